@@ -128,9 +128,9 @@ TEST_F(QVMedicalIDViewControllerTest, AnEditorThatLeavesWithoutACallbackDropsThe
     runUntilIdle();
     tapCreate(*screen);
     ASSERT_TRUE(screen->medicalIDEditor());
+    // Gone from outside: the screen, covered by the full-screen editor, comes into sight again.
     screen->dismissViewControllerAnimatedCompletion(false, nullptr);
     runUntilIdle();
-    screen->viewDidAppear(false);
     EXPECT_EQ(screen->medicalIDEditor(), nullptr);
     EXPECT_EQ(screen->medicalIDData(), nullptr);
     EXPECT_FALSE(screen->medicalIDIsNew());

@@ -12,6 +12,9 @@
 //     brings the in-call keypad; "press": "END" or "BACK" taps that button of the keypad; each form
 //     logs what is shown
 //     ("Car in-call keypad 1, shows 2 digits")
+//   {"step": "carVoicemailPlayer", "playing": true}: logs what the car's voicemail player shows ("Car
+//     voicemail player shows (415) 555-0123, 00:00 and -00:02, pause"); with "playing" it fails unless its
+//     button shows pause (true: the message plays) or play (false), so a waitFor can wait on it
 
 #include <map>
 #include <optional>
@@ -22,6 +25,7 @@
 #include "phone/carscreen/PHDashloPhoneCallContainer.h"
 #include "phone/carscreen/PHDashloManager.h"
 #include "phone/carscreen/PHDashloRecentsViewController.h"
+#include "phone/carscreen/PHDashloVoicemailPlayerViewController.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/stores/telephony/WXCallCenter.h"
@@ -60,6 +64,24 @@ StepError carWindow(const KQDictionary& arguments) {
     if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
     auto manager = PHDashloManager::sharedDashloManager();
     KQLogDefault(PHDefaultLog(), "Car window %d", manager && manager->dashloWindow() ? 1 : 0);
+    return std::nullopt;
+}
+
+StepError carVoicemailPlayer(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"playing"})) return unknown;
+    KQValue playing = arguments.get(KQValue("playing"));
+    if (!playing.isNil() && !playing.isBool()) return std::string("\"playing\" must be true or false");
+    auto root = PHDashloManager::sharedDashloManager() ? PHDashloManager::sharedDashloManager()->rootContainerViewController() : nullptr;
+    auto navigation = root ? root->wrapperNavigationController() : nullptr;
+    auto player = navigation ? kq::as<PHDashloVoicemailPlayerViewController>(navigation->topViewController()) : nullptr;
+    if (!player) return std::string("the car screen shows no voicemail player");
+    const bool pause = player->playPauseImageName() == "dashlo_voicemail_pause";
+    auto progress = player->progressView();
+    KQLogDefault(PHDefaultLog(), "Car voicemail player shows %@, %@ and %@, %{public}@", player->nameLabel()->text().value_or(""),
+                 progress->elapsedLabel()->text().value_or(""), progress->remainingLabel()->text().value_or(""),
+                 std::string(pause ? "pause" : "play"));
+    if (!playing.isNil() && playing.boolValue() != pause)
+        return std::string("the player's button shows ") + (pause ? "pause" : "play");
     return std::nullopt;
 }
 
@@ -236,6 +258,9 @@ const bool kRegistered = [] {
     KQSessionSteps::registerStep("carRecentsRows", "logs the car Recents list's call rows", carRecentsRows);
     KQSessionSteps::registerStep("carCalls", "logs how many calls are going on", carCalls);
     KQSessionSteps::registerStep("carWindow", "logs whether the car window is up", carWindow);
+    KQSessionSteps::registerStep("carVoicemailPlayer",
+                                 "logs the car voicemail player (\"playing\": fails unless its button shows pause, or play)",
+                                 carVoicemailPlayer);
     return true;
 }();
 

@@ -59,6 +59,8 @@ PHDashloVoicemailPlayerViewController::~PHDashloVoicemailPlayerViewController() 
 }
 
 void PHDashloVoicemailPlayerViewController::loadView() {
+    // The bar over the player names what plays; its back button returns to the list.
+    navigationItem()->setTitle(PHDashloLocalizedString("VOICEMAIL"));
     auto root = UXView::initWithFrame({0, 0, 400, 240});
     root->setBackgroundColor(UXCarExtraDarkGrayColor());
     setView(root);
@@ -194,6 +196,8 @@ void PHDashloVoicemailPlayerViewController::setRepresentedVoicemail(VMVoicemailR
     std::string name = store ? PHDashloVoicemailDisplayName(*voicemail_, store) : std::string();
     nameLabel_->setText(name.empty() ? PHDashloLocalizedString("UNKNOWN") : name);
     detailLabel_->setText(detailStringForVoicemail(*voicemail_));
+    // The timeline gives the message's length from the start, before its audio has loaded.
+    updateProgress(0, voicemail_->duration());
     auto self = std::static_pointer_cast<PHDashloVoicemailPlayerViewController>(shared_from_this());
     if (auto audio = PHDashloSharedVoicemailAudio(); audio && voicemail_->dataURL()) {
         // The periodic callback holds the screen, as the shared player keeps it until the next message loads.

@@ -66,6 +66,7 @@ KQ_REGISTER_CLASS(PHInCallView)
 }  // namespace
 
 std::string PHInCallViewController::calleeTextForCall(const WXCall& call, const PCContactStoreRef& store) {
+    if (call.isVoicemail()) return inCallText("VOICEMAIL");
     const std::string number = call.destinationID();
     std::optional<std::string> prefix;
     if (auto own = WXCopyMobileSubscriberNumber()) prefix = KQPhoneNumberDialingPrefix(*own, WXCountryCodeForIncomingCall(true));

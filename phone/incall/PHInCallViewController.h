@@ -37,7 +37,8 @@ public:
     std::shared_ptr<UXLabel> statusLabel() const { return statusLabel_; }
     std::shared_ptr<PHBottomBarButton> endButton() const { return endButton_; }
 
-    // The callee as the page writes it: the contact's name, else the formatted number, else the handle.
+    // The callee as the page writes it: "Voicemail" for a call to the mailbox; the contact's name, else the
+    // formatted number, else the handle as dialled.
     static std::string calleeTextForCall(const WXCall& call, const PCContactStoreRef& store);
     // The in-call page presented over `root` (of `call` when one is given), if any.
     static std::shared_ptr<PHInCallViewController> shownOver(std::shared_ptr<UXViewController> root,

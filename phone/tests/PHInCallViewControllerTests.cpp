@@ -75,6 +75,15 @@ TEST_F(PHInCallViewControllerTest, OnlyOutgoingCallsGetAPageAndTheCalleeIsTheNam
         WXTelephonyTesting::endCall(call, 0);
     }
     EXPECT_NE(cases[1].callee, "+12025550143") << "a number without a contact is written as the phone writes it";
+
+    // The voicemail link's call (no handle of its own) names the mailbox.
+    ASSERT_TRUE(app_->dialVoicemail());
+    runUntilIdle();
+    auto shown = page();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->call()->isVoicemail());
+    EXPECT_EQ(shown->calleeLabel()->text(), "Voicemail");
+    EXPECT_EQ(shown->statusLabel()->text(), "calling…");
 }
 
 }  // namespace

@@ -73,6 +73,19 @@ TEST_F(XNRecentsTableViewCellTests, ViewsCarryTheirIdentifiersAndShowTheItem) {
     EXPECT_TRUE(cell->callTypeIconView()->image());
 }
 
+TEST_F(XNRecentsTableViewCellTests, TheDateKeepsClearOfTheInfoButton) {
+    CellTable shown;
+    shown.cell->setItem(item("Ada"));
+    shown.cell->setFrame({0, 0, 375, 60});
+    shown.cell->layoutIfNeeded();
+    const auto date = shown.cell->callerDateLabel();
+    const GRRect inCell = date->convertRectToView(date->bounds(), shown.cell.get());
+    // The info button stands 15 in from the row's trailing edge, 22 wide.
+    const double button = 375 - 15 - 22;
+    EXPECT_GT(inCell.width(), 0);
+    EXPECT_LE(inCell.maxX(), button - 8) << "a gap between the date and the button";
+}
+
 TEST_F(XNRecentsTableViewCellTests, OneBadgeViewIsReusedAndRemovedForAnEmptyTitle) {
     auto cell = XNRecentsTableViewCell::init();
     cell->setItem(item("Ada", "W"));

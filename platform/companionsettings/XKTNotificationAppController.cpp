@@ -146,8 +146,9 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
     auto append = [&rows](const std::optional<std::vector<XTSpecifierRef>>& more) {
         if (more) rows.insert(rows.end(), more->begin(), more->end());
     };
-    bool mirrorChoice = !suppressAllMirrorSpecifiers();
-    // Without the mirror option the pane is in custom mode, whatever was stored.
+    // Without the mirror option the pane is in custom mode, whatever was stored, and there is nothing to choose:
+    // a watch-only app's pane shows no mirror choice at all.
+    const bool mirrorChoice = !suppressAllMirrorSpecifiers() && !suppressMirrorOption();
     const bool mirroring = mirrorSettings() && !suppressMirrorOption();
     if (mirrorChoice) {
         auto group = XTSpecifier::groupSpecifierWithID(XKTMirrorGroupID);
@@ -165,7 +166,7 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
             if (mirroring == value) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
             rows.push_back(item);
         };
-        if (!suppressMirrorOption()) option(XKTMirrorOptionID, true);
+        option(XKTMirrorOptionID, true);
         option(XKTCustomOptionID, false);
     }
     bool custom = !mirrorChoice || !mirroring;

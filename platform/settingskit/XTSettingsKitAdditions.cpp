@@ -1,11 +1,14 @@
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXScreen.h"
 
 bool XTIsInternalInstall() { return KQDeviceAnswers::isInternalInstall(); }
 
@@ -32,4 +35,17 @@ void XTSetCellForSpecifier(const XTSpecifierRef& specifier, const std::shared_pt
         return;
     }
     specifier->setPropertyForKey(KQValue(std::static_pointer_cast<const KQObject>(XTWeakReference::make(cell))), XTTableCellKey);
+}
+
+UXImageRef XTSliderTextImage(const std::string& text, const UXFontRef& font, const UXColorRef& color) {
+    UXTextAttributes attributes = UXTextAttributes::withFont(font);
+    attributes.foregroundColor = color;
+    auto shown = UXAttributedString::initWithString(text, attributes);
+    const GRSize measured = shown->size();
+    const GRSize canvas{measured.width + 3, std::max(measured.height, 20.0)};
+    UXGraphicsBeginImageContextWithOptions(canvas, false, UXScreen::mainScreen()->scale());
+    if (auto* context = UXGraphicsGetCurrentContext()) context->drawText(shown, GRRect{3, 0, measured.width, measured.height});
+    auto image = UXGraphicsGetImageFromCurrentImageContext();
+    UXGraphicsEndImageContext();
+    return image;
 }

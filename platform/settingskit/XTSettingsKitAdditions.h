@@ -8,6 +8,9 @@
 
 #include "platform/graphics/GRGeometry.h"
 #include "platform/settingskit/XTSpecifier.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXGraphics.h"
 
 class XTTableCell;
 
@@ -23,9 +26,11 @@ inline constexpr const char XTTableCellKey[] = "cellObject";
 inline constexpr const char XTLazyIconLoadingCustomQueue[] = "lazyIconLoadingCustomQueue";
 // The row file of an app's own settings.
 inline constexpr const char XTPlistNameKey[] = "plistName";
-// A slider row's end images (UXImage objects).
+// A slider row's end images (UXImage objects), which its slider shows beside its track.
 inline constexpr const char XTSliderLeftImageKey[] = "leftImage";
 inline constexpr const char XTSliderRightImageKey[] = "rightImage";
+// An end image made of a text ("L", "A"): in `font` and `color`, 3 in from its leading edge, at least 20 tall.
+UXImageRef XTSliderTextImage(const std::string& text, const UXFontRef& font, const UXColorRef& color);
 // A group row's header view (an XTHeaderFooterView object), shown in place of its title.
 inline constexpr const char XTHeaderViewKey[] = "headerView";
 // The cell height kit lists use for "automatic".

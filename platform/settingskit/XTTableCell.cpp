@@ -9,6 +9,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/core/KQString.h"
 #include "platform/log/KQLog.h"
+#include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTextLayout.h"
@@ -224,6 +225,9 @@ void XTControlTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& 
             KQLogError(kq::settingskit::log(), "Slider row %{public}@ has min %g above max %g; kept 0 to 1", specifier->identifier(), minimum, maximum);
         }
         s->setValueAnimated(value.doubleValue(), false);
+        // The row's end images (a reused cell drops those of the row it showed before).
+        s->setMinimumValueImage(specifier ? specifier->propertyForKey(XTSliderLeftImageKey).objectAs<UXImage>() : nullptr);
+        s->setMaximumValueImage(specifier ? specifier->propertyForKey(XTSliderRightImageKey).objectAs<UXImage>() : nullptr);
     }
 }
 

@@ -65,7 +65,8 @@ private:
 };
 
 // A switch or slider row: the control's changes go to the row's setter (or
-// the page's preference write, through `writer`).
+// the page's preference write, through `writer`). A slider shows the row's
+// end images (XTSliderLeftImageKey, XTSliderRightImageKey) beside its track.
 class XTControlTableCell : public XTTableCell {
     KQ_CLASS(XTControlTableCell, XTTableCell)
 

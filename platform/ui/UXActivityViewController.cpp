@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/ui/UXPresentationController.h"
+
 std::shared_ptr<UXActivityViewController> UXActivityViewController::initWithActivityItemsApplicationActivities(
     std::vector<UXActivityItem> items) {
     auto sheet = std::shared_ptr<UXActivityViewController>(new UXActivityViewController());
     sheet->items_ = std::move(items);
+    // The sheet rises over the page that shares, which stays in sight above it (not a full-screen page).
+    sheet->setModalPresentationStyle(UXModalPresentationStyleCustom);
     return sheet;
 }
 

@@ -124,11 +124,44 @@ std::optional<GRSize> UXSlider::_layoutContentSize() const {
     return GRSize(-1, thumb ? thumb->size().height : 31);
 }
 
+void UXSlider::setMinimumValueImage(UXImageRef image)
+{
+    minimumValueImage_ = std::move(image);
+    setNeedsLayout();
+}
+
+void UXSlider::setMaximumValueImage(UXImageRef image)
+{
+    maximumValueImage_ = std::move(image);
+    setNeedsLayout();
+}
+
+namespace {
+// Between an end image and the track.
+constexpr double kValueImageGap = 8;
+}  // namespace
+
+GRRect UXSlider::minimumValueImageRectForBounds(GRRect bounds) const
+{
+    if (!minimumValueImage_) return GRRect(bounds.origin.x, bounds.midY(), 0, 0);
+    const GRSize size = minimumValueImage_->size();
+    return GRRect(bounds.origin.x, bounds.midY() - size.height / 2, size.width, size.height);
+}
+
+GRRect UXSlider::maximumValueImageRectForBounds(GRRect bounds) const
+{
+    if (!maximumValueImage_) return GRRect(bounds.maxX(), bounds.midY(), 0, 0);
+    const GRSize size = maximumValueImage_->size();
+    return GRRect(bounds.maxX() - size.width, bounds.midY() - size.height / 2, size.width, size.height);
+}
+
 GRRect UXSlider::trackRectForBounds(GRRect bounds) const
 {
     auto image = minimumTrackImageForState(UXControlState::Normal);
     GRFloat height = image ? image->size().height : 2;
-    return GRRect(bounds.origin.x, bounds.origin.y + (bounds.size.height - height) / 2, bounds.size.width, height);
+    const double start = minimumValueImage_ ? minimumValueImageRectForBounds(bounds).maxX() + kValueImageGap : bounds.minX();
+    const double end = maximumValueImage_ ? maximumValueImageRectForBounds(bounds).minX() - kValueImageGap : bounds.maxX();
+    return GRRect(start, bounds.origin.y + (bounds.size.height - height) / 2, std::max(0.0, end - start), height);
 }
 
 GRRect UXSlider::thumbRectForBoundsTrackRectValue(GRRect, GRRect rect, double value) const
@@ -295,6 +328,14 @@ void UXSlider::_drawAppearanceInContext(UXGraphicsContext& context)
     const GRRect box{{0, 0}, bounds().size};
     if (box.width() <= 0 || box.height() <= 0) return;
     const double fade = isEnabled() ? 1 : 0.5;
+    for (const auto& [image, rect] : {std::pair{minimumValueImage_, minimumValueImageRectForBounds(box)},
+                                      std::pair{maximumValueImage_, maximumValueImageRectForBounds(box)}}) {
+        if (!image) continue;
+        context.saveGState();
+        context.setAlpha(fade);
+        kq::detail::drawImage(context, image, rect, nullptr);
+        context.restoreGState();
+    }
     const GRRect track = trackRectForBounds(box);
     const GRRect thumb = thumbRectForBoundsTrackRectValue(box, track, value_);
     const double split = std::clamp(thumb.midX(), track.minX(), track.maxX());

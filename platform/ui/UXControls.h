@@ -157,9 +157,18 @@ public:
     UXImageRef maximumTrackImageForState(UXControlState state) const;
     // The image for the normal state (the only one the slider shows).
     UXImageRef currentThumbImage() const;
+    // The images at the two ends, beside the track (a speaker, a letter): the minimum's at the leading
+    // edge, the maximum's at the trailing one, each at its size and centred on the slider's height.
+    const UXImageRef& minimumValueImage() const { return minimumValueImage_; }
+    void setMinimumValueImage(UXImageRef image);
+    const UXImageRef& maximumValueImage() const { return maximumValueImage_; }
+    void setMaximumValueImage(UXImageRef image);
+    virtual GRRect minimumValueImageRectForBounds(GRRect bounds) const;
+    virtual GRRect maximumValueImageRectForBounds(GRRect bounds) const;
     // As tall as its thumb (31 without an image); its width is the constraints'.
     std::optional<GRSize> _layoutContentSize() const override;
-    // The whole width, as tall as the minimum track image (2 without one), centred.
+    // The width between the end images (8 from each), the whole width without them, as tall as the minimum
+    // track image (2 without one), centred.
     virtual GRRect trackRectForBounds(GRRect bounds) const;
     // The thumb image's size (31 × 31 without one), from the track's start to
     // its end as the value goes from minimum to maximum, centred on the track.
@@ -167,7 +176,7 @@ public:
     virtual std::shared_ptr<UXImageView> createThumbView();
     const std::shared_ptr<UXImageView>& _thumbView() const { return thumbView_; }
     void layoutSubviews() override;
-    // Pictures: the track, tinted up to the value, and the thumb (a thumb view draws its own image).
+    // Pictures: the end images, the track, tinted up to the value, and the thumb (a thumb view draws its own image).
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
@@ -183,6 +192,7 @@ private:
     bool tracking_ = false;
     bool continuous_ = true;
     std::vector<std::pair<UXControlState, UXImageRef>> thumbImages_, minimumTrackImages_, maximumTrackImages_;
+    UXImageRef minimumValueImage_, maximumValueImage_;
     std::shared_ptr<UXImageView> thumbView_;
 };
 

@@ -3,6 +3,7 @@
 // The presented view lies on top of the presenter's window until dismissed.
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
@@ -123,6 +124,15 @@ void UXViewController::presentViewControllerAnimatedCompletion(const ControllerR
         return true;
     };
     if (auto delegate = customDelegate(*controller); delegate && presentCustom(delegate)) return;
+    // A full-screen page covers the page under it: the topmost of the presenter's parents, when it is in sight.
+    std::shared_ptr<UXViewController> covered;
+    if (controller->modalPresentationStyle() == 0) {
+        covered = self;
+        while (auto parent = covered->parentViewController()) covered = parent;
+        const bool inSight = covered->appearance_ == Appearance::Appeared || covered->appearance_ == Appearance::Appearing;
+        if (!inSight || !covered->viewIfLoaded() || !covered->viewIfLoaded()->window()) covered.reset();
+    }
+    controller->covered_ = covered;
     // On screen above everything of the presenter's window: full screen, or a form sheet centred in a
     // window of regular width (in a compact one a sheet fills the screen, as the platform adapts it).
     if (auto window = view()->window()) {
@@ -134,12 +144,14 @@ void UXViewController::presentViewControllerAnimatedCompletion(const ControllerR
         }
         controller->view()->setFrame(frame);
         window->addSubview(controller->view());
+        if (covered) covered->beginAppearanceTransition(false, animated);
         controller->beginAppearanceTransition(true, animated);
     }
     controller->beingPresented_ = true;
-    auto finish = [self, controller, completion = std::move(completion)](const UXTransitionCoordinatorRef& coordinator) {
+    auto finish = [self, controller, covered, completion = std::move(completion)](const UXTransitionCoordinatorRef& coordinator) {
         controller->beingPresented_ = false;
         controller->endAppearanceTransition();
+        if (covered) covered->endAppearanceTransition();
         if (coordinator) {
             if (self->presentationCoordinator_ == coordinator) self->presentationCoordinator_.reset();
             if (controller->presentationCoordinator_ == coordinator) controller->presentationCoordinator_.reset();
@@ -213,20 +225,26 @@ void UXViewController::dismissViewControllerAnimatedCompletion(bool animated, st
             if (dismissCustom()) return;
         }
     }
+    // The page a full-screen one covered comes into sight again, unless it left its window meanwhile.
+    std::shared_ptr<UXViewController> uncovered;
     if (dismissed) {
         dismissed->presenting_.reset();
         presenter->presented_.reset();
         dismissed->beingDismissed_ = true;
+        uncovered = std::exchange(dismissed->covered_, {}).lock();
+        if (uncovered && !(uncovered->viewIfLoaded() && uncovered->viewIfLoaded()->window())) uncovered.reset();
         if (auto shown = dismissed->viewIfLoaded(); shown && shown->window()) {
             dismissed->beginAppearanceTransition(false, animated);
             shown->removeFromSuperview();
         }
+        if (uncovered) uncovered->beginAppearanceTransition(true, animated);
     }
-    auto finish = [presenter, dismissed, completion = std::move(completion)](const UXTransitionCoordinatorRef& coordinator) {
+    auto finish = [presenter, dismissed, uncovered, completion = std::move(completion)](const UXTransitionCoordinatorRef& coordinator) {
         if (dismissed) {
             dismissed->beingDismissed_ = false;
             dismissed->endAppearanceTransition();
         }
+        if (uncovered) uncovered->endAppearanceTransition();
         if (coordinator) {
             if (presenter->presentationCoordinator_ == coordinator) presenter->presentationCoordinator_.reset();
             if (dismissed->presentationCoordinator_ == coordinator) dismissed->presentationCoordinator_.reset();

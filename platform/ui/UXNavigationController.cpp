@@ -14,6 +14,7 @@
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXCollectionViewController.h"
+#include "platform/ui/UXPresentationController.h"
 
 KQ_REGISTER_CLASS(UXBarButtonItem)
 KQ_REGISTER_CLASS(UXNavigationItem)
@@ -424,6 +425,8 @@ void UXAlertController::_initWithTitleMessagePreferredStyle(std::optional<std::s
     title_ = std::move(title);
     message_ = std::move(message);
     style_ = style;
+    // An alert stands over the page that shows it, which stays in sight under it (not a full-screen page).
+    setModalPresentationStyle(UXModalPresentationStyleCustom);
 }
 
 void UXAlertController::addAction(const std::shared_ptr<UXAlertAction>& action) {

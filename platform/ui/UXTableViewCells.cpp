@@ -211,9 +211,10 @@ double accessoryWidthOf(UXTableViewCellAccessoryType type, const std::shared_ptr
 
 }  // namespace
 
-// The built-in frames. The content view fills the row up to its accessory. The image (when it has
-// one) 15 in and centred, the texts after it; they end 15 in from the content's trailing edge, 8
-// before an accessory. Default: the title across the row. Subtitle: the title over the detail, the
+// The built-in frames. The content view fills the row up to 8 before its accessory, so what a cell
+// pins to its content's trailing edge keeps clear of the accessory. The image (when it has one) 15 in
+// and centred, the texts after it; they end 15 in from the content's trailing edge, at it (8 before
+// the accessory) when there is one. Default: the title across the row. Subtitle: the title over the detail, the
 // pair centred. Value one: the title at its width and the detail against the trailing edge, side by
 // side and centred, both cut to share the room when they do not fit (the detail keeping up to a third
 // of it). Value two: the title right-aligned in a column of the row's first third, the detail after it.
@@ -226,11 +227,11 @@ void UXTableViewCell::layoutSubviews()
     const double accessory = accessoryWidthOf(accessoryType_, accessoryView_);
     if (contentView_) {
         const GRRect b = bounds();
-        contentView_->setFrame({0, 0, std::max(0.0, b.width() - (accessory > 0 ? accessory + 15 : 0)), b.height()});
+        contentView_->setFrame({0, 0, std::max(0.0, b.width() - (accessory > 0 ? accessory + 15 + 8 : 0)), b.height()});
     }
     if (!contentView_) return;
     const GRRect inner = contentView_->bounds();
-    const double trailing = inner.width() - (accessory > 0 ? 8 : 15);
+    const double trailing = inner.width() - (accessory > 0 ? 0 : 15);
     const bool detailed = detailTextLabel_ && !detailTextLabel_->text().value_or("").empty();
     // The image (when it has one) 15 in and centred; where the texts start after it.
     auto placeImage = [&] {

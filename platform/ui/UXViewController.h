@@ -161,7 +161,10 @@ public:
     virtual UXTransitionCoordinatorRef transitionCoordinator() const;
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
-    // 0 full screen, 1 page sheet, 2 form sheet; other styles are kept as data.
+    // 0 full screen, 1 page sheet, 2 form sheet; other styles are kept as data. A full-screen page covers the
+    // page it is presented over (the topmost controller of that one's parents): that page is told it
+    // disappears as the presentation begins and ends, and appears again as the dismissal does, as the
+    // platform's controllers are. Sheets, alerts and custom presentations leave it in sight.
     int64_t modalPresentationStyle() const { return modalPresentationStyle_; }
     void setModalPresentationStyle(int64_t style) { modalPresentationStyle_ = style; }
 
@@ -194,6 +197,8 @@ private:
     std::shared_ptr<UXViewController> presented_;
     std::weak_ptr<UXViewController> presenting_;
     int64_t modalPresentationStyle_ = 0;
+    // Presented full screen: the page this one covers, told it disappeared, to be told it appears again.
+    std::weak_ptr<UXViewController> covered_;
     UXTransitionCoordinatorRef presentationCoordinator_;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;

@@ -16,6 +16,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpraCenter.h"
 #include "platform/prefs/QEJManager.h"
+#include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXImageFlat.h"
@@ -200,6 +201,14 @@ std::vector<XTSpecifierRef> AccessibilityZizaziSettingsController::specifiers() 
                 row->setPropertyForKey(KQValue(XTWeakReference::make(shared_from_this())), XTFooterHyperlinkViewTargetKey);
                 row->setPropertyForKey(KQValue("showHealthPane"), XTFooterHyperlinkViewActionKey);
             }
+        } else if (row->propertyForKey(XTKeyNameKey).stringValue() == kAESLeftRightBalancePreference) {
+            // The balance's two ends are the left and the right ear.
+            auto end = [&](const char* key) {
+                return KQValue(std::static_pointer_cast<const KQObject>(
+                    XTSliderTextImage(settingsLocString(key, kMainTable), UXFont::systemFontOfSize(15), UXColor::whiteColor())));
+            };
+            row->setPropertyForKey(end("BALANCE_LEFT"), XTSliderLeftImageKey);
+            row->setPropertyForKey(end("BALANCE_RIGHT"), XTSliderRightImageKey);
         } else if (id == "RTT" && !RTTTelephonyUtilities::isRTTSupported()) {
             continue;
         } else if (id.rfind("SideButton", 0) == 0 && !_deviceSupportsSideButtonClickSpeed()) {

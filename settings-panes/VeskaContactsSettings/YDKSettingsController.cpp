@@ -22,6 +22,7 @@ KQ_REGISTER_CLASS(YDKSettingsShortNameController)
 YDK_GETTER(YDKSettingsController, "contactsSortOrder:", contactsSortOrder)
 YDK_SETTER(YDKSettingsController, "setContactsSortOrder:specifier:", setContactsSortOrderSpecifier)
 YDK_GETTER(YDKSettingsController, "personNameOrder:", personNameOrder)
+YDK_GETTER(YDKSettingsController, "shortName:", shortName)
 YDK_SETTER(YDKSettingsController, "setPersonNameOrder:specifier:", setPersonNameOrderSpecifier)
 #undef YDK_GETTER
 #undef YDK_SETTER
@@ -40,6 +41,11 @@ namespace {
 const char* const kFormatTitles[] = {"SHORT_NAME_FORMAT_INITIAL_LAST", "SHORT_NAME_FORMAT_INITIAL_FIRST",
                                      "SHORT_NAME_FORMAT_FIRST_ONLY", "SHORT_NAME_FORMAT_LAST_ONLY"};
 
+// The title key of a format; the footer and the Short Name row show First Name Only for one outside 1, 2 and 4.
+const char* formatTitle(int64_t format) {
+    return format == 1 || format == 2 || format == 4 ? kFormatTitles[format - 1] : "SHORT_NAME_FORMAT_FIRST_ONLY";
+}
+
 bool isBooleanKey(const KQValue& key) {
     return key == KQValue(KQPersonNameDefaultShortNameEnabledKey) || key == KQValue(KQPersonNameDefaultShouldPreferNicknamesKey);
 }
@@ -57,6 +63,18 @@ std::shared_ptr<KQBundle> VeskaContactsSettingsBundle() {
 std::string YDKLocalizedString(const std::string& key) {
     auto bundle = VeskaContactsSettingsBundle();
     return bundle ? bundle->localizedStringForKey(key, {}, "VeskaContactsSettings") : std::string();
+}
+
+KQValue YDKShortNameEnabled(QEJDomainAccessor& personName) {
+    personName.synchronize();
+    KQValue stored = personName.objectForKey(KQPersonNameDefaultShortNameEnabledKey);
+    return stored.isNil() ? KQValue(true) : stored;
+}
+
+KQValue YDKShortNameFormat(QEJDomainAccessor& personName) {
+    personName.synchronize();
+    KQValue stored = personName.objectForKey(KQPersonNameDefaultShortNameFormatKey);
+    return stored.isNil() ? KQValue(KQPersonNameComponentsFormatter::_defaultShortNameFormat()) : stored;
 }
 
 bool YDKActiveWatchIsLegacy() {
@@ -116,9 +134,7 @@ std::optional<std::string> YDKSettingsController::localizedMirroringDetailFooter
     std::vector<std::string> lines{line("Sort Order", KDPersonGetSortOrdering() != 0 ? "LAST" : "FIRST"),
                                    line("Display Order", F::_defaultDisplayNameOrder() == 1 ? "FIRST" : "LAST")};
     if (F::_shortNameIsEnabled()) {
-        int64_t format = F::_defaultShortNameFormat();
-        lines.push_back(line("Short Name", format == 1 || format == 2 || format == 4 ? kFormatTitles[format - 1]
-                                                                                     : "SHORT_NAME_FORMAT_FIRST_ONLY"));
+        lines.push_back(line("Short Name", formatTitle(F::_defaultShortNameFormat())));
     }
     lines.push_back(line("Prefer Nicknames", F::_shouldPreferNicknames() ? "ON" : "OFF"));
     std::string footer;
@@ -143,6 +159,11 @@ KQValue YDKSettingsController::personNameOrder(const XTSpecifierRef&) {
     KQValue stored = _getValueForKeyInDomainAccessor(KQPersonNameDefaultDisplayNameOrderKey, personName_);
     if (!stored.isNil()) return stored;
     return KQPersonNameComponentsFormatter::_defaultDisplayNameOrder();
+}
+
+KQValue YDKSettingsController::shortName(const XTSpecifierRef&) {
+    if (!YDKShortNameEnabled(*personName_).boolValue()) return YDKLocalizedString("OFF");
+    return YDKLocalizedString(formatTitle(YDKShortNameFormat(*personName_).integerValue()));
 }
 
 void YDKSettingsController::setPersonNameOrderSpecifier(const KQValue& order, const XTSpecifierRef&) {
@@ -272,6 +293,7 @@ void YDKSettingsShortNameController::tableViewDidSelectRowAtIndexPath(UXTableVie
     if (!row || !formatsGroup_ || groupSpecifierForSpecifier(row) != formatsGroup_ || row == formatsGroup_) return;
     setShortNameFormat(row->userInfo());
     formatsGroup_->setPropertyForKey(KQValue(row), XTRadioGroupCheckedSpecifierKey);
+    reloadOpeningRow();
 }
 
 void YDKSettingsShortNameController::setShortNameEnabled(const KQValue& enabled) {
@@ -279,21 +301,20 @@ void YDKSettingsShortNameController::setShortNameEnabled(const KQValue& enabled)
     bool shown = indexOfSpecifier(formatsGroup_) >= 0;
     if (!enabled.boolValue() && shown) removeContiguousSpecifiersAnimated(formatRows_, true);
     if (enabled.boolValue() && !shown) insertContiguousSpecifiersAtIndexAnimated(formatRows_, indexOfSpecifier(switchRow_) + 1, true);
+    reloadOpeningRow();
 }
 
-KQValue YDKSettingsShortNameController::shortNameEnabled() {
-    KQValue stored = _getValueForKey(KQPersonNameDefaultShortNameEnabledKey);
-    return stored.isNil() ? KQValue(true) : stored;
+void YDKSettingsShortNameController::reloadOpeningRow() {
+    if (auto parent = kq::as<XTListController>(parentController()); parent && specifier()) parent->reloadSpecifier(specifier());
 }
+
+KQValue YDKSettingsShortNameController::shortNameEnabled() { return YDKShortNameEnabled(*personName_); }
 
 void YDKSettingsShortNameController::setShortNameFormat(const KQValue& format) {
     _setValueForKeySyncWithClient(format.integerValue(), KQPersonNameDefaultShortNameFormatKey, true);
 }
 
-KQValue YDKSettingsShortNameController::shortNameFormat() {
-    KQValue stored = _getValueForKey(KQPersonNameDefaultShortNameFormatKey);
-    return stored.isNil() ? KQValue(KQPersonNameComponentsFormatter::_defaultShortNameFormat()) : stored;
-}
+KQValue YDKSettingsShortNameController::shortNameFormat() { return YDKShortNameFormat(*personName_); }
 
 void YDKSettingsShortNameController::setPreferNicknames(const KQValue& prefer) {
     _setValueForKeySyncWithClient(prefer.boolValue(), KQPersonNameDefaultShouldPreferNicknamesKey, true);

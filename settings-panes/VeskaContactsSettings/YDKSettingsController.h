@@ -25,6 +25,9 @@ std::shared_ptr<KQBundle> VeskaContactsSettingsBundle();
 std::string YDKLocalizedString(const std::string& key);
 // Whether the active watch runs an OS before 2.0 (no watch: not legacy).
 bool YDKActiveWatchIsLegacy();
+// The watch's short-name values in the person-name domain: stored, else on and the phone's format.
+KQValue YDKShortNameEnabled(QEJDomainAccessor& personName);
+KQValue YDKShortNameFormat(QEJDomainAccessor& personName);
 
 class YDKSettingsController : public XKTNotificationAppController {
     KQ_CLASS(YDKSettingsController, XKTNotificationAppController)
@@ -45,6 +48,8 @@ public:
     void setContactsSortOrderSpecifier(const KQValue& order, const XTSpecifierRef& row);
     KQValue personNameOrder(const XTSpecifierRef& row);
     void setPersonNameOrderSpecifier(const KQValue& order, const XTSpecifierRef& row);
+    // The Short Name row's value: the watch's format, or Off.
+    KQValue shortName(const XTSpecifierRef& row);
     void synchronizeContactsSettings(bool custom);
 
     static const KQSet& peoplePickerKeys();
@@ -95,6 +100,8 @@ protected:
     YDKSettingsShortNameController() = default;
 
 private:
+    // The main pane's Short Name row shows the new value.
+    void reloadOpeningRow();
     XTSpecifierRef switchRow_, formatsGroup_;
     std::vector<XTSpecifierRef> formatRows_;  // the group and its four rows
     std::shared_ptr<QEJManager> manager_;

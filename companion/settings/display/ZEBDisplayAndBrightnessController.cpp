@@ -13,9 +13,7 @@
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
-#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXImageFlat.h"
-#include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTableView.h"
 
 KQ_REGISTER_CLASS(ZEBDisplayAndBrightnessController)
@@ -73,16 +71,7 @@ const std::vector<std::string>& ZEBDisplayAndBrightnessController::contentSizeCa
 }
 
 UXImageRef ZEBDisplayAndBrightnessController::_sliderTextImageWithSize(double size) {
-    UXTextAttributes attributes = UXTextAttributes::withFont(XKTFontWithSize(size));
-    attributes.foregroundColor = UXColor::whiteColor();
-    auto text = UXAttributedString::initWithString(localized("TextSizeSample"), attributes);
-    const GRSize measured = text->size();
-    const GRSize canvas{measured.width + 3, std::max(measured.height, 20.0)};
-    UXGraphicsBeginImageContextWithOptions(canvas, false, UXScreen::mainScreen()->scale());
-    if (auto* context = UXGraphicsGetCurrentContext()) context->drawText(text, GRRect{3, 0, measured.width, measured.height});
-    auto image = UXGraphicsGetImageFromCurrentImageContext();
-    UXGraphicsEndImageContext();
-    return image;
+    return XTSliderTextImage(localized("TextSizeSample"), XKTFontWithSize(size), UXColor::whiteColor());
 }
 
 std::vector<XTSpecifierRef> ZEBDisplayAndBrightnessController::specifiers() {

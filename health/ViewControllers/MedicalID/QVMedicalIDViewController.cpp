@@ -125,7 +125,9 @@ void Self::_loadMedicalIDDataIfNecessaryWithCompletion(std::function<void(XJMedi
         });
         return;
     }
-    if (!currentMedicalIDViewController()) {
+    // A new card is not stored yet: handled again it would pass for a stored one (and the screen comes into
+    // sight again as its full-screen editor goes), so it stays with its editor until that ends.
+    if (!currentMedicalIDViewController() && !medicalIDIsNew_) {
         _handleFetchedMedicalIDData(medicalIDData_);
         if (completion) completion(medicalIDData_);
     }

@@ -60,7 +60,7 @@ protected:
         writeFile("/Applications/Callwright.app/en.lang/PHDashlo.strings",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                   "<key>UNKNOWN</key><string>Unknown</string><key>DOWNLOAD_PENDING</key><string>Downloading</string>"
-                  "<key>NO VOICEMAIL</key><string>No Voicemail</string></dict></plist>\n");
+                  "<key>NO VOICEMAIL</key><string>No Voicemail</string><key>VOICEMAIL</key><string>Voicemail</string></dict></plist>\n");
         server_ = VMTestVoicemailServer::install();
         server_->setSubscribed(true);
         server_->setOnline(true);
@@ -353,15 +353,25 @@ TEST_F(DashloPlayerTest, TheAppsSharedPlayerPlaysTheMessageAndItIsReadPastThreeQ
     MDPlayerTesting::scriptMedia(voicemail->dataURL()->path(), {8, nullptr, 0});
     auto screen = PHDashloVoicemailPlayerViewController::init();
     screen->setRepresentedVoicemail(voicemail);
+    EXPECT_EQ(screen->progressView()->remainingLabel()->text(), std::optional<std::string>("-01:01"))
+        << "the message's length before its audio has loaded";
+    EXPECT_EQ(screen->playPauseImageName(), "dashlo_voicemail_play");
     present(screen);
     EXPECT_TRUE(PHVoicemailPlayerController::sharedPlayerController()->isPlaying());
     const size_t before = server_->journal().size();
     advance(4);
     runUntilIdle();
     EXPECT_EQ(screen->progressView()->remainingLabel()->text(), std::optional<std::string>("-00:04"));
+    EXPECT_EQ(screen->playPauseImageName(), "dashlo_voicemail_pause") << "pause while it plays";
     EXPECT_EQ(server_->journal().size(), before) << "half way: not read yet";
     advance(2.5);
     runUntilIdle();
     EXPECT_GT(server_->journal().size(), before) << "past three quarters: marked read";
+    advance(2);
+    runUntilIdle();
+    EXPECT_EQ(screen->playPauseImageName(), "dashlo_voicemail_play") << "played to its end, rewound";
+    EXPECT_EQ(screen->progressView()->elapsedLabel()->text(), std::optional<std::string>("00:00"));
+    EXPECT_EQ(screen->progressView()->remainingLabel()->text(), std::optional<std::string>("-00:08"));
+    EXPECT_EQ(screen->navigationItem()->title(), "Voicemail") << "the bar names what plays";
 }
 }  // namespace

@@ -137,8 +137,8 @@ TEST_F(XKTNotificationAppControllerTest, PickingCustomShowsTheAlertRowsAndStores
     EXPECT_EQ(ids().size(), 4u);
 }
 
-// The choice shows what holds: Custom checked where the mirror option is hidden (a watch-only app),
-// and the mirroring footer only under a checked mirror option.
+// The choice shows what holds, and the mirroring footer stands only under a checked mirror option;
+// where the mirror option is hidden (a watch-only app) there is no choice at all.
 TEST_F(XKTNotificationAppControllerTest, TheCheckAndTheMirrorFooterFollowTheModeShown) {
     struct Case {
         std::set<std::string> suppress;
@@ -149,7 +149,6 @@ TEST_F(XKTNotificationAppControllerTest, TheCheckAndTheMirrorFooterFollowTheMode
     const Case cases[] = {
         {{}, true, XKTMirrorOptionID, true},
         {{}, false, XKTCustomOptionID, false},
-        {{"mirror"}, true, XKTCustomOptionID, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.checked) + (c.mirror ? " stored mirroring" : " stored custom"));
@@ -161,6 +160,12 @@ TEST_F(XKTNotificationAppControllerTest, TheCheckAndTheMirrorFooterFollowTheMode
         EXPECT_EQ(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue(), pane->specifierForID(c.checked));
         EXPECT_EQ(!group->propertyForKey(XTFooterTextGroupKey).isNil(), c.footer);
     }
+    pane->suppress = {"mirror"};
+    pane->setMirrorSettings(true);
+    pane->reloadSpecifiers();
+    EXPECT_FALSE(pane->specifierForID(XKTMirrorGroupID));
+    EXPECT_FALSE(pane->specifierForID(XKTCustomOptionID)) << "no lone Custom row";
+    EXPECT_TRUE(pane->specifierForID(XKTAlertsGroupID)) << "the pane is in custom mode";
 }
 
 TEST_F(XKTNotificationAppControllerTest, EverySuppressHookHidesItsRows) {
@@ -171,8 +176,7 @@ TEST_F(XKTNotificationAppControllerTest, EverySuppressHookHidesItsRows) {
         std::vector<std::string> rows;
     };
     std::vector<Case> cases{
-        {{"mirror"}, false, {XKTMirrorGroupID, XKTCustomOptionID, XKTAlertsGroupID, XKTVeskaBulletinShowsAlerts,
-                             XKTSendToNotificationCenterID, "customOnly", "Own"}},
+        {{"mirror"}, false, {XKTAlertsGroupID, XKTVeskaBulletinShowsAlerts, XKTSendToNotificationCenterID, "customOnly", "Own"}},
         {{"all"}, false, {XKTAlertsGroupID, XKTVeskaBulletinShowsAlerts, XKTSendToNotificationCenterID, "customOnly", "Own"}},
         {{"all", "center"}, true, {XKTAlertsGroupID, XKTVeskaBulletinShowsAlerts, "price", "news", "customOnly", "Own"}},
         {{"all", "alerts"}, false, {"customOnly", "Own"}},

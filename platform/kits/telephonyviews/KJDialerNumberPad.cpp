@@ -2,8 +2,28 @@
 
 #include <algorithm>
 
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXLabel.h"
+
 namespace {
 constexpr double kHorizontalGap = 28;
+// The point sizes of a key's character and of its letters.
+constexpr double kCharacterSize = 36, kLettersSize = 10;
+}
+
+std::string KJDialerKeyLetters(int64_t character) {
+    switch (character) {
+        case '2': return "ABC";
+        case '3': return "DEF";
+        case '4': return "GHI";
+        case '5': return "JKL";
+        case '6': return "MNO";
+        case '7': return "PQRS";
+        case '8': return "TUV";
+        case '9': return "WXYZ";
+        case '0': return "+";
+        default: return {};
+    }
 }
 
 std::shared_ptr<KJNumberPadLightStyleButton> KJNumberPadLightStyleButton::initForCharacter(int64_t character) {
@@ -31,6 +51,32 @@ void KJNumberPadLightStyleButton::setUpForCharacter(int64_t character) {
     setTitleForState(std::string(1, static_cast<char>(character)), UXControlState::Normal);
     // Dark digits on the pale disc (a custom button's title is white unless given a colour).
     setTitleColorForState(UXColor::blackColor(), UXControlState::Normal);
+    if (!usesTelephonyGlyphsWhereAvailable()) return;
+    titleLabel()->setFont(UXFont::systemFontOfSizeWeight(kCharacterSize, UXFontWeight::Light));
+    const std::string letters = KJDialerKeyLetters(character);
+    if (letters.empty()) return;
+    lettersLabel_ = UXLabel::initWithFrame({});
+    lettersLabel_->setText(letters);
+    lettersLabel_->setFont(UXFont::systemFontOfSizeWeight(kLettersSize, UXFontWeight::Bold));
+    lettersLabel_->setTextColor(UXColor::blackColor());
+    lettersLabel_->setTextAlignment(UXTextAlignment::Center);
+    addSubview(lettersLabel_);
+}
+
+void KJNumberPadLightStyleButton::layoutSubviews() {
+    UXButton::layoutSubviews();
+    const GRRect box = bounds();
+    if (!usesTelephonyGlyphsWhereAvailable() || box.width() <= 0 || box.height() <= 0) return;
+    const auto& title = titleLabel();
+    const GRSize character = title->sizeThatFits(box.size);
+    // A key without letters keeps their line, so its character stands level with its row's.
+    const GRSize letters = lettersLabel_ ? lettersLabel_->sizeThatFits(box.size)
+                                         : GRSize{0, UXFont::systemFontOfSizeWeight(kLettersSize, UXFontWeight::Bold)->lineHeight()};
+    const double block = character.height + letters.height;
+    const double top = box.midY() - block / 2;
+    title->setFrame({box.midX() - character.width / 2, top, character.width, character.height});
+    if (lettersLabel_)
+        lettersLabel_->setFrame({box.midX() - letters.width / 2, top + character.height, letters.width, letters.height});
 }
 
 const std::vector<int64_t>& KJDialerNumberPad::dialerNumberPadFullCharacters() {

@@ -11,21 +11,33 @@
 
 #include "platform/ui/UXButton.h"
 
+class UXLabel;
+
+// The letters a phone keypad's key shows under its character: "ABC" under "2" … "WXYZ" under "9", "+"
+// under "0"; none under "1", "*" and "#".
+std::string KJDialerKeyLetters(int64_t character);
+
 class KJNumberPadLightStyleButton : public UXButton {
     KQ_CLASS(KJNumberPadLightStyleButton, UXButton)
 
 public:
     static std::shared_ptr<KJNumberPadLightStyleButton> initForCharacter(int64_t character);
     int64_t character() const { return character_; }
+    // With the telephony glyphs, the small letters under the character (none for a key without letters).
+    std::shared_ptr<UXLabel> lettersLabel() const { return lettersLabel_; }
     // One round key; its width is the key diameter.
     static GRRect circleBounds() { return GRRect(0, 0, 78, 78); }
     static constexpr double kDefaultVerticalPadding = 13;
-    // Answers subclasses may change; read when a key is made.
+    // Answers subclasses may change; read when a key is made. The telephony glyphs are the character
+    // with its letters under it; without them the key shows the character alone.
     virtual double verticalPadding() const { return kDefaultVerticalPadding; }
     virtual bool usesTelephonyGlyphsWhereAvailable() const { return false; }
     virtual bool usesButtonSaturationFilters() const { return true; }
     // Pictures: the key's pale disc (darker while held) under its character.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    // With the telephony glyphs: the character large in the disc with its letters under it, the two
+    // centred together, as a phone keypad's keys stand them.
+    void layoutSubviews() override;
 
 protected:
     KJNumberPadLightStyleButton() = default;
@@ -34,6 +46,7 @@ protected:
 
 private:
     int64_t character_ = 0;
+    std::shared_ptr<UXLabel> lettersLabel_;
 };
 using KJNumberPadLightStyleButtonRef = std::shared_ptr<KJNumberPadLightStyleButton>;
 

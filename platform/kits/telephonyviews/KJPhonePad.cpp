@@ -46,7 +46,6 @@ void KJPhonePad::_drawAppearanceInContext(UXGraphicsContext& context) {
         context.drawImage(image, {{0, 0}, bounds().size});
         return;
     }
-    static const char* const letters[] = {"", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "", "+", ""};
     for (int64_t i = 0; i < kKeyCount; ++i) {
         const GRRect cell = _rectForKeyIndex(i);
         const double side = std::min(cell.width(), cell.height()) - 4;
@@ -66,10 +65,11 @@ void KJPhonePad::_drawAppearanceInContext(UXGraphicsContext& context) {
         };
         const double digit = std::min(24.0, cell.height() * 0.5);
         const double small = std::max(7.0, digit * 0.38);
-        const bool lettered = letters[i][0] != 0;
+        const std::string letters = KJDialerKeyLetters(characterForKeyIndex(i)[0]);
+        const bool lettered = !letters.empty();
         const double block = digit * 1.2 + (lettered ? small * 1.2 : 0);
         const double top = cell.midY() - block / 2;
         text(characterForKeyIndex(i), digit, top, digit * 1.2);
-        if (lettered) text(letters[i], small, top + digit * 1.2, small * 1.2);
+        if (lettered) text(letters, small, top + digit * 1.2, small * 1.2);
     }
 }

@@ -111,6 +111,7 @@ void WXCallCenter::launchAppForDialRequest(const WXDialRequestRef& request) {
     }
     auto& service = WXTelephonyService::shared();
     auto call = WXCall::makeCall(request->handle(), request->provider()->identifier(), true, request->isVideo());
+    call->_facts().voicemail = request->dialType() == WXDialType::Voicemail;
     {
         std::lock_guard<std::mutex> lock(service.mutex);
         service.currentCalls.push_back(call);

@@ -53,6 +53,8 @@ public:
         int32_t disconnectedReason = 0;
         double startTime = 0, callDuration = 0;
         bool conferenced = false, emergency = false, sos = false, connecting = false, declined = false;
+        // Placed by a voicemail dial request: it calls the line's mailbox, and has no handle of its own.
+        bool voicemail = false;
         bool hostedOnCurrentDevice = true, endpointOnCurrentDevice = true, wantsHoldMusic = false;
         bool needsManualInCallSounds = false, uplinkMuted = false, onDefaultPairedDevice = false;
         int32_t relaySupport = 0;  // the highest call support level the call has
@@ -77,6 +79,7 @@ public:
     const std::string& localizedLabel() const { return facts_.localizedLabel; }
     bool isConferenced() const { return facts_.conferenced; }
     bool isEmergency() const { return facts_.emergency; }
+    bool isVoicemail() const { return facts_.voicemail; }
     bool isConnected() const { return status() == WXCallStatus::Active || status() == WXCallStatus::Held; }
     bool isConnecting() const { return facts_.connecting; }
     bool isIncoming() const { return !isOutgoing(); }

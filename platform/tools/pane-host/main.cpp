@@ -24,7 +24,7 @@
 // the usage bundle's five storage operations and prints what they answer;
 // with a script as well, the script is played on the first app's detail page
 // instead, and the page and the storage answers (nothing deleted) are printed.
-// --watch and --watch-version (test builds only) serve a fake registry in the
+// --watch and --watch-version serve a fake registry in the
 // process with one active watch of those capability UUIDs ("" for none) and of
 // that OS version, whose synced domains keep what is pushed; the last dump
 // then lists the pushes under "pushes": [{"domain", "keys"}] (with --watch-version).
@@ -67,14 +67,11 @@
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTestDriver.h"
-#ifdef KQ_PANE_HOST_WATCH
 #include "platform/prefs/QEJDomainAccessor.h"
-#include "platform/prefs/QEJTesting.h"
 #include "platform/testing/QIWTestWorkspaceServer.h"
+#include "platform/testing/VXTestRegistry.h"
 #include "platform/testing/VeskaTestIconServer.h"
 #include "platform/tools/icon-artwork/KQArtwork.h"
-#include "platform/testing/VXTestRegistry.h"
-#endif
 
 using json = nlohmann::ordered_json;
 
@@ -397,14 +394,14 @@ const char* const kUsage =
     "  --png <file>              also writes a picture of the page as it ends\n"
     "  --session <example.json>  plays a shipped example's steps (an object with \"steps\") as --script does\n"
     "  --report <file>           writes what would be printed to that file instead\n"
-    "  --watch <capability,...>  (test builds) serves a registry in the process with one active watch of those\n"
+    "  --watch <capability,...>  serves a registry in the process with one active watch of those\n"
     "                            capability UUIDs (\"\" for none), whose synced domains keep what is pushed\n"
-    "  --watch-version <version> (test builds) that watch's system version; the last page then lists the\n"
+    "  --watch-version <version> that watch's system version; the last page then lists the\n"
     "                            pushes to the watch under \"pushes\"\n"
-    "  --watch-apps <id,...>     (test builds, with a watch) serves the watch's app registry with those apps\n"
-    "                            and the watch's icon of each\n"
-    "  --synced <domain>/<key>=<JSON>  (test builds, with a watch) a value in the watch's synced domain, as\n"
-    "                            the watch would have sent it\n"
+    "  --watch-apps <id,...>     (with a watch) serves the watch's app registry with those apps and the\n"
+    "                            watch's icon of each\n"
+    "  --synced <domain>/<key>=<JSON>  (with a watch) a value in the watch's synced domain, as the watch\n"
+    "                            would have sent it\n"
     "  Exit status: 0; 1 when the bundle gives no page; 2 for a bad command line; 3 when a step fails.\n"
     "script steps, each {\"step\": \"<kind>\", ...}:\n"
     "  tap, push  taps the row \"id\"\n"
@@ -456,7 +453,6 @@ int main(int argc, char** argv) {
     useTheSettingsListColours();
     // Daemons answer in real time: the virtual clock would see a wait for their reply as a deadlock.
     if (!KQDaemonRuntime::usesSockets()) UXSession::useVirtualTime();
-#ifdef KQ_PANE_HOST_WATCH
     std::shared_ptr<VXTestRegistry> registry;
     if (watchCapabilities || !watchVersion.empty()) {
         VXTestRegistryDevice device;
@@ -498,12 +494,6 @@ int main(int argc, char** argv) {
         accessor->setObjectForKey(fromJSON(value), synced.substr(slash + 1, equals - slash - 1));
         accessor->synchronize();
     }
-#else
-    if (watchCapabilities || !watchVersion.empty() || watchApps || !syncedValues.empty()) {
-        std::fprintf(stderr, "pane-host: --watch, --watch-version, --watch-apps and --synced need a build with tests\n");
-        return kq::usageStatus(kUsage, false);
-    }
-#endif
     KQErrorRef error;
     if (!morePaths.empty()) {
         morePaths.insert(morePaths.begin(), bundlePath);
@@ -561,13 +551,11 @@ int main(int argc, char** argv) {
         if (int status = replay(scriptPath, *navigation)) return status;
     auto top = std::dynamic_pointer_cast<XTListController>(navigation->topViewController());
     json last = dump(*top);
-#ifdef KQ_PANE_HOST_WATCH
     if (registry && !watchVersion.empty()) {
         json pushes = json::array();
         for (const auto& request : QEJManager::journal()) pushes.push_back({{"domain", request.domain}, {"keys", request.keys}});
         last["pushes"] = pushes;
     }
-#endif
     std::cout << last.dump(2) << "\n";
     if (picturePath) {
         try {

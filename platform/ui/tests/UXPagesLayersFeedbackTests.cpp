@@ -6,6 +6,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/tests/UXJournalPage.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXCollectionView.h"
@@ -18,29 +19,6 @@
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
-
-class Page : public UXViewController {
-    KQ_CLASS(Page, UXViewController)
-
-public:
-    static std::shared_ptr<Page> make(std::string name, std::vector<std::string>& journal)
-    {
-        auto page = std::shared_ptr<Page>(new Page());
-        page->_initWithLayoutNameBundle(std::nullopt, nullptr);
-        page->name_ = std::move(name);
-        page->journal_ = &journal;
-        return page;
-    }
-    void viewWillAppear(bool) override { journal_->push_back(name_ + " will appear"); }
-    void viewDidAppear(bool) override { journal_->push_back(name_ + " did appear"); }
-    void viewWillDisappear(bool) override { journal_->push_back(name_ + " will disappear"); }
-    void viewDidDisappear(bool) override { journal_->push_back(name_ + " did disappear"); }
-
-private:
-    Page() = default;
-    std::string name_;
-    std::vector<std::string>* journal_ = nullptr;
-};
 
 class Pages : public UXPageViewControllerDataSource, public UXPageViewControllerDelegate {
 public:
@@ -78,8 +56,8 @@ TEST_F(UXPagesLayersFeedbackTests, APageViewControllerTurnsOnSwipesAndTellsAppea
 {
     std::vector<std::string> journal;
     auto pages = std::make_shared<Pages>();
-    pages->first = Page::make("one", journal);
-    pages->second = Page::make("two", journal);
+    pages->first = UXJournalPage::make("one", &journal);
+    pages->second = UXJournalPage::make("two", &journal);
     auto controller = UXPageViewController::initWithTransitionStyleNavigationOrientationOptions(
         UXPageViewControllerTransitionStyle::Scroll, UXPageViewControllerNavigationOrientation::Horizontal);
     controller->setDataSource(pages);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/tests/UXJournalPage.h"
+#include "platform/ui/UXActivityViewController.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXSplitViewController.h"
 #include "platform/ui/UXTestDriver.h"
@@ -194,6 +197,82 @@ TEST_F(UXSplitViewTest, AnimatedPresentationAndDismissalRunACoordinatorUntilThei
     EXPECT_FALSE(presented);
     runUntilIdle();
     EXPECT_TRUE(presented);
+}
+
+class UXCoveredPageTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        window_ = UXWindow::initWithFrame({0, 0, 375, 667});
+        page_ = UXJournalPage::make("page", &log_);
+        navigation_ = UXNavigationController::initWithRootViewController(page_);
+        window_->setRootViewController(navigation_);
+        window_->makeKeyAndVisible();
+        runUntilIdle();
+        log_.clear();
+    }
+    std::vector<std::string> log_;
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<UXJournalPage> page_;
+    std::shared_ptr<UXNavigationController> navigation_;
+};
+
+TEST_F(UXCoveredPageTest, AFullScreenPageTellsThePageItCoversThatItDisappearsAndAppearsAgain) {
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        log_.clear();
+        // Presented by the page itself: the topmost of its parents is what the full-screen page covers.
+        auto cover = UXJournalPage::make("cover", &log_);
+        page_->presentViewControllerAnimatedCompletion(cover, animated, {});
+        runUntilIdle();
+        EXPECT_EQ(log_, (std::vector<std::string>{"page will disappear", "cover will appear", "cover did appear",
+                                                  "page did disappear"}));
+        log_.clear();
+        cover->dismissViewControllerAnimatedCompletion(animated, {});
+        runUntilIdle();
+        EXPECT_EQ(log_, (std::vector<std::string>{"cover will disappear", "page will appear", "cover did disappear",
+                                                  "page did appear"}));
+    }
+
+    // Over a full-screen page, the next one covers that page, not the one under both.
+    auto first = UXJournalPage::make("first", &log_), second = UXJournalPage::make("second", &log_);
+    navigation_->presentViewControllerAnimatedCompletion(first, false, {});
+    runUntilIdle();
+    log_.clear();
+    first->presentViewControllerAnimatedCompletion(second, false, {});
+    runUntilIdle();
+    second->dismissViewControllerAnimatedCompletion(false, {});
+    runUntilIdle();
+    EXPECT_EQ(log_, (std::vector<std::string>{"first will disappear", "second will appear", "second did appear",
+                                              "first did disappear", "second will disappear", "first will appear",
+                                              "second did disappear", "first did appear"}));
+}
+
+TEST_F(UXCoveredPageTest, SheetsAlertsAndAPageNeverShownLeaveThePageUnderThemAsItIs) {
+    auto sheet = UXJournalPage::make("sheet", &log_);
+    sheet->setModalPresentationStyle(2);
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("t", "m", UXAlertControllerStyle::Alert);
+    auto share = UXActivityViewController::initWithActivityItemsApplicationActivities({UXActivityItem{.text = "x"}});
+    for (const std::shared_ptr<UXViewController>& shown : std::vector<std::shared_ptr<UXViewController>>{sheet, alert, share}) {
+        SCOPED_TRACE(shown->className());
+        log_.clear();
+        page_->presentViewControllerAnimatedCompletion(shown, false, {});
+        runUntilIdle();
+        shown->dismissViewControllerAnimatedCompletion(false, {});
+        runUntilIdle();
+        for (const auto& line : log_) EXPECT_EQ(line.rfind("page", 0), std::string::npos) << line;
+    }
+
+    // A page out of sight is not told it appears when a full-screen page over it goes.
+    log_.clear();
+    auto hidden = UXJournalPage::make("hidden", &log_);
+    hidden->loadViewIfNeeded();
+    auto cover = UXJournalPage::make("cover", &log_);
+    hidden->presentViewControllerAnimatedCompletion(cover, false, {});
+    runUntilIdle();
+    cover->dismissViewControllerAnimatedCompletion(false, {});
+    runUntilIdle();
+    EXPECT_TRUE(log_.empty()) << log_.size();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/core/KQException.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/tests/UXJournalPage.h"
 #include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
@@ -355,24 +356,7 @@ TEST_F(UXTablesTest, NavigationPushesPopsAndPresentsWithCompletions) {
 
 namespace {
 
-class Recording : public UXViewController {
-public:
-    static std::shared_ptr<Recording> make(std::string name, std::vector<std::string>* log) {
-        auto r = std::shared_ptr<Recording>(new Recording());
-        r->_initWithLayoutNameBundle(std::nullopt, nullptr);
-        r->name_ = std::move(name);
-        r->log_ = log;
-        return r;
-    }
-    void viewWillAppear(bool) override { log_->push_back(name_ + " will appear"); }
-    void viewDidAppear(bool) override { log_->push_back(name_ + " did appear"); }
-    void viewWillDisappear(bool) override { log_->push_back(name_ + " will disappear"); }
-    void viewDidDisappear(bool) override { log_->push_back(name_ + " did disappear"); }
-
-private:
-    std::string name_;
-    std::vector<std::string>* log_ = nullptr;
-};
+using Recording = UXJournalPage;
 
 TEST_F(UXTablesTest, PushAndPopTellTheControllersTheyAppearAndDisappear) {
     std::vector<std::string> events;
@@ -701,7 +685,7 @@ namespace {
 // The frames of a cell's title, detail and image, and where its accessory starts (its trailing edge
 // less 15 less the accessory's width), in the cell's coordinates.
 struct CellFrames {
-    GRRect title, detail;
+    GRRect title, detail, content;
     double accessoryStart;
 };
 
@@ -716,7 +700,7 @@ CellFrames layOutCell(UXTableViewCellStyle style, const std::string& title, cons
     cell->layoutIfNeeded();
     const double width = accessory == UXTableViewCellAccessoryType::None ? 0 : accessory == UXTableViewCellAccessoryType::Checkmark ? 14 : 7;
     auto inCell = [&](const std::shared_ptr<UXLabel>& label) { return label->convertRectToView(label->bounds(), cell.get()); };
-    return {inCell(cell->textLabel()), inCell(cell->detailTextLabel()), 320 - 15 - width};
+    return {inCell(cell->textLabel()), inCell(cell->detailTextLabel()), cell->contentView()->frame(), 320 - 15 - width};
 }
 
 }  // namespace
@@ -750,6 +734,10 @@ TEST_F(UXTablesTest, ValueCellsLayTitleValueAndAccessorySideBySide) {
         EXPECT_GT(frames.detail.width(), 0) << c.name << ": the value shows";
         EXPECT_LE(frames.title.maxX(), frames.accessoryStart) << c.name << ": the title stops before the accessory";
         EXPECT_LE(frames.detail.maxX(), frames.accessoryStart) << c.name << ": the value stops before the accessory";
+        // What a cell pins to its content's trailing edge (a date, say) keeps clear of the accessory.
+        if (c.accessory != Accessory::None) {
+            EXPECT_LE(frames.content.maxX(), frames.accessoryStart - 8) << c.name << ": the content ends before the accessory";
+        }
         if (c.style != Style::Subtitle) {
             EXPECT_LE(frames.title.maxX(), frames.detail.minX()) << c.name << ": side by side";
         }

@@ -117,6 +117,15 @@ TEST_F(AssistPaneTest, BalanceFollowsTheCurveAndSnapsToTheCentreUnlessDragged) {
     auto slider = page->leftRightSlider();
     ASSERT_TRUE(slider);
     ASSERT_TRUE(slider->minimumTrackTintColor());
+    // The row names the balance, and its slider's ends are the left and the right ear, the track between them.
+    EXPECT_EQ(row->name(), "Balance");
+    ASSERT_TRUE(slider->minimumValueImage());
+    ASSERT_TRUE(slider->maximumValueImage());
+    slider->setFrame({0, 0, 200, 31});
+    const GRRect track = slider->trackRectForBounds(slider->bounds());
+    EXPECT_GE(track.minX(), slider->minimumValueImageRectForBounds(slider->bounds()).maxX());
+    EXPECT_LE(track.maxX(), slider->maximumValueImageRectForBounds(slider->bounds()).minX());
+    EXPECT_GT(track.width(), 100);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + (c.dragging ? " dragging" : ""));
         slider->_setTracking(c.dragging);

@@ -143,6 +143,29 @@ TEST_F(YDKSettingsControllerTest, ShortNameOffRemovesTheFormatsAndOnPutsThemBack
     EXPECT_FALSE(checked(*again, "SHORT_NAME_FORMATS"));
 }
 
+TEST_F(YDKSettingsControllerTest, TheShortNameRowShowsTheWatchsFormatOrOffAndFollowsItsPage) {
+    watchVersion("5.0");
+    phone(KQPersonNameDefaultShortNameFormatKey, int64_t(2));
+    auto pane = YDKSettingsController::init();
+    pane->setMirrorSettings(false);
+    pane->reloadSpecifiers();
+    auto row = pane->specifierForID("SHORT_NAME");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->cellType(), XTCellType::LinkList) << "a link that shows its value";
+    EXPECT_EQ(row->performGetter(), KQValue("First Name & Last Initial")) << "the phone's format while the watch has none";
+
+    auto page = YDKSettingsShortNameController::init();
+    page->setParentController(pane);
+    page->setSpecifier(row);
+    page->specifiers();
+    page->setShortNameFormat(int64_t(4));
+    EXPECT_EQ(row->performGetter(), KQValue("Last Name Only")) << "the watch's own format";
+    ASSERT_TRUE(page->specifierForID("ShortNameEnabled")->performSetter(false));
+    EXPECT_EQ(row->performGetter(), KQValue("Off"));
+    // The page's nicknames switch stands under its own footer.
+    EXPECT_EQ(page->specifierForID("ShouldPreferNicknames")->cellType(), XTCellType::Switch);
+}
+
 TEST_F(YDKSettingsControllerTest, TheFooterDescribesThePhonesSettings) {
     watchVersion("5.0");
     auto pane = YDKSettingsController::init();

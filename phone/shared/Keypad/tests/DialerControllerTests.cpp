@@ -120,6 +120,27 @@ TEST_F(DialerControllerTest, LeavingWithDigitsAndNoCallKeepsThem) {
     EXPECT_NE(text().find("12"), std::string::npos);
 }
 
+TEST_F(DialerControllerTest, AFullScreenPageOverTheKeypadClearsItAfterACallAndKeepsDigitsWithout) {
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(controller_);
+    window->makeKeyAndVisible();
+    advance(0);
+    auto cover = [&] {
+        auto page = UXViewController::init();
+        controller_->presentViewControllerAnimatedCompletion(page, false, {});
+        advance(0);
+        page->dismissViewControllerAnimatedCompletion(false, {});
+        advance(0);
+    };
+    type("12");
+    cover();
+    EXPECT_NE(text().find("12"), std::string::npos) << "no call: the digits stay";
+    type("34567");
+    pressCall();
+    cover();
+    EXPECT_EQ(text(), "") << "the in-call page covered the keypad after its call";
+}
+
 TEST_F(DialerControllerTest, DeleteRepeatsOnTheClockAndAReleaseAfterARepeatDeletesNothingMore) {
     type("123456789");
     auto digits = [&] {

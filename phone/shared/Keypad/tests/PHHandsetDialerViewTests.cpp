@@ -120,6 +120,35 @@ TEST_F(DialerViewTest, AnInCallSwitchReplacesEveryKeyOnceAndTheSameValueNothing)
     EXPECT_EQ(view->numberPad()->buttons(), after) << "the same value replaces nothing";
 }
 
+TEST_F(DialerViewTest, EachKeyShowsItsDigitLargeWithItsLettersUnderIt) {
+    screen({375, 667}, 2);
+    auto view = PHHandsetDialerView::initWithFrame(GRRect());
+    const auto& buttons = view->numberPad()->buttons();
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"1", ""}, {"2", "ABC"}, {"3", "DEF"}, {"4", "GHI"}, {"5", "JKL"}, {"6", "MNO"},
+        {"7", "PQRS"}, {"8", "TUV"}, {"9", "WXYZ"}, {"*", ""}, {"0", "+"}, {"#", ""}};
+    ASSERT_EQ(buttons.size(), keys.size());
+    for (const auto& key : buttons) key->layoutIfNeeded();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto& key = buttons[i];
+        const auto title = key->titleLabel();
+        EXPECT_EQ(title->text(), keys[i].first);
+        EXPECT_GE(title->font()->pointSize(), 30) << keys[i].first << ": the digit fills the key";
+        const GRRect disc = key->bounds();
+        EXPECT_NEAR(title->frame().midX(), disc.midX(), 0.5) << keys[i].first;
+        EXPECT_LT(title->frame().midY(), disc.midY()) << keys[i].first << ": the digit stands above the letters' line";
+        EXPECT_EQ(title->frame().minY(), buttons[1]->titleLabel()->frame().minY()) << keys[i].first << ": level with its row";
+        const auto letters = key->lettersLabel();
+        ASSERT_EQ(letters != nullptr, !keys[i].second.empty()) << keys[i].first;
+        if (!letters) continue;
+        EXPECT_EQ(letters->text(), keys[i].second);
+        EXPECT_LT(letters->font()->pointSize(), title->font()->pointSize() / 2) << keys[i].first;
+        EXPECT_GE(letters->frame().minY(), title->frame().maxY()) << keys[i].first << ": the letters under the digit";
+        EXPECT_LE(letters->frame().maxY(), disc.maxY() - 10) << keys[i].first << ": inside the disc";
+        EXPECT_NEAR(letters->frame().midX(), disc.midX(), 0.5) << keys[i].first;
+    }
+}
+
 TEST_F(DialerViewTest, TheVideoCallingAppShowsDigitsOnly) {
     const std::string folder = root() + "/Applications/Ocutel.app";
     std::filesystem::create_directories(folder);
