@@ -325,6 +325,11 @@ const std::vector<KQArtwork>& KQArtworkTable()
         // The software update's gear (its title cell flattens it to white over the dark row), as large as it stands there.
         rows.push_back(make("companion/resources/gear", K::ListIcon, "Gear", 0xFFFFFF));
         rows.back().size = {40, 40};
+        // The brightness slider's ends: a small sun and a large one, white as the dark list's texts.
+        rows.push_back(make("companion/resources/LessBright", K::ListIcon, "Sun", 0xFFFFFF));
+        rows.back().size = {16, 16};
+        rows.push_back(make("companion/resources/MoreBright", K::ListIcon, "Sun", 0xFFFFFF));
+        rows.back().size = {22, 22};
         // The camera pairing page's targeting frame, one per screen height (the page picks it by its screen's class).
         struct Screen {
             const char* suffix;
