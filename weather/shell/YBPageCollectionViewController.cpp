@@ -391,6 +391,7 @@ void YBPageCollectionViewController::updateAndDisplayActiveCity()
 
 void YBPageCollectionViewController::reflowConditions()
 {
+    if (conditionLabel_ && conditionLabel_->superview() == viewIfLoaded()) view()->bringSubviewToFront(conditionLabel_);
     const uint64_t active = activeCityIndex();
     if (active != YBNotFoundIndex && background_) background_->setCitiesActiveCityIndex(cities(), active);
 }
