@@ -297,7 +297,8 @@ void YBWeatherCityView::updateUIIncludingExtendedWeather(bool includingExtended)
     const int64_t textIndex = WeatherConditionCodeForDayNight(code, day);
 
     cleanupTextTreatmentView();
-    pageCityName_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1));
+    // The largest title style.
+    pageCityName_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleLargeTitle));
     updateTextTreatmentForConditionIndex(icon);
     setShowingDay(day);
 

@@ -151,6 +151,8 @@ TEST_F(YBWeatherCityViewBindingTests, BindingOffScreenAndInactiveUpdatesNothing)
     EXPECT_EQ(text(view->pageCityName()), "");
     view->showCityIsActiveIndex(city, true);
     EXPECT_EQ(text(view->pageCityName()), "Lisbon");
+    EXPECT_EQ(view->pageCityName()->font()->pointSize(),
+              UXFont::preferredFontForTextStyle(UXFontTextStyleLargeTitle)->pointSize());  // the largest title
     EXPECT_EQ(text(view->pageTemperature()), "21\u00B0");
     // Outside a window the extended weather waits for the first drag.
     EXPECT_FALSE(view->hasExtendedWeatherData());
