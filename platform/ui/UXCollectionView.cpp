@@ -149,7 +149,11 @@ void UXCollectionView::endInteractiveTransition(bool finish, bool animated)
         auto self = weak.lock();
         if (!self || self->interactive_ != running) return;
         self->interactive_.reset();
-        self->setCollectionViewLayout(finish ? running->to : running->from);
+        const auto& landed = finish ? running->to : running->from;
+        self->setCollectionViewLayout(landed);
+        // The view rests where the layout it lands on puts the current offset (a page's offset
+        // means nothing to a vertical list).
+        if (landed) self->setContentOffsetAnimated(landed->targetContentOffsetForProposedContentOffset(self->contentOffset()), false);
         if (running->completion) running->completion(finish);
     };
     if (!animated) return end(true);

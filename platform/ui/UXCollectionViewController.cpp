@@ -39,5 +39,6 @@ void UXCollectionViewController::_reclaimCollectionView()
     auto& shared = collectionView();
     if (shared->superview() == view()) return;
     shared->setFrame(view()->bounds());
-    view()->addSubview(shared);
+    // Back where it was made, under what the controller added over it (a shadow, a key line).
+    view()->insertSubviewAtIndex(shared, 0);
 }

@@ -64,6 +64,11 @@ std::shared_ptr<HourlyScrollerBeltView> HourlyScrollerBeltView::initWithFrame(GR
     belt->layout_->minimumInteritemSpacing = 0;
     belt->layout_->minimumLineSpacing = 0;
     belt->setDataSource(belt);
+    // Its own delegate and layout, so a finger moves it along its entries and it hears of it.
+    belt->setDelegate(belt);
+    belt->setCollectionViewLayout(belt->layout_);
+    belt->setAlwaysBounceHorizontal(true);
+    (void)belt->panGestureRecognizer();
     belt->setBackgroundColor(UXColor::clearColor());
     belt->registerClassForCellWithReuseIdentifier(HourlyForecastCell::kqClass(), kCellIdentifier);
     std::weak_ptr<HourlyScrollerBeltView> weak = belt;
@@ -365,8 +370,8 @@ void HourlyScrollerBeltView::layoutSubviews()
 
 void HourlyScrollerBeltView::_scrollToOffsetX(double x)
 {
+    // The offset change tells the belt, its own delegate.
     setContentOffsetAnimated({x, contentOffset().y}, false);
-    scrollViewDidScroll();
 }
 
 void HourlyScrollerBeltView::scrollViewDidScroll()

@@ -15,6 +15,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXCollectionViewFlowLayout.h"
+#include "platform/ui/UXScrollViewDelegate.h"
 #include "weather/citypage/HourlyForecastCell.h"
 #include "weather/citypage/YBWeatherCityViewLayoutOptions.h"
 
@@ -51,7 +52,8 @@ inline constexpr const char* kYBUpdateBackgroundSunHeightNotification = "UpdateB
 
 class HourlyScrollerBeltView : public UXCollectionView,
                                public UXCollectionViewDataSource,
-                               public UXCollectionViewDelegateFlowLayout {
+                               public UXCollectionViewDelegateFlowLayout,
+                               public UXScrollViewDelegate {
     KQ_CLASS(HourlyScrollerBeltView, UXCollectionView)
 
 public:
@@ -83,6 +85,9 @@ public:
                                                       UXIndexPath path) override;
     void scrollViewDidScroll();
     void scrollViewDidEndDecelerating();
+    // The belt is its own scroll delegate: a finger's drag reports through these.
+    void scrollViewDidScroll(UXView&) override { scrollViewDidScroll(); }
+    void scrollViewDidEndDecelerating(UXView&) override { scrollViewDidEndDecelerating(); }
     // The belt's content after layout, and a finger moving it (tests, sessions).
     GRSize contentSize() const { return contentSize_; }
     void _scrollToOffsetX(double x);

@@ -22,6 +22,7 @@
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXView.h"
 #include "weather/citypage/YBCityDetailsView.h"
 #include "weather/citypage/YBDayForecastView.h"
@@ -47,7 +48,8 @@ enum YBWeatherCityViewMode : int64_t {
 
 class YBWeatherCityView : public WeatherView,
                           public HourlyScrollerBeltDelegate,
-                          public UXGestureRecognizerDelegate {
+                          public UXGestureRecognizerDelegate,
+                          public UXScrollViewDelegate {
     KQ_CLASS(YBWeatherCityView, WeatherView)
 
 public:
@@ -216,6 +218,11 @@ public:
         const UXGestureRecognizer& recognizer, const UXGestureRecognizer& other) const override;
     // A reused page fills its extended weather on its first drag.
     void scrollViewWillBeginDragging(UXScrollView& scrollView);
+    // The page scroll view's delegate calls, handed to the three above.
+    void scrollViewWillBeginDragging(UXView& scrollView) override;
+    void scrollViewDidScroll(UXView& scrollView) override;
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UXView& scrollView, GRPoint velocity,
+                                                                  GRPoint& targetContentOffset) override;
     bool gestureShouldBeginAtLocation(GRPoint location) const;
     void tappedCity(const UXGestureRecognizer& recognizer);
     // Upper half of a page at rest that can scroll: bounce; anywhere else: step the debug condition by side.

@@ -152,6 +152,8 @@ void YBWeatherCityView::_createPageModeViews()
         const GRSize size = pageView->bounds().size;
         page_.scrollView = UXScrollView::initWithFrame({0, y0, size.width, size.height - toolbarHeight_ - y0});
         page_.scrollView->panGestureRecognizer();
+        page_.scrollView->setDelegate(std::static_pointer_cast<UXScrollViewDelegate>(
+            std::static_pointer_cast<YBWeatherCityView>(shared_from_this())));
 
         pageHeaderView_->setFrame({});
         pageCityName_->setAdjustsFontSizeToFitWidth(true);
@@ -295,7 +297,8 @@ void YBWeatherCityView::updateUIIncludingExtendedWeather(bool includingExtended)
     const int64_t textIndex = WeatherConditionCodeForDayNight(code, day);
 
     cleanupTextTreatmentView();
-    pageCityName_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1));
+    // The largest title style.
+    pageCityName_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleLargeTitle));
     updateTextTreatmentForConditionIndex(icon);
     setShowingDay(day);
 

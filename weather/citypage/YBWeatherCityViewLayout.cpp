@@ -48,6 +48,8 @@ void YBWeatherCityView::layoutSubviews()
     WeatherView::layoutSubviews();
     const GRSize size = bounds().size;
     const GRRect sa = safeAreaLayoutFrame_;
+    // The page fills the city view (autoresizing masks are data here), so touches reach its parts.
+    place(page_.pageView, bounds());
     place(card_.cardMaskView, bounds());
     place(card_.cardView, {sa.origin.x, 0, sa.size.width, size.height - textTopMargin_});
     setPanOffset(panOffset_);
@@ -89,7 +91,7 @@ void YBWeatherCityView::_layoutHeader(double width)
 
     const GRSize name = pageCityName_->sizeThatFits({});
     const auto conditionFont = cappedConditionDescriptionFont();
-    const double sideBaseline = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1)->_scaledValueForValue(o.pageBaselineOffset) +
+    const double sideBaseline = UXFont::preferredFontForTextStyle(UXFontTextStyleLargeTitle)->_scaledValueForValue(o.pageBaselineOffset) +
                                 conditionFont->_scaledValueForValue(o.conditionBaselineOffset);
     GRRect nameFrame;
     if (centred) {

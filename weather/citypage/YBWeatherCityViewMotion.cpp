@@ -86,6 +86,23 @@ void YBWeatherCityView::scrollViewWillEndDraggingWithVelocityTargetContentOffset
         targetContentOffset.y = distance;
 }
 
+void YBWeatherCityView::scrollViewWillBeginDragging(UXView& scrollView)
+{
+    if (auto* scroll = dynamic_cast<UXScrollView*>(&scrollView)) scrollViewWillBeginDragging(*scroll);
+}
+
+void YBWeatherCityView::scrollViewDidScroll(UXView& scrollView)
+{
+    if (auto* scroll = dynamic_cast<UXScrollView*>(&scrollView)) scrollViewDidScroll(*scroll);
+}
+
+void YBWeatherCityView::scrollViewWillEndDraggingWithVelocityTargetContentOffset(UXView& scrollView, GRPoint velocity,
+                                                                                 GRPoint& targetContentOffset)
+{
+    if (auto* scroll = dynamic_cast<UXScrollView*>(&scrollView))
+        scrollViewWillEndDraggingWithVelocityTargetContentOffset(*scroll, velocity, targetContentOffset);
+}
+
 bool YBWeatherCityView::gestureRecognizerShouldBegin(const UXGestureRecognizer& recognizer) const
 {
     return gestureShouldBeginAtLocation(recognizer.locationInView(this));

@@ -12,6 +12,7 @@
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreen.h"
+#include "weather/shell/YBPageLayouts.h"
 
 KQ_REGISTER_CLASS(YBUnitSelectionControl)
 KQ_REGISTER_CLASS(YBWeatherCollectionFooterViewCell)
@@ -108,7 +109,8 @@ UXImageRef YBWeatherCollectionFooterViewCell::providerLogoImage()
         auto bundle = KQBundle::mainBundle();
         auto path = KQBundle::pathForImageNamed(kYBProviderLogoMaskImageName, bundle,
                                                 int(UXScreen::mainScreen()->scale()));
-        if (!path) return UXImageRef();
+        // Without the mask in the bundle: the provider's mark the pages draw, in the same gray.
+        if (!path) return YBGlyphInWhiteAtAlpha(YBBundleImageNamed("ProviderLogo", {24, 24}), WeatherGrayColor()->alpha());
         auto data = KQFileManager::defaultManager()->contentsAtPath(*path);
         auto mask = data ? UXImage::imageWithDataScale(*data, UXScreen::mainScreen()->scale()) : nullptr;
         return WeatherImageRecoloredSourceIn(mask, WeatherGrayColor());

@@ -8,6 +8,7 @@
 #include "platform/core/KQString.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
+#include "platform/kits/weather/WeatherConditionBackground.h"
 #include "platform/net/KQNetworkReachability.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQKelpra.h"
@@ -17,6 +18,9 @@
 #include "platform/ui/UXScreen.h"
 
 namespace {
+
+// The weather preferences' switch of cards that animate their conditions, on during the live tests.
+constexpr const char* kLiveWeatherCardModeKey = "LiveWeatherCardMode";
 
 struct ProcessState {
     std::atomic<bool> internalInstall{false};
@@ -68,6 +72,7 @@ bool Application::applicationDidFinishLaunchingWithOptions(UXApplication& applic
 {
     processState().internalInstall = WeatherInternalPreferences::isInternalInstall();
     application.setMinimumBackgroundFetchInterval(static_cast<double>(kWeatherUpdateIntervalMinutes) * 60);
+    application.setReceivesMemoryWarnings(true);
     KQLogDefault(YBLogForCategory(0), "Application finished launching, current state = %lld",
                  static_cast<long long>(application.applicationState()));
     setupViewControllers();
@@ -172,7 +177,7 @@ void Application::applicationWillTerminate(UXApplication&)
     containerViewController_->suspend();
 }
 
-void Application::applicationDidReceiveMemoryWarning(UXApplication&) { ++memoryWarnings_; }
+void Application::applicationDidReceiveMemoryWarning(UXApplication&) { WeatherConditionBackgroundPool::handleMemoryWarning(); }
 
 void Application::applicationSignificantTimeChange(UXApplication&) { ++timeResets_; }
 
@@ -196,7 +201,11 @@ void Application::resetLocale()
     lastLocale_ = current;
 }
 
-void Application::reduceMotionSettingChanged() { setupViewControllers(); }
+void Application::reduceMotionSettingChanged()
+{
+    setupViewControllers();
+    WeatherClearGraphicsQualityCache();
+}
 
 void Application::userTextSizeDidChange() { setupViewControllers(); }
 
@@ -252,7 +261,11 @@ void Application::applicationPerformFetchWithCompletionHandler(UXApplication&, s
     });
 }
 
-bool Application::isTallDevice() const { return UXScreen::mainScreen()->bounds().height() >= 548; }
+bool Application::isTallDevice() const
+{
+    return UXDevice::currentDevice()->userInterfaceIdiom() == UXUserInterfaceIdiom::Phone &&
+           UXScreen::mainScreen()->referenceBounds().height() >= 548;
+}
 
 void Application::waitFor(double seconds) { KQRunLoop::main().runFor(seconds); }
 
@@ -260,14 +273,19 @@ bool Application::runTestOptions(const std::string& name, const KQDictionary& op
 {
     testIterationCount_ = static_cast<int32_t>(options.get(KQValue("iterations")).integerValue());
     testName_ = name;
-    if (name == "switchCities") {
-        perfTest_toggleCity();
-        return true;
-    }
-    if (name.find("Condition-") != std::string::npos) {
-        perfTest_condition(name);
-        return true;
-    }
+    using Body = void (Application::*)();
+    static const std::pair<const char*, Body> tests[] = {{"switchCities", &Application::perfTest_toggleCity},
+                                                         {"flipWidget", &Application::perfTest_flipWidget},
+                                                         {"liveWeatherOverview", &Application::perfTest_liveIcons},
+                                                         {"multiCityView", &Application::perfTest_openMultiCityView},
+                                                         {"liveMultiCityView", &Application::perfTest_openLiveMultiCityView}};
+    for (const auto& [testName, body] : tests)
+        if (name == testName) {
+            (this->*body)();
+            return true;
+        }
+    // A condition test is scheduled, and the toolkit's own entry still answers.
+    if (name.find("Condition-") != std::string::npos) perfTest_condition(name);
     return UXApplication::runTestOptions(name, options);
 }
 
@@ -305,6 +323,58 @@ void Application::perfTest_toggleCity()
         --testIterationCount_;
     }
     finishedTestExtraResults(testName_, {});
+}
+
+void Application::perfTest_flipWidget()
+{
+    startedTest(testName_);
+    while (testIterationCount_ >= 1) {
+        if (testIterationCount_ % 2 == 1) containerViewController_->showCardListFromCityAtIndexAnimatedCompletion(0, true, {});
+        else containerViewController_->showPageForCityAtIndexAnimatedCompletion(0, true, {});
+        waitFor(2.0);
+        --testIterationCount_;
+    }
+    finishedTestExtraResults(testName_, {});
+}
+
+void Application::perfTest_liveIcons()
+{
+    auto prefs = WeatherPreferences::sharedPreferences();
+    prefs->writeDefaultValueForKey(KQValue(true), kLiveWeatherCardModeKey);
+    containerViewController_->showCardListFromCityAtIndexAnimatedCompletion(0, true, {});
+    waitFor(3.0);
+    startedTest(testName_);
+    while (testIterationCount_ >= 1) {
+        if (const auto& list = containerViewController_->cardController()->collectionView())
+            list->setContentOffset(testIterationCount_ % 2 == 1 ? GRPoint{0, 500} : GRPoint{0, 0});
+        waitFor(1.0);
+        --testIterationCount_;
+    }
+    prefs->writeDefaultValueForKey(KQValue(false), kLiveWeatherCardModeKey);
+    finishedTestExtraResults(testName_, {});
+}
+
+void Application::perfTest_openMultiCityView() { openCardListForTest(false); }
+
+void Application::perfTest_openLiveMultiCityView() { openCardListForTest(true); }
+
+void Application::openCardListForTest(bool live)
+{
+    auto prefs = WeatherPreferences::sharedPreferences();
+    if (live) prefs->writeDefaultValueForKey(KQValue(true), kLiveWeatherCardModeKey);
+    startedTest(testName_);
+    std::weak_ptr<Application> weak = kq::weakSelf(this);
+    containerViewController_->showCardListFromCityAtIndexAnimatedCompletion(0, true, [weak, live, prefs] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->finishedTestExtraResults(self->testName_, {});
+        if (live) prefs->writeDefaultValueForKey(KQValue(false), kLiveWeatherCardModeKey);
+        // On the next turn: the transition that just ended is still cleaning up and would refuse a new one.
+        KQQueue::main()->async([weak] {
+            if (auto app = weak.lock()) app->containerViewController_->showPageForCityAtIndexAnimatedCompletion(0, false, {});
+        });
+    });
+    waitFor(15.0);
 }
 
 // MARK: - Location tracking

@@ -66,6 +66,10 @@ public:
     bool isTallDevice() const;
     bool runTestOptions(const std::string& name, const KQDictionary& options) override;
     void perfTest_toggleCity();
+    void perfTest_flipWidget();
+    void perfTest_liveIcons();
+    void perfTest_openMultiCityView();
+    void perfTest_openLiveMultiCityView();
     // A test named with "Condition-" (night with "Condition-N"): the first city's page with that condition forced.
     void perfTest_condition(const std::string& name);
 
@@ -93,7 +97,6 @@ public:
 
     // Once-per-process state, for tests.
     static void _resetProcessState();
-    int _memoryWarnings() const { return memoryWarnings_; }
     int _timeResets() const { return timeResets_; }
     const std::string& _testName() const { return testName_; }
     int32_t _testIterationCount() const { return testIterationCount_; }
@@ -104,6 +107,8 @@ protected:
 
 private:
     void waitFor(double seconds);
+    // The card list from city 0, the test ending when it shows, then the first page at once.
+    void openCardListForTest(bool live);
     bool localWeatherAuthorised() const;
 
     std::string testName_;
@@ -115,6 +120,5 @@ private:
     std::shared_ptr<YBContainerViewController> containerViewController_;
     uint64_t prefsObserver_ = 0;
     int localCityToken_ = -1;
-    int memoryWarnings_ = 0;
     int timeResets_ = 0;
 };

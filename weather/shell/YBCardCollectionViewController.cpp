@@ -42,6 +42,9 @@ void YBCardCollectionViewController::viewDidLoad()
 {
     YBAbstractCollectionViewController::viewDidLoad();
     backgroundSetupComplete_ = false;
+    // The list's window background (style 5) stands behind the cards: the toolkit keeps the style as
+    // data, so the list draws it, dark, itself.
+    view()->setBackgroundColor(UXColor::blackColor());
     auto self = cardSelf();
     std::weak_ptr<YBCardCollectionViewController> weak = self;
     auto& root = *view();

@@ -9,6 +9,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/kits/weather/WeatherConditionBackground.h"
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/ui/UXApplication.h"
@@ -141,8 +142,8 @@ std::shared_ptr<YBLocationPickerCell> YBLocationPickerCell::initWithStyleReuseId
     auto background = UXView::initWithFrame({});
     background->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(142 / 255.0, 142 / 255.0, 142 / 255.0, 0.72));
     cell->setSelectedBackgroundView(background);
-    // Drawn as a backdrop overlay where the graphics can afford it; here always.
-    cell->selectedBlendMode_ = kOverlayBlendMode;
+    // Drawn as a backdrop overlay where the graphics can afford it.
+    cell->selectedBlendMode_ = WeatherGraphicsQuality() >= 1 ? kOverlayBlendMode : 0;
     cell->textLabel();
     return cell;
 }

@@ -202,11 +202,15 @@ void YBAbstractCollectionViewController::viewDidLoad()
 {
     collectionView();
     if (!parentViewController()) return;
+    // The first card reaches under the status bar itself (its text pushed down by the card layout).
+    collectionView()->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
     hasViewAppeared_ = true;
     updateIsNeeded_ = false;
     endMode_ = -1;
-    statusBarShadow_ = UXImageView::initWithImage(nullptr);
-    statusBarShadow_->setFrame({0, 0, view()->bounds().size.width, 0});
+    // The app's shadow strip, stretched across (its own drawing, 20 points, when the bundle has none).
+    auto shadow = YBBundleImageNamed("Titlebar-ShadowPhone", {1, 20});
+    statusBarShadow_ = UXImageView::initWithImage(shadow);
+    statusBarShadow_->setFrame({0, 0, view()->bounds().size.width, shadow ? shadow->size().height : 0});
     statusBarShadow_->setAutoresizingMask(static_cast<UXViewAutoresizing>(
         uint64_t(UXViewAutoresizing::FlexibleWidth) | uint64_t(UXViewAutoresizing::FlexibleBottomMargin)));
     view()->addSubview(statusBarShadow_);

@@ -15,6 +15,7 @@
 #include "platform/kits/weather/WeatherInternalTools.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
+#include "weather/shell/YBCityPicker.h"
 #include "weather/shell/YBCityPickerPresentation.h"
 
 const char* const YBCityListPrefsChangedNotification = "com.orvane.weather.WeatherCityListPrefsChangedNotification";
@@ -960,6 +961,8 @@ void YBContainerViewController::_reachabilityChanged(const KQDictionary& userInf
         if (locationServicesOn() && preferences_->isLocalWeatherEnabled())
             WeatherLocationManager::sharedWeatherLocationManager()->forceLocationUpdate();
     }
+    // The picker tells the user when its search cannot reach the network.
+    if (cityPickerViewController_) cityPickerViewController_->setNetworkReachable(reachable);
 }
 
 // MARK: - The local city

@@ -10,6 +10,7 @@
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreen.h"
+#include "weather/citypage/HourlyScrollerBeltView.h"
 #include "weather/citypage/YBWeatherCityViewLayoutOptions.h"
 
 namespace {
@@ -103,7 +104,7 @@ void YBPageCollectionViewController::configureCollectionView()
     view->setPagingEnabled(true);
     view->setAlwaysBounceHorizontal(true);
     view->setAlwaysBounceVertical(false);
-    (void)view->panGestureRecognizer();
+    view->panGestureRecognizer()->setDelegate(std::static_pointer_cast<UXGestureRecognizerDelegate>(pageSelf()));
 }
 
 void YBPageCollectionViewController::setupViews()
@@ -391,6 +392,7 @@ void YBPageCollectionViewController::updateAndDisplayActiveCity()
 
 void YBPageCollectionViewController::reflowConditions()
 {
+    if (conditionLabel_ && conditionLabel_->superview() == viewIfLoaded()) view()->bringSubviewToFront(conditionLabel_);
     const uint64_t active = activeCityIndex();
     if (active != YBNotFoundIndex && background_) background_->setCitiesActiveCityIndex(cities(), active);
 }
@@ -494,8 +496,16 @@ void YBPageCollectionViewController::_updateScrollerViewsLater()
 
 bool YBPageCollectionViewController::gestureRecognizerShouldBegin(const UXGestureRecognizer& recognizer) const
 {
-    if (&recognizer != pageSwitchRecognizer_.get()) return true;
     auto* collection = collectionViewIfLoaded();
+    if (collection && recognizer.view().get() == collection && dynamic_cast<const UXPanGestureRecognizer*>(&recognizer)) {
+        // A finger on an hourly belt with more hours than it shows moves the belt, not the pages.
+        auto hit = const_cast<UXCollectionView*>(collection)->hitTestWithEvent(recognizer.locationInView(collection), nullptr);
+        for (auto view = hit; view && view.get() != collection; view = view->superview())
+            if (auto belt = kq::as<HourlyScrollerBeltView>(view); belt && belt->contentSize().width > belt->bounds().width())
+                return false;
+        return true;
+    }
+    if (&recognizer != pageSwitchRecognizer_.get()) return true;
     if (!collection) return false;
     // In the collection view's own coordinates, whose origin moves with the scroll.
     const double y = recognizer.locationInView(collection).y - collection->bounds().minY();

@@ -92,6 +92,16 @@ std::vector<UXDrawOperation> builtInGlyph(const std::string& name, GRSize size)
         arrow.closePath();
         return {fill(arrow)};
     }
+    if (name == "Titlebar-ShadowPhone") {
+        // The shadow under the status bar: dark at the top, gone at the bottom.
+        UXDrawOperation shade;
+        shade.kind = UXDrawOperation::Kind::LinearGradient;
+        shade.color = UXColor::colorWithWhiteAlpha(0, 0.3);
+        shade.endColor = UXColor::colorWithWhiteAlpha(0, 0);
+        shade.from = {0, 0};
+        shade.to = {0, h};
+        return {shade};
+    }
     if (name == "ProviderLogo") {
         UXGraphicsPath frame, hole, sun;
         frame.addRoundedRectByRoundingCornersCornerRadii({0, 0, side, side}, ~0u, {side * 0.22, side * 0.22});

@@ -7,6 +7,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/kits/weather/WeatherServices.h"
 #include "platform/kits/weather/WeatherUI.h"
+#include "weather/shell/YBPageLayouts.h"
 
 KQ_REGISTER_CLASS(YBWeatherCardView)
 
@@ -75,8 +76,8 @@ void YBWeatherCardView::_resetSharedValuesForTesting() { shared() = CardShared()
 UXImageRef YBWeatherCardView::locationIndicatorImage()
 {
     auto& s = shared();
-    // The app's "Location" arrow, drawn flat in white: an 11 × 11 record here.
-    if (!s.indicator) s.indicator = UXImage::imageWithOperations({11, 11}, 2, false, {});
+    // The app's "Location" arrow, drawn flat in white (the app's own drawing, 11 points, when the bundle has none).
+    if (!s.indicator) s.indicator = YBGlyphInWhiteAtAlpha(YBBundleImageNamed("Location", {11, 11}), 1.0);
     return s.indicator;
 }
 

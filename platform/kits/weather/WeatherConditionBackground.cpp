@@ -6,6 +6,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(WeatherConditionView)
 KQ_REGISTER_CLASS(WeatherConditionBackgroundView)
@@ -60,6 +61,15 @@ void WeatherConditionBackgroundView::setScrollOffset(double offset)
 void WeatherConditionBackgroundView::saveImageForKeyCondition()
 {
     journal_.push_back(KQFormat("save key condition %lld", static_cast<long long>(condition_->condition())));
+}
+
+void WeatherConditionBackgroundView::layoutSubviews()
+{
+    UXView::layoutSubviews();
+    // The sky is a whole screen tall: a card is a window onto it that the parallax moves.
+    const GRRect area = bounds();
+    const double height = std::max(area.height(), UXScreen::mainScreen()->bounds().height());
+    if (condition_ && condition_->superview().get() == this) condition_->setFrame({0, 0, area.width(), height});
 }
 
 void WeatherConditionBackgroundView::transitionToSize(GRSize size)

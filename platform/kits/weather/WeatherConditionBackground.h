@@ -75,6 +75,9 @@ public:
     bool isConditionAnimationPaused() const { return animationPaused_; }
     void setConditionAnimationPaused(bool paused) { animationPaused_ = paused; }
     void transitionToSize(GRSize size);
+    // The condition view it shows spans its width and a whole screen's height (autoresizing masks are
+    // data here).
+    void layoutSubviews() override;
     // The sun's height in degrees the sky is drawn for instead of the city's; none: the city's.
     std::optional<double> sunHeightOverride() const { return sunHeightOverride_; }
     void setSunHeightOverride(std::optional<double> height) { sunHeightOverride_ = height; }

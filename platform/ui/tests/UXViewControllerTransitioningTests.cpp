@@ -183,6 +183,9 @@ TEST_F(UXViewControllerTransitioningTests, ACustomPopLeavesTheTopOnlyWhenComplet
 TEST_F(UXViewControllerTransitioningTests, ALayoutToLayoutPushSharesTheCollectionViewUntilThePop)
 {
     auto shared = root_->collectionView();
+    // Something the root drew over its collection view stays over it when the view comes back.
+    auto overlay = UXView::initWithFrame({0, 0, 10, 10});
+    root_->view()->addSubview(overlay);
     auto detail = Named::make("detail", &events_);
     auto own = detail->collectionView();
     detail->setUseLayoutToLayoutNavigationTransitions(true);
@@ -203,6 +206,8 @@ TEST_F(UXViewControllerTransitioningTests, ALayoutToLayoutPushSharesTheCollectio
     navigation_->popViewControllerAnimated(false);
     EXPECT_EQ(shared->superview(), root_->view());
     EXPECT_EQ(root_->collectionView(), shared);
+    EXPECT_EQ(root_->view()->subviews().front(), shared);
+    EXPECT_EQ(root_->view()->subviews().back(), overlay);
 }
 
 class Items : public UXCollectionViewDataSource {
@@ -254,6 +259,33 @@ TEST_F(UXViewControllerTransitioningTests, AnInteractiveLayoutTransitionFinishes
         EXPECT_FALSE(view->_isInteractivelyTransitioning());
         EXPECT_EQ(view->collectionViewLayout(), c.finish ? pages : rows);
         if (c.finish) view->setCollectionViewLayout(rows);
+    }
+}
+
+class RestingLayout : public UXCollectionViewFlowLayout {
+public:
+    static std::shared_ptr<RestingLayout> init() { return std::shared_ptr<RestingLayout>(new RestingLayout()); }
+    GRPoint targetContentOffsetForProposedContentOffset(GRPoint) override { return {0, 7}; }
+};
+
+TEST_F(UXViewControllerTransitioningTests, AnInteractiveLayoutTransitionLandsWhereTheLayoutItEndsOnPutsTheOffset)
+{
+    auto items = std::make_shared<Items>();
+    auto view = root_->collectionView();
+    view->registerClassForCellWithReuseIdentifier(UXCollectionViewCell::kqClass(), "cell");
+    view->setDataSource(items);
+    auto pages = UXCollectionViewFlowLayout::init();
+    pages->horizontal = true;
+    auto rows = RestingLayout::init();
+    for (bool finish : {true, false}) {
+        SCOPED_TRACE(finish);
+        view->setCollectionViewLayout(pages);
+        view->setContentOffsetAnimated({750, 0}, false);
+        ASSERT_NE(view->startInteractiveTransitionToCollectionViewLayoutCompletion(rows, {}), nullptr);
+        if (finish) view->finishInteractiveTransitionAnimated(false);
+        else view->cancelInteractiveTransitionAnimated(false);
+        // The rows rest at their own offset; the pages keep theirs.
+        EXPECT_EQ(view->contentOffset(), finish ? (GRPoint{0, 7}) : (GRPoint{750, 0}));
     }
 }
 

@@ -121,6 +121,28 @@ TEST_F(YBWeatherCityViewBindingTests, NoPageIsBuiltWhileTheLaunchImageRenders)
     EXPECT_NE(view->pageTree().pageView, nullptr);
 }
 
+TEST_F(YBWeatherCityViewBindingTests, MovingThePageScrollViewCollapsesTheHeader)
+{
+    view->setMode(0);
+    view->showCityIsActiveIndex(city, true);
+    view->layoutIfNeeded();
+    auto& scroll = *view->pageTree().scrollView;
+    ASSERT_DOUBLE_EQ(view->pageTemperature()->alpha(), 1);
+    // The city view is the scroll view's delegate: a finger's drag tells it of every move.
+    auto delegate = scroll.delegate();
+    ASSERT_EQ(delegate.get(), static_cast<UXScrollViewDelegate*>(view.get()));
+    scroll.setContentOffset({0, 40});
+    delegate->scrollViewDidScroll(scroll);
+    EXPECT_LT(view->pageTemperature()->alpha(), 1);
+    EXPECT_LT(view->pageHeaderView()->frame().origin.y, 0);
+    GRPoint target{0, 1};
+    delegate->scrollViewWillEndDraggingWithVelocityTargetContentOffset(scroll, {0, 0}, target);
+    EXPECT_GT(target.y, 1);  // snapped to the collapsed header
+    scroll.setContentOffset({0, 0});
+    delegate->scrollViewDidScroll(scroll);
+    EXPECT_DOUBLE_EQ(view->pageTemperature()->alpha(), 1);
+}
+
 TEST_F(YBWeatherCityViewBindingTests, BindingOffScreenAndInactiveUpdatesNothing)
 {
     view->setMode(0);
@@ -129,6 +151,8 @@ TEST_F(YBWeatherCityViewBindingTests, BindingOffScreenAndInactiveUpdatesNothing)
     EXPECT_EQ(text(view->pageCityName()), "");
     view->showCityIsActiveIndex(city, true);
     EXPECT_EQ(text(view->pageCityName()), "Lisbon");
+    EXPECT_EQ(view->pageCityName()->font()->pointSize(),
+              UXFont::preferredFontForTextStyle(UXFontTextStyleLargeTitle)->pointSize());  // the largest title
     EXPECT_EQ(text(view->pageTemperature()), "21\u00B0");
     // Outside a window the extended weather waits for the first drag.
     EXPECT_FALSE(view->hasExtendedWeatherData());

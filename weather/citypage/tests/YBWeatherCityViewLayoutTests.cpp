@@ -174,7 +174,7 @@ TEST_F(YBWeatherCityPageLayoutTests, TheSideHeaderHangsTheTemperatureAtTheTraili
     layout("21\u00B0");
     const auto name = view->pageCityName(), condition = view->pageConditionDescription(),
                temperature = view->pageTemperature();
-    const double sideBaseline = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1)->_scaledValueForValue(30) +
+    const double sideBaseline = UXFont::preferredFontForTextStyle(UXFontTextStyleLargeTitle)->_scaledValueForValue(30) +
                                 view->cappedConditionDescriptionFont()->_scaledValueForValue(20);
     // A frame set from a measured text width reads back a rounding step off (views keep centre and size).
     constexpr double kFrameRounding = 1e-9;

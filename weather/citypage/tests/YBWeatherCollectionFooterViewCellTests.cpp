@@ -84,8 +84,8 @@ TEST_F(YBWeatherCollectionFooterViewCellTests, ControlsSitAtTheLeadingAndTrailin
     // Touches count in 60 × 60 around the 22-point button.
     EXPECT_TRUE(footer->addButton()->pointInsideWithEvent({-15, -15}, nullptr));
     EXPECT_FALSE(footer->addButton()->pointInsideWithEvent({-20, 11}, nullptr));
-    // The logo (no artwork here) stands 54 points above the bottom, centred.
-    EXPECT_EQ(footer->providerLogoButton()->frame().origin, (GRPoint{187, 150 - 54}));
+    // The logo (the drawn 24-point mark: no artwork here) stands 54 points above the bottom, centred.
+    EXPECT_EQ(footer->providerLogoButton()->frame(), (GRRect{175, 150 - 54, 24, 24}));
 
     UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
     footer->setNeedsLayout();

@@ -1,3 +1,5 @@
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/kits/weather/WeatherConditionBackground.h"
 #include "platform/net/KQNetworkReachability.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/ui/UXAccessibilityTesting.h"
@@ -20,6 +22,7 @@ TEST_F(ApplicationTests, LaunchRunsItsStepsInOrder)
     seed(1);
     launch();
     EXPECT_EQ(app_->minimumBackgroundFetchInterval(), kWeatherUpdateIntervalMinutes * 60.0);
+    EXPECT_TRUE(app_->receivesMemoryWarnings());
     auto texts = log().texts();
     auto at = [&](const std::string& text) {
         for (size_t i = 0; i < texts.size(); ++i)
@@ -45,10 +48,55 @@ TEST_F(ApplicationTests, TextSizeAndReduceMotionMakeANewContainerThatReloads)
     EXPECT_NE(afterText, before);
     EXPECT_TRUE(afterText->performedInitialCityLoad());
     EXPECT_EQ(names().size(), 2u);
+    // Reduce motion also forgets the graphics quality read before it.
+    KQDeviceTesting::setAnswer("WeatherGraphicsQuality", KQValue(int64_t(100)));
+    WeatherClearGraphicsQualityCache();
+    ASSERT_EQ(WeatherGraphicsQuality(), 100);
+    KQDeviceTesting::setAnswer("WeatherGraphicsQuality", KQValue(int64_t(0)));
     UXAccessibilityTesting::setReduceMotionEnabled(true);
     runUntilIdle();
     EXPECT_NE(app_->containerViewController(), afterText);
     EXPECT_EQ(app_->window()->rootViewController(), app_->containerViewController());
+    EXPECT_EQ(WeatherGraphicsQuality(), 0);
+}
+
+TEST_F(ApplicationTests, AMemoryWarningDropsThePooledConditionBackgrounds)
+{
+    seed(1);
+    launch();
+    auto pool = WeatherConditionBackgroundPool::sharedPool();
+    pool->giveBackBackground(pool->backgroundForCity(container().cities()[0]));
+    ASSERT_GT(pool->_pooledCount(), 0u);
+    UXApplication::sharedApplication()->_receiveMemoryWarning();
+    EXPECT_EQ(pool->_pooledCount(), 0u);
+}
+
+TEST_F(ApplicationTests, TheCardListTestsOpenTheListAndTheLiveOnesSwitchLiveCardsForTheirRun)
+{
+    struct Case {
+        const char* name;
+        int64_t iterations;
+        bool endsOnCardList;
+    } cases[] = {{"multiCityView", 0, false},
+                 {"liveMultiCityView", 0, false},
+                 {"flipWidget", 2, true},  // the page (2 left, even), then the list (1 left, odd)
+                 {"liveWeatherOverview", 2, true}};
+    for (const auto& c : cases) {
+        seed(2);
+        launch();
+        auto prefs = WeatherPreferences::sharedPreferences();
+        prefs->writeDefaultValueForKey(KQValue(false), "LiveWeatherCardMode");
+        EXPECT_TRUE(app_->runTestOptions(c.name, KQDictionary{{KQValue("iterations"), KQValue(c.iterations)}})) << c.name;
+        runUntilIdle();
+        auto calls = UXApplicationTesting::harnessCalls();
+        ASSERT_GE(calls.size(), 2u) << c.name;
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+                  (std::vector<std::string>{std::string("started ") + c.name, std::string("finished ") + c.name}))
+            << c.name;
+        EXPECT_EQ(container().isShowingCardList(), c.endsOnCardList) << c.name;
+        EXPECT_EQ(app_->_testIterationCount(), 0) << c.name;
+        EXPECT_FALSE(prefs->readDefaultValueForKey("LiveWeatherCardMode").boolValue()) << c.name;
+    }
 }
 
 TEST_F(ApplicationTests, TheFirstActivationHappensOnce)
@@ -126,7 +174,8 @@ TEST_F(ApplicationTests, AConditionTestForcesItsCodeOnTheFirstPageThenTimesItsel
     for (const auto& c : cases) {
         seed(2, 1);
         launch();
-        EXPECT_TRUE(app_->runTestOptions(c.name, {}));
+        // Scheduled, then answered by the toolkit's own entry (no harness here).
+        EXPECT_FALSE(app_->runTestOptions(c.name, {}));
         EXPECT_EQ(pages().activeCityIndex(), 0u) << c.name;
         const auto layers = pages().conditionBackgroundView()->conditions();
         ASSERT_EQ(layers.size(), 3u);

@@ -408,10 +408,10 @@ TEST_F(YBCardReorderTests, AutoscrollStepsByDepthUntilTheContentEnds)
     cards_->setCities(makeCities(12));
     show();
     press(1);
-    // The list rests below the status bar at offset 0: its last card ends at the screen's bottom edge
-    // once the content, with the room the bars take at both ends, has scrolled by.
+    // The list rests at offset 0, its first card reaching under the status bar (no automatic inset):
+    // its last card ends at the screen's bottom edge once the content has scrolled by.
     const UXEdgeInsets bars = collection().adjustedContentInset();
-    ASSERT_GT(bars.top, 0);
+    ASSERT_EQ(bars.top, 0);
     const double contentEnd = collection().contentSize().height + bars.top + bars.bottom - collection().bounds().height();
     // 10 points inside the bottom zone's outer edge: t = 0.8, a step of floor(8 · 0.64 + 2) = 7.
     moveTo({180, 667 - 10});
@@ -428,7 +428,7 @@ TEST_F(YBCardReorderTests, AutoscrollStepsByDepthUntilTheContentEnds)
     EXPECT_EQ(collection().contentOffset().y, contentEnd);
     EXPECT_EQ(collection().bounds().maxY(), collection().contentSize().height + bars.bottom);
     EXPECT_EQ(cards_->autoscrollTimer(), nullptr);
-    // Back up to the top zone: it never passes 0, where the first card starts below the status bar.
+    // Back up to the top zone: it never passes 0, where the first card starts at the screen's top.
     moveTo({180, 5});
     advance(10);
     EXPECT_EQ(collection().contentOffset().y, 0);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/weather/WeatherConditionBackground.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/location/KQMapSearchTesting.h"
 #include "platform/log/KQLogTesting.h"
@@ -365,6 +367,16 @@ TEST_F(YBCityPickerTests, TheCellPicksOutTheFirstInsensitiveMatch)
     EXPECT_EQ(cell->_contentString(), "São Paulo, Sao Tome");
     cell->setTextHighlightedText("", "x");
     EXPECT_EQ(cell->textLabel()->attributedText(), nullptr);
+}
+
+TEST_F(YBCityPickerTests, TheSelectedRowIsAnOverlayOnlyWhereTheGraphicsAffordIt)
+{
+    for (int64_t quality : {0, 1, 100}) {
+        KQDeviceTesting::setAnswer("WeatherGraphicsQuality", KQValue(quality));
+        WeatherClearGraphicsQualityCache();
+        auto cell = YBLocationPickerCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "c");
+        EXPECT_EQ(cell->_selectedBackgroundBlendMode(), quality >= 1 ? 3 : 0) << quality;
+    }
 }
 
 TEST_F(YBCityPickerTests, TheWeatherDescriptionOfALocation)

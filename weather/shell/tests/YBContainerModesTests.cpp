@@ -220,3 +220,30 @@ TEST_F(YBContainerModesTests, ASeparatedSplitViewRefusesPinches)
     UXTestDriver::rotate(UXDeviceOrientation::Portrait);
     runUntilIdle();
 }
+
+TEST_F(YBContainerModesTests, TheListOpenedFromAPageShowsItsCardsOnItsDarkBackground)
+{
+    seed(3, 2);
+    launch();
+    container().showCardListFromCityAtIndexAnimatedCompletion(2, false, {});
+    advance(1);
+    layOut();
+    ASSERT_TRUE(container().isShowingCardList());
+    auto& cards = *container().cardController();
+    auto& list = *cards.collectionView();
+    // The shared view rests where the card layout puts it, not at the third page's offset.
+    EXPECT_EQ(list.contentOffset().x, 0);
+    // No automatic inset: the first card reaches under the status bar.
+    EXPECT_EQ(list.contentInsetAdjustmentBehavior(), UXScrollViewContentInsetAdjustmentBehavior::Never);
+    auto first = kq::as<YBWeatherCollectionViewCell>(list.cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(first && first->background());
+    EXPECT_EQ(first->frame().origin.y, 0);
+    // Its sky is a screen tall, so the parallax never uncovers the list behind it.
+    ASSERT_TRUE(first->background()->condition());
+    EXPECT_EQ(first->background()->condition()->frame().size, (GRSize{375, 667}));
+    // The list's own background stands for the list's window style; the status-bar shadow is drawn.
+    EXPECT_TRUE(cards.view()->backgroundColor() && cards.view()->backgroundColor()->isEqual(*UXColor::blackColor()));
+    ASSERT_TRUE(cards.statusBarShadow());
+    EXPECT_GT(cards.statusBarShadow()->frame().size.height, 0);
+    EXPECT_TRUE(cards.statusBarShadow()->image());
+}

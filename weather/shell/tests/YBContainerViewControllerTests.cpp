@@ -1,6 +1,7 @@
 #include "platform/core/KQException.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/net/KQNetworkReachability.h"
+#include "weather/shell/YBCityPicker.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
 
 class YBContainerViewControllerTests : public WeatherTest {};
@@ -313,4 +314,14 @@ TEST_F(YBContainerViewControllerTests, ReachabilityLostThenFoundCatchesUpOnce)
     KQNetworkReachabilityTesting::setReachable(host, true);
     runUntilIdle();
     EXPECT_EQ(WeatherServicesTesting::requests().size(), 2u);  // one catch-up: the batch and the active city
+    // A shown picker hears of every report.
+    container().showLocationPickerAnimated(false);
+    runUntilIdle();
+    ASSERT_TRUE(container().cityPickerViewController());
+    KQNetworkReachabilityTesting::setReachable(host, false);
+    runUntilIdle();
+    EXPECT_FALSE(container().cityPickerViewController()->networkReachable());
+    KQNetworkReachabilityTesting::setReachable(host, true);
+    runUntilIdle();
+    EXPECT_TRUE(container().cityPickerViewController()->networkReachable());
 }

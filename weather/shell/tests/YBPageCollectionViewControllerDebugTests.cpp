@@ -97,6 +97,18 @@ TEST_F(YBPageCollectionViewControllerDebugTests, WithConditionTogglingTheLogoCle
     EXPECT_TRUE(UXApplicationTesting::openedURLs().empty());
 }
 
+TEST_F(YBPageCollectionViewControllerDebugTests, ShowingTheActiveCityBringsTheConditionLabelToTheFront)
+{
+    internal({});
+    seed(2);
+    launch();
+    auto& root = *pages().view();
+    ASSERT_EQ(pages().conditionLabel()->superview().get(), &root);
+    root.bringSubviewToFront(pages().collectionView());
+    pages().setActiveCityIndex(1);
+    EXPECT_EQ(root.subviews().back(), pages().conditionLabel());
+}
+
 TEST_F(YBPageCollectionViewControllerDebugTests, TheScrubClampsToTwentyDegreesEitherWay)
 {
     internal({"ScrollHourlySunHeight"});

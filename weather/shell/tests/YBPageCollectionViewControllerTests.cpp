@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/core/KQFormat.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -440,4 +441,36 @@ TEST_F(YBPageCollectionViewControllerTests, DeletingTheShownCityEndsThenDeletesI
     EXPECT_EQ(journal.back(), current("3"));  // the city moving in
     EXPECT_TRUE(log().containsLine("Deleted donation for city: B, is local city = 0"));
     EXPECT_EQ(pages().donatingQueue()->label(), "com.orvane.weather.YBPageCollectionViewContoller.donatingQueue");
+}
+
+TEST_F(YBPageCollectionViewControllerTests, AFingerOnTheHourlyBeltScrollsTheBeltAndLeavesThePage)
+{
+    seed(2);
+    std::vector<WeatherHourlyForecast> hours;
+    for (int h = 0; h < 24; ++h) hours.push_back({KQFormat("%02d00", h), 10.0 + h, 30, 0});
+    WeatherServicesTesting::setAnswer("1", {20, 30, true, hours});
+    launch();
+    advance(1);
+    auto cell = kq::as<YBWeatherCollectionViewCell>(collection().cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell && cell->cityView());
+    const auto& belt = cell->cityView()->pageTree().hourlyBelt;
+    ASSERT_TRUE(belt);
+    layOut();
+    ASSERT_GT(belt->contentSize().width, belt->bounds().width());
+    const GRRect onScreen = belt->convertRectToView(belt->bounds(), nullptr);
+    const double y = onScreen.midY();
+    UXTestDriver::touchDown({300, y});
+    UXTestDriver::touchMove({250, y});
+    UXTestDriver::touchMove({150, y});
+    UXTestDriver::touchUp({150, y});
+    advance(1);
+    EXPECT_GT(belt->contentOffset().x, 0);
+    EXPECT_EQ(pages().activeCityIndex(), 0u);
+    // Above the belt the same drag pages.
+    UXTestDriver::touchDown({300, 100});
+    UXTestDriver::touchMove({250, 100});
+    UXTestDriver::touchMove({150, 100});
+    UXTestDriver::touchUp({150, 100});
+    advance(1);
+    EXPECT_EQ(pages().activeCityIndex(), 1u);
 }

@@ -100,6 +100,11 @@ TEST_F(YBWeatherCardViewTests, TheArrowFollowsTheNameOnTallScreensAndTheTimeElse
         auto card = YBWeatherCardView::initWithFrameStackView({0, 0, 375, 90}, false);
         card->setIsLocalWeatherCity(true);
         ASSERT_NE(card->_locationIndicatorView(), nullptr);
+        // The arrow is drawn, not a blank image.
+        const auto& image = card->_locationIndicatorView()->image();
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->bitmap() || !image->operations().empty());
+        EXPECT_EQ(image->size(), (GRSize{11, 11}));
         EXPECT_EQ(card->timeLabel()->isHidden(), tall);
         std::vector<std::string> lines;
         for (const auto& c : card->_indicatorConstraints()) lines.push_back(line(c, *card));
