@@ -36,6 +36,7 @@ std::shared_ptr<JXUsageTableViewCell> JXUsageTableViewCell::init() {
     auto content = cell->contentView();
     for (const auto& view : {cell->textLabel_, cell->detailTextLabel_, cell->sizeLabel_}) {
         content->addSubview(view);
+        view->setContentHuggingPriorityForAxis(UXLayoutPriorityRequired, 1);
         view->setContentCompressionResistancePriorityForAxis(UXLayoutPriorityRequired, 1);
     }
     cell->sizeLabel_->setContentCompressionResistancePriorityForAxis(UXLayoutPriorityRequired, 0);
@@ -88,6 +89,7 @@ void JXUsageTableViewCell::refreshCellContentsWithSpecifier(const XTSpecifierRef
     // The cell's own texts stay empty: the three labels show the row.
     setText("");
     setDetailText("");
+    setAccessoryType(UXTableViewCellAccessoryType::None);
     setSelectionStyle(UXTableViewCellSelectionStyle::None);
     // The toolkit has no constraint pass of its own to ask for this.
     updateConstraints();

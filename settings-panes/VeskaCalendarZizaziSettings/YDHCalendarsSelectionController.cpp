@@ -1,6 +1,7 @@
 #include "settings-panes/VeskaCalendarZizaziSettings/YDHCalendarsSelectionController.h"
 
 #include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/settingskit/XKTColors.h"
 #include "settings-panes/calendar-support/VeskaCalendarPreferences.h"
 #include "settings-panes/calendar-support/YDWLogging.h"
 
@@ -24,7 +25,7 @@ std::shared_ptr<YDHCalendarsSelectionController> YDHCalendarsSelectionController
     page->setModalPresentationStyle(2);
     page->model_ = CalendarModel::init();
     page->_updateSelectedCalendars();
-    // The navigation bar is not modelled here, so its title colour (defaultTextColor) has nowhere to go.
+    // The toolkit's navigation bar has no title text attributes, so its title colour (defaultTextColor) has nowhere to go.
     page->embedded_ = UXNavigationController::initWithRootViewController(nullptr);
     page->addChildViewController(page->embedded_);
     return page;
@@ -48,6 +49,7 @@ void YDHCalendarsSelectionController::loadView() {
     embedded_->view()->setAutoresizingMask(static_cast<UXViewAutoresizing>(
         static_cast<uint64_t>(UXViewAutoresizing::FlexibleWidth) | static_cast<uint64_t>(UXViewAutoresizing::FlexibleHeight)));
     root->addSubview(embedded_->view());
+    root->setTintColor(XKTZizaziTintColor());
     setView(root);
 }
 

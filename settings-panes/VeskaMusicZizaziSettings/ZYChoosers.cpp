@@ -3,7 +3,9 @@
 #include "platform/intl/KQPluralStrings.h"
 #include "platform/stores/media/ZEKMediaPinningManager.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScreen.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYMusicPane.h"
 
 namespace {
@@ -94,6 +96,39 @@ std::shared_ptr<ZYZizaziPlaylistCell> ZYZizaziPlaylistCell::init() {
     auto cell = std::shared_ptr<ZYZizaziPlaylistCell>(new ZYZizaziPlaylistCell());
     cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "PC");
     return cell;
+}
+
+void ZYZizaziPlaylistCell::layoutSubviews() {
+    UXTableViewCell::layoutSubviews();
+    const bool detailed = !detailText().empty();
+    if (!detailed) return;
+    constexpr double kValueLeadingLimit = 80, kGap = 6;
+    const bool rtl = UXIsRightToLeft();
+    const double contentWidth = contentView()->bounds().width();
+    const auto& title = textLabel();
+    const auto& value = detailTextLabel();
+    const double natural = value->sizeThatFits({0, 0}).width;
+    GRRect v = value->frame();
+    if (rtl) {
+        // The trailing edge is the left one: the label grows to the right, up to 80 from the right edge.
+        const double right = std::max(v.maxX(), std::min(contentWidth - kValueLeadingLimit, v.minX() + natural));
+        v = {v.minX(), v.y(), right - v.minX(), v.height()};
+    } else {
+        const double left = std::min(v.minX(), std::max(kValueLeadingLimit, v.maxX() - natural));
+        v = {left, v.y(), v.maxX() - left, v.height()};
+    }
+    GRRect t = title->frame();
+    if (rtl ? t.minX() - v.maxX() < kGap : v.minX() - t.maxX() < kGap) {
+        if (rtl) t = {v.maxX() + kGap, t.y(), std::max(0.0, t.maxX() - v.maxX() - kGap), t.height()};
+        else t = {t.x(), t.y(), std::max(0.0, v.minX() - kGap - t.x()), t.height()};
+    }
+    const double scale = UXScreen::mainScreen()->scale();
+    auto pixel = [scale](const GRRect& r) {
+        auto round = [scale](double d) { return std::round(d * scale) / scale; };
+        return GRRect(round(r.x()), round(r.y()), round(r.width()), round(r.height()));
+    };
+    value->setFrame(pixel(v));
+    title->setFrame(pixel(t));
 }
 
 KQ_REGISTER_CLASS(ZYZizaziPlaylistCell)
@@ -196,6 +231,7 @@ std::shared_ptr<UXTableViewCell> ZYZizaziPlaylistChooser::tableViewCellForRowAtI
     std::shared_ptr<UXTableViewCell> cell = reused;
     if (!cell) {
         cell = ZYZizaziPlaylistCell::init();
+        if (auto color = XTListController::appearance().textColor) cell->textLabel()->setTextColor(color);
         cell->setTintColor(XKTZizaziTintColor());
     }
     auto defaults = ZYSyncDefaults::sharedDefaults();

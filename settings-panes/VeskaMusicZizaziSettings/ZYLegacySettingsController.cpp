@@ -6,6 +6,7 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/stores/media/ZEKMediaPinningManager.h"
+#include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXNavigationController.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYMusicPane.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYSyncedMusicController.h"
@@ -254,6 +255,49 @@ void ZYSyncPlaylistTableviewCell::refreshCellContentsWithSpecifier(const XTSpeci
     trackLabel_->setText(specifier->propertyForKey(ZYSyncPlaylistCellTrackTextKey).stringValue());
     shouldShowProgressDetails_ = specifier->propertyForKey(ZYSyncPlaylistCellShouldShowProgressKey).boolValue();
     progressContainerView_->setHidden(!shouldShowProgressDetails_);
+}
+
+void ZYSyncPlaylistTableviewCell::layoutSubviews() {
+    XTTableCell::layoutSubviews();
+    if (!shouldShowProgressDetails_) return;
+    constexpr double kRowHeight = 44, kLineHeight = 26, kBarHeight = 2, kBaseline = 18, kAccessoryInset = 15;
+    const auto& content = contentView();
+    const GRRect c = content->frame();
+    content->setFrame({c.x(), 0, c.width(), kRowHeight});
+    auto centre = [&](const std::shared_ptr<UXView>& v) {
+        if (!v) return;
+        const GRRect f = v->frame();
+        v->setFrame({f.x(), kRowHeight / 2 - f.height() / 2, f.width(), f.height()});
+    };
+    centre(textLabel());
+    centre(detailTextLabel());
+    centre(accessoryView());
+    // From the title's leading edge to the accessory's trailing edge, in the cell's coordinates.
+    const bool rtl = UXIsRightToLeft();
+    const GRRect title = textLabel()->frame().offsetBy(content->frame().x(), 0);
+    const bool accessory = accessoryView() || accessoryType() != UXTableViewCellAccessoryType::None;
+    double accessoryTrailing;
+    if (accessoryView()) accessoryTrailing = rtl ? accessoryView()->frame().minX() : accessoryView()->frame().maxX();
+    else if (accessory) accessoryTrailing = rtl ? kAccessoryInset : bounds().width() - kAccessoryInset;
+    else accessoryTrailing = rtl ? content->frame().minX() + kAccessoryInset : content->frame().maxX() - kAccessoryInset;
+    const double leading = rtl ? title.maxX() : title.minX();
+    const double start = std::min(leading, accessoryTrailing);
+    const double span = std::max(0.0, std::fabs(accessoryTrailing - leading));
+    progressContainerView_->setFrame({start, kRowHeight, span, kLineHeight});
+    progressView_->setFrame({0, 0, span, kBarHeight});
+    // Top at 0, the first baseline at 18: the label grows until its centred line sits there.
+    auto place = [&](UXLabel& label, double x, double width) {
+        const double height = label.sizeThatFits({width, kLineHeight}).height;
+        label.setFrame({x, 0, width, height});
+        const double below = kBaseline - label.firstBaseline();
+        if (below > 0) label.setFrame({x, 0, width, height + 2 * below});
+    };
+    const double percentWidth = std::min(span, percentageLabel_->sizeThatFits({span, kLineHeight}).width);
+    const double trackWidth = std::min(span - percentWidth, trackLabel_->sizeThatFits({span - percentWidth, kLineHeight}).width);
+    trackLabel_->setTextAlignment(rtl ? UXTextAlignment::Right : UXTextAlignment::Left);
+    percentageLabel_->setTextAlignment(rtl ? UXTextAlignment::Left : UXTextAlignment::Right);
+    place(*trackLabel_, rtl ? span - trackWidth : 0, trackWidth);
+    place(*percentageLabel_, rtl ? 0 : span - percentWidth, percentWidth);
 }
 
 KQ_REGISTER_CLASS(ZYSyncPlaylistTableviewCell)

@@ -103,6 +103,8 @@ class ZYSyncPlaylistTableviewCell : public XTTableCell {
 public:
     static std::shared_ptr<ZYSyncPlaylistTableviewCell> init();
     void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
+    // With the progress line: the row's 44 points on top, the line (bar, song counter, percent) in the 26 below.
+    void layoutSubviews() override;
 
     const std::shared_ptr<UXView>& progressContainerView() const { return progressContainerView_; }
     const std::shared_ptr<UXProgressView>& progressView() const { return progressView_; }
@@ -148,6 +150,8 @@ class ZYZizaziPlaylistCell : public UXTableViewCell {
 
 public:
     static std::shared_ptr<ZYZizaziPlaylistCell> init();
+    // The status text takes its natural width, up to 80 points from the leading edge; the name gives way.
+    void layoutSubviews() override;
 
 protected:
     ZYZizaziPlaylistCell() = default;

@@ -60,8 +60,8 @@ std::shared_ptr<QKTransactionNotificationContentViewController> QKTransactionNot
     c->peerPaymentService_ = QKPeerPaymentService::sharedInstance();
     c->passLibrary_ = &QKPassLibrary::sharedInstance();
     c->transactionDateFormatter_ = KQDateFormatter::init();
-    // Long date, short time.
-    c->transactionDateFormatter_->setDateFormat("MMMM d, y, h:mm a");
+    c->transactionDateFormatter_->setDateStyle(KQDateFormatterStyle::Long);
+    c->transactionDateFormatter_->setTimeStyle(KQDateFormatterStyle::Short);
     return c;
 }
 

@@ -126,6 +126,10 @@ TEST_F(BackupUsageTest, TheDetailPageShowsEachBackupAndRemovesAllAfterTheConfirm
     ASSERT_TRUE(cell->detailTextLabel()->text());
     EXPECT_EQ(cell->detailTextLabel()->text()->rfind("Regular Steel · ", 0), 0u) << *cell->detailTextLabel()->text();
     EXPECT_EQ(cell->sizeLabel()->text(), std::optional<std::string>("2.0 GB"));
+    // The three labels keep their own heights, and the row shows no accessory.
+    for (const auto& label : {cell->textLabel(), cell->detailTextLabel(), cell->sizeLabel()})
+        EXPECT_EQ(label->contentHuggingPriorityForAxis(1), UXLayoutPriorityRequired);
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::None);
     // With a description the name sits on the middle by its baseline, without one by its centre.
     EXPECT_EQ(cell->textBottomConstraint()->firstAnchor().attribute(), UXLayoutAttribute::LastBaseline);
     first->setPropertyForKey(KQValue(), JXUsageBackupPropertyKey);

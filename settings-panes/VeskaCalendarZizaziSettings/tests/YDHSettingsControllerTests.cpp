@@ -2,6 +2,7 @@
 
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/tones/KQToneManagers.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/bulletins/KQBulletinSectionInfo.h"
 #include "platform/stores/calendar/KQCalendarPreferences.h"
@@ -132,6 +133,7 @@ TEST_F(YDHSettingsControllerTest, DoneWithNothingSelectedHidesEveryEventCalendar
     EXPECT_TRUE(chooser->disableCalendarEditing());
     EXPECT_EQ(chooser->styleProvider()->cellSelectedBackgroundViewClass(), CalendarChooserBackgroundView::kqClass());
     EXPECT_EQ(selection->supportedInterfaceOrientations(), 2);
+    EXPECT_TRUE(UXColorEqual(selection->view()->tintColor(), XKTZizaziTintColor()));
     for (const auto& calendar : chooser->calendars()) chooser->toggleCalendar(calendar);
     EXPECT_TRUE(selection->model()->selectedCalendars().empty());
     QEJManager::clearJournal();

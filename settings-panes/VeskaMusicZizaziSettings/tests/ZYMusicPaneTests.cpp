@@ -7,6 +7,8 @@
 #include "platform/stores/media/XNModelLibraryRequest.h"
 #include "platform/stores/media/ZEKMediaPinningManager.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYMusicPane.h"
@@ -352,6 +354,69 @@ TEST_F(ZYMusicPaneTest, LimitChooserChecksTheStoredLimitAndRefusesOneBelowTheAdd
     EXPECT_EQ(ZYSyncDefaults::sharedDefaults()->assetSyncLimit(), 1024u);
     EXPECT_EQ(ZYSyncDefaults::sharedDefaults()->assetSyncLimitType(), 0);
     EXPECT_EQ(chooser->indexOfSpecifier(checked()), 3);
+}
+
+TEST_F(ZYMusicPaneTest, TheProgressLineSitsUnderTheRowFromTheTitleToTheAccessory) {
+    XNMediaTesting::setSyncSettings(1, XNTestPlaylist{"Road Trip", 41, {}, ""}, 500, 0);
+    XNMediaTesting::setSyncProgress(progress(99, 0.5f, 12, 3));
+    auto pane = ZYZizaziLegacySettingsController::init();
+    pane->specifiers();
+    auto cell = kq::as<ZYSyncPlaylistTableviewCell>(
+        pane->table()->cellForRowAtIndexPath(*pane->indexPathForSpecifier(pane->playlistSpecifier())));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->shouldShowProgressDetails());
+    cell->setFrame({0, 0, 375, 70});
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->contentView()->frame().height(), 44);
+    EXPECT_DOUBLE_EQ(cell->textLabel()->frame().midY(), 22);
+    const double start = cell->contentView()->frame().x() + cell->textLabel()->frame().x();
+    const double trailing = cell->accessoryType() == UXTableViewCellAccessoryType::None ? cell->contentView()->frame().maxX() - 15 : 375 - 15;
+    const double span = trailing - start;
+    EXPECT_EQ(cell->progressContainerView()->frame(), GRRect(start, 44, span, 26));
+    EXPECT_EQ(cell->progressView()->frame(), GRRect(0, 0, span, 2));
+    EXPECT_EQ(cell->trackLabel()->frame().x(), 0);
+    EXPECT_DOUBLE_EQ(cell->percentageLabel()->frame().maxX(), span);
+    EXPECT_GT(cell->trackLabel()->frame().width(), 0);
+    EXPECT_LE(cell->trackLabel()->frame().maxX(), cell->percentageLabel()->frame().x());
+    EXPECT_NEAR(cell->trackLabel()->firstBaseline(), 18, 1e-6);
+    EXPECT_NEAR(cell->percentageLabel()->firstBaseline(), 18, 1e-6);
+}
+
+TEST_F(ZYMusicPaneTest, APlaylistCellsStatusKeepsItsWidthUpTo80PointsFromTheLeadingEdge) {
+    struct Case {
+        const char* status;
+        bool limited;  // the status would reach past 80 points from the leading edge
+    };
+    const Case cases[] = {{"Sync Pending\u2026 50%", false}, {"Sync Pending\u2026 and a much longer status text than fits in the row", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        auto cell = ZYZizaziPlaylistCell::init();
+        cell->setText("A playlist whose name is far too long to share its row with anything");
+        cell->setDetailText(c.status);
+        cell->setAccessoryType(UXTableViewCellAccessoryType::Checkmark);
+        cell->setFrame({0, 0, 320, 44});
+        cell->layoutSubviews();
+        const GRRect title = cell->textLabel()->frame();
+        const GRRect value = cell->detailTextLabel()->frame();
+        const double natural = cell->detailTextLabel()->sizeThatFits({0, 0}).width;
+        if (c.limited) {
+            EXPECT_EQ(value.x(), 80);
+        } else {
+            EXPECT_GT(value.x(), 80);
+            EXPECT_NEAR(value.width(), natural, 1);
+        }
+        EXPECT_NEAR(value.x() - title.maxX(), 6, 0.5);
+    }
+}
+
+TEST_F(ZYMusicPaneTest, PlaylistChooserCellsTakeTheListsTextColour) {
+    XNMediaTesting::setLibraryPlaylists({{"Road Trip", 41}});
+    XNMediaTesting::setSyncSettings(0, std::nullopt, 500, 0);
+    auto white = UXColor::colorWithWhiteAlpha(1, 1);
+    UXAppearance::setValueForKey(XTListController::kqClass(), {}, "textColor", KQValue(std::static_pointer_cast<const KQObject>(white)));
+    auto chooser = ZYZizaziPlaylistChooser::init();
+    chooser->viewWillAppear(false);
+    EXPECT_TRUE(UXColorEqual(chooser->table()->cellForRowAtIndexPath({0, 0})->textLabel()->textColor(), white));
 }
 
 TEST_F(ZYMusicPaneTest, PlaylistChooserStoresNewChoicesAndShowsPendingUntilTheSessionChanges) {

@@ -1,6 +1,7 @@
 // The transaction notification extension, loaded as a bundle by the
 // notification-extension host.
 
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/passes/QKPassesTesting.h"
 #include "platform/kits/passes/QKPassesInterface.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -111,6 +112,19 @@ TEST_F(TransactionNotificationTest, WithoutLocationOrAmountTheLabelsMoveUp) {
     EXPECT_EQ(l[0]->text(), "Everyday Card");
     EXPECT_EQ(l[0]->frame().origin.y, 10);
     for (const auto& v : container()->subviews()) EXPECT_FALSE(std::dynamic_pointer_cast<UXImageView>(v));
+}
+
+TEST_F(TransactionNotificationTest, TheDateFollowsTheLocalesLongDateAndShortTime) {
+    KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
+    QKPaymentTransaction t = purchase("T4", false);
+    t.transactionDate = KQDate::dateWithTimeIntervalSince1970(1782909000);  // 2026-07-01, midday
+    QKPaymentService::_setTransactions({t});
+    show("T4", "CARD");
+    const auto l = labels();
+    ASSERT_FALSE(l.empty());
+    const std::string date = l.back()->text().value_or("");
+    EXPECT_NE(date.find("Juli 2026"), std::string::npos) << date;
+    EXPECT_EQ(date.find("July"), std::string::npos) << date;
 }
 
 TEST_F(TransactionNotificationTest, TheContainerStaysInvisibleUntilTheFirstRealHeight) {
