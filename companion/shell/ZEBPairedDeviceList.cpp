@@ -382,15 +382,16 @@ void ZEBPairedDeviceListViewController::switchToDevice(const DeviceRef& device) 
     std::weak_ptr<ZEBPairedDeviceListViewController> weak =
         std::static_pointer_cast<ZEBPairedDeviceListViewController>(shared_from_this());
     ++switchesInFlight_;
-    VXPairedDeviceRegistry::sharedInstance()->setActivePairedDeviceOperationHasCompleted(device, [weak](KQErrorRef error) {
-        KQQueue::main()->async([weak, error] {
+    const std::string described = device ? device->description() : std::string("(null)");
+    VXPairedDeviceRegistry::sharedInstance()->setActivePairedDeviceOperationHasCompleted(device, [weak, described](KQErrorRef error) {
+        KQQueue::main()->async([weak, error, described] {
             auto self = weak.lock();
             if (!self) return;
             --self->switchesInFlight_;
             if (auto parent = std::dynamic_pointer_cast<XTListController>(self->parentController()))
                 parent->reloadSpecifier(self->specifier());
             if (!error) {
-                KQLogDefault(zeb_log(), "Switched to Device -> %@", "done");
+                KQLogDefault(zeb_log(), "Switched to Device -> %@", described);
                 return;
             }
             if (auto source = std::dynamic_pointer_cast<ZEBPairedDeviceListDataSource>(self->dataSource()))

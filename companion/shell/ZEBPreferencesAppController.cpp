@@ -258,18 +258,7 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     if (!active && !registry->getPairedDevices().empty()) deviceBecameInactive(KQNotification{});
     if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) {
         QDRZizaziAutomationManager::postSignal("appDidStart");
-        if (!registry->getPairedDevices().empty()) {
-            // The pair-new-watch button's action, run through the automation as its view path offers it.
-            const std::string path = ZEBAutomationViewPath(className());
-            KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", path);
-            auto automation = UXAutomationManager::sharedManager();
-            automation->executeBlockFromViewPath({{"pairNewWatch",
-                                                   [weak] {
-                                                       if (auto self = weak.lock()) self->tappedStartInternal();
-                                                   }}},
-                                                 path);
-            automation->performActionFromViewPath("pairNewWatch", path);
-        }
+        if (!registry->getPairedDevices().empty()) _performAutomatedPairNewWatch();
     }
     ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this()));
@@ -277,6 +266,21 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
         KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
     _presentMigrationWaitingFlowIfNeeded();
     return true;
+}
+
+void ZEBPreferencesAppController::_performAutomatedPairNewWatch() {
+    // The pair-new-watch button's action, run through the automation as its view path offers it.
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    const std::string path = ZEBAutomationViewPath(className());
+    KQLogDefault(zeb_log(), "Automation: pairNewWatch from %@", path);
+    auto automation = UXAutomationManager::sharedManager();
+    automation->executeBlockFromViewPath({{"pairNewWatch",
+                                           [weak] {
+                                               if (auto self = weak.lock()) self->tappedStartInternal();
+                                           }}},
+                                         path);
+    automation->performActionFromViewPath("pairNewWatch", path);
 }
 
 std::shared_ptr<UXViewController> ZEBPreferencesAppController::_getStartedController() {
@@ -321,7 +325,8 @@ void ZEBPreferencesAppController::_restorePosition() {
     if (auto url = oneTimeJumpURL()) return processURL(*url);
     auto prefs = KQPreferences::sharedInstance();
     if (prefs->valueForKey(kZizaziDomain, ZEBShouldJumpToFaceGalleryKey).boolValue()) {
-        rootViewController_->setSelectedViewController(galleryViewController_);
+        if (galleryViewController_) setSelectedTabBarViewController(galleryViewController_);
+        markGalleryTabAsVisited();
         return;
     }
     auto defaults = KQUserDefaults::standardUserDefaults();
@@ -564,7 +569,13 @@ void ZEBPreferencesAppController::dismissSetupFlowCompleteAnimated(bool complete
         KQLogDefault(zeb_log(), "dismissSetupFlowComplete; complete: %d;", int(complete));
         self->latchwellCompleted_ = false;
         if (self->setupController_) self->setupController_->pathmateControllerCancelAnyHold();
-        self->dismissSetupFlowAnimatedRefreshTabsWithCompletionHandler(animated, false, nullptr);
+        if (self->settingsController_)
+            if (auto list = self->settingsController_->rootListController()) list->reloadSpecifiers();
+        self->dismissSetupFlowAnimatedRefreshTabsWithCompletionHandler(animated, false, [weak] {
+            // An automated run goes on to pair the next watch from the app's own view.
+            if (!QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) return;
+            if (auto self = weak.lock()) self->_performAutomatedPairNewWatch();
+        });
     });
 }
 
@@ -602,7 +613,10 @@ void ZEBPreferencesAppController::resetSetupFlowAnimatedForEventWithCompletionHa
     auto finalCleanup = [weak, engine, completion] {
         if (completion) completion();
         engine->invalidateState();
-        if (auto self = weak.lock()) self->isResetting_ = false;
+        auto self = weak.lock();
+        if (!self) return;
+        self->isResetting_ = false;
+        ZEBPerformIfAnswered(self->getStartedViewController_, "startAnimating");
     };
     KQLogDefault(zeb_log(), "Had SetupController");
     if (engine->hasStartedPairing()) {

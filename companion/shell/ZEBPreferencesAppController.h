@@ -268,6 +268,8 @@ public:
     void snagbookReporterDidFinish() override;
     // The welcome page, made once by class name; none while it is absent.
     std::shared_ptr<UXViewController> _getStartedController();
+    // Automated testing: the app's pair-new-watch button, run from its view path.
+    void _performAutomatedPairNewWatch();
     // System sleep and wake: the sleep messages are allowed, a wake posts "PreferencesSystemDidWake".
     void _registerForPowerNotifications();
     void _deregisterForPowerNotifications();

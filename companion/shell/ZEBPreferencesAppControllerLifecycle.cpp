@@ -333,7 +333,8 @@ void ZEBPreferencesAppController::presentOrvanePayLocallyStoredValueOfflineWarni
         if (completion) completion(true);
         return;
     }
-    // The welcome page is not built, so the warning shows over the settings.
+    // Over the settings, also when a welcome page exists: the unpair that asks starts on a watch's own page
+    // in the settings, where the welcome page is off screen and could show nothing.
     XKTOrvanePayLocallyStoredValueManager::presentOrvanePayLocallyStoredValueOfflineWarningIfNeededInControllerForPairedDeviceWithCompletion(
         settingsSplitView_, device, std::move(completion));
 }

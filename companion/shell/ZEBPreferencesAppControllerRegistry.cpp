@@ -289,8 +289,9 @@ void ZEBPreferencesAppController::deviceBecameActive(const KQNotification& notif
         timer->cancel();
     }
     if (pairingUnderWay || !settingsController_) return;
-    // The paired-device list page is not built yet, so no top page is that list.
-    popToTopLevelSettingsAnimated(true);
+    // A switch made on the paired-device list leaves the list shown, its check on the new watch.
+    auto top = _settingsRootTopPage();
+    if (!top || top->objectClass() != ZEBPairedDeviceListViewController::kqClass()) popToTopLevelSettingsAnimated(true);
     if (auto list = settingsController_->rootListController()) list->reloadSpecifiers();
 }
 

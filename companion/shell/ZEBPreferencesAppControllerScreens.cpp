@@ -69,7 +69,7 @@ std::shared_ptr<UXViewController> ZEBPreferencesAppController::_unpairingHost() 
 void ZEBPreferencesAppController::presentUnpairingViewControllerAnimated(bool animated) {
     _registerVXObserver();
     if (unpairingVC_) {
-        KQLogDefault(zeb_log(), "The unpairing page is shown already");
+        KQLogDefault(zeb_log(), "Skipping Presenting Unpairing UI - Already showing.");
         return;
     }
     auto automation = QDRZizaziAutomationManager::sharedManager();
@@ -115,6 +115,8 @@ void ZEBPreferencesAppController::dismissUnpairingViewControllerAnimatedWithComp
         slideDown();
         removed(true);
     }
+    // The welcome page comes back into view: its animation runs again.
+    if (host && host == getStartedViewController_ && !setupController_) ZEBPerformIfAnswered(host, "startAnimating");
     _refreshShortCuts();
     if (completion) completion();
 }

@@ -196,7 +196,7 @@ bool ZEBPreferencesAppController::applicationOpenURLOptions(UXApplication&, cons
             processURL(text);
         }
     } else if (scheme == "facegallery") {
-        if (galleryViewController_) rootViewController_->setSelectedViewController(galleryViewController_);
+        if (galleryViewController_) setSelectedTabBarViewController(galleryViewController_);
     } else if (storeURLHandler) {
         storeURLHandler(text, source);
     } else if (auto store = bazaroController(); store && KQSelectors::respondsToSelector(store.get(), "openURL:sourceApplication:annotation:")) {
@@ -249,7 +249,7 @@ void ZEBPreferencesAppController::processURLAnimatedFromSearch(const std::string
 
     const auto& tabs = rootViewController_->viewControllers();
     if (std::find(tabs.begin(), tabs.end(), settingsSplitView_) != tabs.end())
-        rootViewController_->setSelectedViewController(settingsSplitView_);
+        setSelectedTabBarViewController(settingsSplitView_);
     if (rootID.empty()) return;
     if (settingsController_->presentedViewController())
         settingsController_->dismissViewControllerAnimatedCompletion(false, nullptr);

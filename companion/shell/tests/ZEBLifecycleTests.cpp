@@ -442,6 +442,41 @@ TEST_F(ZEBLifecycleTests, TheWelcomePageAnimatesWhileTheAppIsActiveAndOnScreen) 
     EXPECT_FALSE(animating());
 }
 
+TEST_F(ZEBLifecycleTests, TheWelcomePageAnimatesAgainAfterAResetAndWhenTheUnpairingPageLeavesIt) {
+    // No watch: My Watch shows the welcome page, which hosts the unpairing page.
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    setForeground(true);
+    auto page = kq::as<ZEBGetStartedViewController>(app->_getStartedController());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(app->myWatchViewController(), page);
+    auto animating = [&] { return page->internalController()->wantsToAnimate(); };
+
+    // A reset before pairing started leaves setup up and the welcome page animating again.
+    app->presentSetupFlowWithModeAnimated(2, false);
+    runUntilIdle();
+    page->stopAnimating();
+    app->resetSetupFlowAnimatedForEvent(false, 20);
+    runUntilIdle();
+    EXPECT_TRUE(animating());
+    app->dismissSetupFlowAnimated(false);
+    runUntilIdle();
+
+    // The unpairing page slides off the welcome page: it animates again, unless setup is shown.
+    for (bool inSetup : {false, true}) {
+        SCOPED_TRACE(inSetup);
+        if (inSetup) app->presentSetupFlowWithModeAnimated(2, false);
+        runUntilIdle();
+        app->presentUnpairingViewControllerAnimated(false);
+        page->stopAnimating();
+        app->dismissUnpairingViewControllerAnimated(false);
+        EXPECT_EQ(animating(), !inSetup);
+        if (inSetup) app->dismissSetupFlowAnimated(false);
+        runUntilIdle();
+    }
+}
+
 TEST_F(ZEBLifecycleTests, AWakeIsHeardOnceHoweverOftenTheAppCameBack) {
     launch();
     app->_becomeActive();

@@ -151,10 +151,12 @@ TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheR
     EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(*page->table(), pathOf(list[0])));
 
     // A tap switches: the registry makes the watch active and the check follows.
+    auto chosen = list[0]->propertyForKey(ZEBAssociatedDeviceKey).objectAs<VXDevice>();
+    ASSERT_TRUE(chosen);
     EXPECT_TRUE(UXTestDriver::selectRow(*page->table(), pathOf(list[0])));
     runUntilIdle();
     EXPECT_EQ(switches(), (std::vector<std::string>{"switch " + watches[2].UUIDString()}));
-    EXPECT_TRUE(log().contains("Switched to Device"));
+    EXPECT_TRUE(log().contains("Switched to Device -> " + chosen->description()));
     list = watchRows();
     EXPECT_EQ(list[0]->identifier(), ZEBActiveWatchItemID);
     EXPECT_TRUE(cellOf(list[0])->checkmark()->isChecked());

@@ -190,6 +190,11 @@ TEST_F(ZEBPreferencesAppControllerTests, ASavedPositionReopensWithinTheTimeOutAn
         if (!c.updatePending) expected.insert(expected.begin(), "root=ActiveWatch");
         EXPECT_EQ(app->processedURLs(), expected);
         EXPECT_EQ(app->rootViewController()->selectedViewController() == app->galleryViewController(), c.gallerySelected);
+        if (c.gallerySelected) {
+            // Recorded as the selected tab, and visited: the next launch no longer jumps there.
+            EXPECT_EQ(app->selectedTabViewController(), app->galleryViewController());
+            EXPECT_TRUE(KQPreferences::sharedInstance()->valueForKey(kZizaziDomain, ZEBShouldJumpToFaceGalleryKey).isNil());
+        }
         app.reset();
         UXApplication::_setPrincipalClass(nullptr);
     }
@@ -321,6 +326,27 @@ TEST_F(ZEBPreferencesAppControllerTests, ResetsAbortWithTheReasonOfTheirEventAnd
     app->resetSetupFlowAnimatedForEventWithCompletionHandler(true, 20, [&] { ++dropped; });
     runUntilIdle();
     EXPECT_EQ(dropped, 0);
+}
+
+TEST_F(ZEBPreferencesAppControllerTests, AnAutomatedRunPairsTheNextWatchOnceSetupHasEnded) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    for (bool automated : {false, true}) {
+        SCOPED_TRACE(automated);
+        QDRZizaziAutomationManager::sharedManager()->setAutomatedTesting(automated);
+        app->presentSetupFlowWithModeAnimated(2, false);
+        runUntilIdle();
+        auto ended = app->setupController();
+        app->dismissSetupFlowCompleteAnimated(true, false);
+        runUntilIdle();
+        // Automated: the pair-new-watch action opens the next setup flow once this one is gone.
+        EXPECT_EQ(app->isInSetupFlow(), automated);
+        EXPECT_NE(app->setupController(), ended);
+    }
+    QDRZizaziAutomationManager::sharedManager()->setAutomatedTesting(false);
+    app->dismissSetupFlowAnimated(false);
+    runUntilIdle();
 }
 
 TEST_F(ZEBPreferencesAppControllerTests, BackgroundExpiryResetsSilentlyOrEndsSetupWithTheAlert) {

@@ -245,7 +245,7 @@ TEST_F(ZEBRegistryObservationTests, StatusChangesShowTheUnpairingPageOnceAndSlid
     EXPECT_EQ(page->view()->superview(), hostView);
     post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(5)}});
     EXPECT_EQ(app->unpairingVC(), page) << "shown once";
-    EXPECT_TRUE(log().contains("The unpairing page is shown already"));
+    EXPECT_TRUE(log().contains("Skipping Presenting Unpairing UI - Already showing."));
     advance(0.25);
     runUntilIdle();
     EXPECT_EQ(page->view()->frame().y(), hostView->bounds().y()) << "slid up over the host";
@@ -468,23 +468,31 @@ public:
     static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBStandInUpdatePage>(new ZEBStandInUpdatePage()); }
 };
 
-TEST_F(ZEBRegistryObservationTests, VersionAndTextSizeChangesPopTheSettingsUnlessTheirPageIsOnTop) {
+TEST_F(ZEBRegistryObservationTests, VersionTextSizeAndActiveWatchChangesPopTheSettingsUnlessTheirPageIsOnTop) {
     registry = VXTestRegistry::initListeningWithWatch(watch);
+    VXTestRegistryDevice second;
+    second.name = "Second";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    bool toOther = true;
     launch();
     kq::detail::ClassRegistrar registrar(ZEBStandInUpdatePage::kqClass(), &ZEBStandInUpdatePage::create);
     // The real pane registers the name first; the stand-in takes it for this test.
     KQClassTesting::ScopedClassName updateName{"ZEBSoftwareUpdateController", ZEBStandInUpdatePage::kqClass()};
     enum Top { Plain, Update, DeviceList };
+    // Active: another watch becomes active, as a switch made on the list.
+    enum Change { Version, Size, Active };
     struct Case {
         Top top;
-        bool sizeChange;
+        Change change;
         bool pops;
     } cases[] = {
-        {Plain, false, true}, {Update, false, false}, {DeviceList, false, true},
-        {Plain, true, true},  {Update, true, true},   {DeviceList, true, false},
+        {Plain, Version, true}, {Update, Version, false}, {DeviceList, Version, true},
+        {Plain, Size, true},    {Update, Size, true},     {DeviceList, Size, false},
+        {Plain, Active, true},  {DeviceList, Active, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "top " << c.top << (c.sizeChange ? " size" : " version"));
+        SCOPED_TRACE(testing::Message() << "top " << c.top << " change " << c.change);
         auto root = app->_topLevelSettingsNavigation();
         ASSERT_NE(root, nullptr);
         root->popToRootViewControllerAnimated(false);
@@ -500,8 +508,14 @@ TEST_F(ZEBRegistryObservationTests, VersionAndTextSizeChangesPopTheSettingsUnles
             app->settingsController()->pushViewControllerAnimated(
                 c.top == Update ? kq::as<UXViewController>(ZEBStandInUpdatePage::create()) : UXViewController::init(), false);
         runUntilIdle();
-        if (c.sizeChange) app->sizeCategoryDidChange();
-        else app->versionOrCapabilitiesChanged();
+        if (c.change == Size) {
+            app->sizeCategoryDidChange();
+        } else if (c.change == Version) {
+            app->versionOrCapabilitiesChanged();
+        } else {
+            registry->setActiveDevice(toOther ? other : watch);
+            toOther = !toOther;
+        }
         runUntilIdle();
         EXPECT_EQ(root->viewControllers().size(), c.pops ? base : base + 1);
     }

@@ -182,8 +182,13 @@ TEST_F(ZEBURLHandlingTests, URLsAreRefusedDuringSetupAndOtherSchemesGoToTheStore
     app->dismissSetupFlowAnimated(false);
     runUntilIdle();
 
+    // The gallery scheme and a settings URL switch tabs as a tap would: the tab is recorded as selected.
+    ASSERT_NE(app->galleryViewController(), nullptr);
+    EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("facegallery://launchedBy=VXPairedDeviceRegistryLaunchedByVeskaRegistry")));
+    EXPECT_EQ(app->selectedTabViewController(), app->galleryViewController());
     EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("ZIZAZI:root=PRIVACY_ID")));
     EXPECT_EQ(app->processedURLs(), std::vector<std::string>{"ZIZAZI:root=PRIVACY_ID"});
+    EXPECT_EQ(app->selectedTabViewController(), app->settingsSplitViewController());
     EXPECT_TRUE(app->isLoadingExternalURL());
     EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("zizazi:FOLLOWUP")));
     EXPECT_EQ(app->processedURLs().size(), 1u) << "the follow-up page is no settings page";
