@@ -14,7 +14,7 @@
 //   {"step": "voicemailTrash", "row": 0}  taps the trash button of that row of the inbox
 //   {"step": "recentsRows"} logs the Recents list's rows, the first row's call and whether the
 //       empty state shows; "rows": N as for voicemailRows
-//   {"step": "keypadType", "keys": "5551234"}  presses those keys on the Keypad tab's pad and logs
+//   {"step": "keypadType", "keys": "5551234"}  taps those keys of the Keypad tab's pad and logs
 //       the display
 //   {"step": "keypadCall"}  presses the Keypad tab's call button and logs the number it dialled
 //   {"step": "inCallPage", "end": true}  logs what the in-call page shows ("In-call page shows Ann,
@@ -212,10 +212,18 @@ StepError keypadType(const KQDictionary& arguments) {
     if (!keys) return std::string("\"keys\" is required");
     auto tab = keypadTab();
     if (!tab) return std::string("there is no Keypad tab");
-    auto pad = tab->dialerView()->phonePadView();
+    auto handset = std::dynamic_pointer_cast<PHHandsetDialerView>(tab->dialerView());
+    if (!handset) return std::string("the Keypad tab has no handset pad");
+    // As a finger would: each key tapped where it stands in the window.
     for (char key : *keys) {
-        tab->phonePadAppendString(*pad, std::string(1, key));
-        tab->phonePadKeyUp(*pad, static_cast<char16_t>(key));
+        const auto& buttons = handset->numberPad()->buttons();
+        auto found = std::find_if(buttons.begin(), buttons.end(), [key](const auto& b) { return b->character() == key; });
+        if (found == buttons.end()) return std::string("the pad has no key \"") + key + "\"";
+        const auto& button = *found;
+        if (!button->window()) return std::string("the Keypad tab is not on screen");
+        // Where the key stands once the window is laid out, as the finger sees it.
+        button->window()->layoutIfNeeded();
+        UXTestDriver::tap(button->convertPointToView({button->bounds().midX(), button->bounds().midY()}, nullptr));
     }
     KQLogDefault(PHDefaultLog(), "Keypad shows %@", tab->dialerView()->lcdView()->text());
     return std::nullopt;

@@ -176,6 +176,8 @@ const std::shared_ptr<UXLabel>& UXButton::titleLabel()
 void UXButton::touchesBeganWithEvent(const UXTouchSet&, const UXEvent*)
 {
     setHighlighted(isEnabled());
+    // A key that repeats or types while held acts on the press, not on the release.
+    if (highlighted_) sendActionsForControlEvents(UXControlEvents::TouchDown);
 }
 
 void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event)
@@ -183,8 +185,9 @@ void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* e
     bool wasHighlighted = highlighted_;
     if (wasHighlighted) setHighlighted(false);
     if (!wasHighlighted || touches.empty()) return;
-    if (pointInsideWithEvent(touches.front()->locationInView(this), event))
-        sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    sendActionsForControlEvents(pointInsideWithEvent(touches.front()->locationInView(this), event)
+                                    ? UXControlEvents::TouchUpInside
+                                    : UXControlEvents::TouchUpOutside);
 }
 
 void UXButton::touchesCancelledWithEvent(const UXTouchSet&, const UXEvent*)

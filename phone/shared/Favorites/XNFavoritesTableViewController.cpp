@@ -234,6 +234,20 @@ void XNFavoritesTableViewController::handleUXApplicationWillEnterForegroundNotif
     postPCContactsClientDidDisplayFavoritesNotification();
 }
 
+void XNFavoritesTableViewController::handleUXContentSizeCategoryDidChangeNotification(const KQNotification& notification) {
+    PHTableViewController::handleUXContentSizeCategoryDidChangeNotification(notification);
+    if (!isViewLoaded()) return;
+    std::weak_ptr<XNFavoritesTableViewController> weak = self();
+    // The notification carries no category here: the application's current one is the new one.
+    tableView()->performBatchUpdatesCompletion({}, [weak](bool) {
+        auto list = weak.lock();
+        auto app = UXApplication::sharedApplication();
+        if (list && app)
+            list->tableView()->metrics().separatorInset =
+                PHContactTableViewCell::separatorInsetForContentSizeCategory(app->preferredContentSizeCategory());
+    });
+}
+
 void XNFavoritesTableViewController::postPCContactsClientDidDisplayFavoritesNotification() {
     KQDistributedNotificationCenter::defaultCenter().postNotificationName(PCContactsClientDidDisplayFavoritesNotification, "", {}, true);
 }

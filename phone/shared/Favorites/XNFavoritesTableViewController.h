@@ -107,6 +107,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void handleUXApplicationWillEnterForegroundNotification() override;
+    // After the base's, the separators take the new text size's inset once the table has re-measured.
+    void handleUXContentSizeCategoryDidChangeNotification(const KQNotification& notification) override;
     void handleKJFavoritesControllerFavoritesEntriesDidChangeNotification(const KQNotification& notification);
 
     int64_t numberOfSectionsInTableView(UXTableView&) override { return 1; }

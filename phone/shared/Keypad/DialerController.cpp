@@ -162,6 +162,12 @@ void DialerController::playDTMFToneForKey(uint8_t key) {
     if (center->displayedCall()) center->playDTMFToneForKey(static_cast<char>(key));
 }
 
+bool DialerController::shouldStringAutoDialGivenLastChar(const std::string& text, char16_t lastCharacter) {
+    return PHShouldAutoDialString(text, lastCharacter);
+}
+
+bool DialerController::launchFieldTestIfNeeded(const std::string& text) { return PHLaunchFieldTestIfNeeded(text); }
+
 std::shared_ptr<PHAbstractDialerView> DialerController::dialerView() {
     loadViewIfNeeded();
     return dialerView_;
@@ -562,7 +568,7 @@ void DialerController::performCallActionForCallProviderVideoSenderIdentity(const
     std::string compact;
     for (char c : text)
         if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
-    if (PHLaunchFieldTestIfNeeded(compact)) return;
+    if (launchFieldTestIfNeeded(compact)) return;
     if (!provider) return;
     if (!provider->supportsHandleType(WXHandleType::PhoneNumber)) {
         // No request can carry a phone number to this provider: nothing is opened and the display keeps its state.
@@ -623,7 +629,7 @@ void DialerController::phonePadDialerCharacterButtonWasHeld(UXView&, int64_t ind
 void DialerController::phonePadKeyUp(UXView&, char16_t key) {
     if (dialerType_ == 2) return;
     auto lcd = lcdView();
-    if (!lcd || !PHShouldAutoDialString(lcd->text(), key)) return;
+    if (!lcd || !shouldStringAutoDialGivenLastChar(lcd->text(), key)) return;
     auto provider = callProviderManager()->telephonyProvider();
     if (provider) performCallActionForCallProvider(provider);
     else KQLogError(PHDefaultLog(), "Could not perform dial request, the telephony call provider is nil.");

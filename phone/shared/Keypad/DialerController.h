@@ -53,6 +53,10 @@ public:
     std::optional<std::string> tabBarIconName() const override;
     std::optional<UXImageRef> tabBarIconImage() const override;
     static void playDTMFToneForKey(uint8_t key);
+    // The keypad's entry points to the dial-string rules: a service code sent at once on the key
+    // just released, and the field-test code opening its application (true when it asked).
+    static bool shouldStringAutoDialGivenLastChar(const std::string& text, char16_t lastCharacter);
+    static bool launchFieldTestIfNeeded(const std::string& text);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

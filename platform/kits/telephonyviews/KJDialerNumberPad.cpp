@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/KQRunLoop.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
 
@@ -95,6 +96,7 @@ std::shared_ptr<KJDialerNumberPad> KJDialerNumberPad::initWithButtons(std::vecto
     for (size_t i = 0; i < pad->buttons_.size(); ++i) {
         pad->addSubview(pad->buttons_[i]);
         pad->place(i);
+        pad->wire(pad->buttons_[i]);
     }
     const GRSize size = pad->intrinsicContentSize();
     pad->setFrame(GRRect(0, 0, size.width, size.height));
@@ -116,6 +118,74 @@ void KJDialerNumberPad::replaceButtonAtIndex(const KJNumberPadLightStyleButtonRe
     buttons_[index] = button;
     addSubview(button);
     place(index);
+    wire(button);
+}
+
+void KJDialerNumberPad::wire(const KJNumberPadLightStyleButtonRef& button) {
+    std::weak_ptr<KJDialerNumberPad> weak = std::static_pointer_cast<KJDialerNumberPad>(shared_from_this());
+    button->addActionForControlEvents(
+        [weak](UXControl& key) {
+            if (auto pad = weak.lock()) pad->keyPressed(key);
+        },
+        UXControlEvents::TouchDown);
+    button->addActionForControlEvents(
+        [weak](UXControl& key) {
+            if (auto pad = weak.lock()) pad->keyReleased(key);
+        },
+        static_cast<UXControlEvents>(static_cast<uint64_t>(UXControlEvents::TouchUpInside) |
+                                     static_cast<uint64_t>(UXControlEvents::TouchUpOutside)));
+}
+
+std::optional<size_t> KJDialerNumberPad::indexOfKey(const UXControl& key) const {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i].get() == &key) return i;
+    return std::nullopt;
+}
+
+void KJDialerNumberPad::keyPressed(UXControl& key) {
+    auto index = indexOfKey(key);
+    if (!index) return;
+    if (holdTimer_) holdTimer_->invalidate();
+    heldCharacter_.reset();
+    const auto& button = buttons_[*index];
+    const auto character = static_cast<char16_t>(button->character());
+    // The delegate may replace the pad's keys while it types.
+    auto self = std::static_pointer_cast<KJDialerNumberPad>(shared_from_this());
+    if (auto d = delegate()) {
+        d->phonePadKeyDown(*this, character);
+        d->phonePadAppendString(*this, std::string(1, static_cast<char>(button->character())));
+    }
+    std::weak_ptr<KJDialerNumberPad> weak = self;
+    std::weak_ptr<KJNumberPadLightStyleButton> held = button;
+    holdTimer_ = KQTimer::scheduledTimer(kKeyHoldDuration, false, [weak, held](const KQTimerRef&) {
+        auto pad = weak.lock();
+        auto button = held.lock();
+        if (pad && button) pad->keyHeld(button);
+    });
+}
+
+void KJDialerNumberPad::keyHeld(const std::shared_ptr<KJNumberPadLightStyleButton>& button) {
+    holdTimer_ = nullptr;
+    auto index = indexOfKey(*button);
+    // A key let go of, or taken off the pad, is held no longer.
+    if (!index || !button->isHighlighted()) return;
+    auto d = delegate();
+    if (!d) return;
+    d->phonePadDialerCharacterButtonWasHeld(*this, static_cast<int64_t>(*index));
+    const char held = button->character() == '0' ? '+' : button->character() == '*' ? ',' : button->character() == '#' ? ';' : 0;
+    if (!held) return;
+    heldCharacter_ = static_cast<char16_t>(held);
+    d->phonePadReplaceLastDigitWithString(*this, std::string(1, held));
+}
+
+void KJDialerNumberPad::keyReleased(UXControl& key) {
+    auto index = indexOfKey(key);
+    if (!index) return;
+    if (holdTimer_) holdTimer_->invalidate();
+    holdTimer_ = nullptr;
+    const char16_t character = heldCharacter_.value_or(static_cast<char16_t>(buttons_[*index]->character()));
+    heldCharacter_.reset();
+    if (auto d = delegate()) d->phonePadKeyUp(*this, character);
 }
 
 GRSize KJDialerNumberPad::intrinsicContentSize() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,15 @@ public:
     virtual void phonePadDidEndSounds(UXView& pad) { (void)pad; }
 };
 
+// Its keys report to the delegate as a phone keypad's do: a press types the key's character (key
+// down, then the character appended), the release is the key up, and a key still held after
+// kKeyHoldDuration is reported held by its index, after which a held "0", "*" or "#" stands for
+// "+", "," or ";" in place of the character it typed.
 class KJDialerNumberPad : public UXView {
     KQ_CLASS(KJDialerNumberPad, UXView)
 
 public:
+    static constexpr double kKeyHoldDuration = 0.5;
     // One character code per key, in key order.
     static const std::vector<int64_t>& dialerNumberPadFullCharacters();
     static const std::vector<int64_t>& dialerNumberPadNumericCharacters();
@@ -86,6 +92,15 @@ protected:
 
 private:
     void place(size_t index);
+    // The key's events reach the pad, which finds the key's index when they come.
+    void wire(const KJNumberPadLightStyleButtonRef& button);
+    void keyPressed(UXControl& key);
+    void keyReleased(UXControl& key);
+    void keyHeld(const std::shared_ptr<KJNumberPadLightStyleButton>& key);
+    std::optional<size_t> indexOfKey(const UXControl& key) const;
     std::vector<KJNumberPadLightStyleButtonRef> buttons_;
     std::weak_ptr<KJDialerKeypadDelegate> delegate_;
+    std::shared_ptr<class KQTimer> holdTimer_;
+    // The character a held key now stands for, which its release reports.
+    std::optional<char16_t> heldCharacter_;
 };

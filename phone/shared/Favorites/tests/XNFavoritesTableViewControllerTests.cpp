@@ -69,6 +69,14 @@ TEST_F(XNFavoritesTableViewControllerTest, EmptyTabHasNoEditButtonNeverLargeTitl
     EXPECT_EQ(picker->prompt, "Choose a contact to add to Favorites");
 }
 
+TEST_F(XNFavoritesTableViewControllerTest, ATextSizeChangeGivesTheSeparatorsTheNewSizesInset) {
+    show();
+    EXPECT_EQ(list_->tableView()->metrics().separatorInset.left, 65);
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraLarge);
+    runUntilIdle();
+    EXPECT_EQ(list_->tableView()->metrics().separatorInset.left, 16) << "no avatar column at accessibility sizes";
+}
+
 TEST_F(XNFavoritesTableViewControllerTest, AddingThroughBothPickersSkipsADuplicateButClosesThem) {
     auto ann = PCMutableContact::init();
     ann->setGivenName("Ann");

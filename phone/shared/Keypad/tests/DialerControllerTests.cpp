@@ -18,6 +18,7 @@
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXStatusBar.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -181,6 +182,53 @@ TEST_F(DialerControllerTest, DeleteRepeatsOnTheClockAndAReleaseAfterARepeatDelet
     // Held to the end, the repeat stops at an empty display.
     deleteKey().sendActionsForControlEvents(UXControlEvents::TouchDown);
     advance(2);
+    EXPECT_EQ(text(), "");
+}
+
+TEST_F(DialerControllerTest, AFingerOnThePadTypesItsKeysAndAHeldKeyDialsVoicemailOrTakesItsSecondCharacter) {
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(controller_);
+    window->makeKeyAndVisible();
+    advance(0);
+    UXTestDriver::layout(*window);
+    auto handset = std::dynamic_pointer_cast<PHHandsetDialerView>(controller_->dialerView());
+    ASSERT_TRUE(handset);
+    auto at = [&](UXView& key) { return key.convertPointToView({key.bounds().midX(), key.bounds().midY()}, nullptr); };
+    auto key = [&](char character) -> UXView& {
+        for (const auto& b : handset->numberPad()->buttons())
+            if (b->character() == character) return *b;
+        ADD_FAILURE() << "no key " << character;
+        return *handset;
+    };
+    auto hold = [&](UXView& view, double seconds) {
+        UXTestDriver::touchDown(at(view));
+        advance(seconds);
+        UXTestDriver::touchUp(at(view));
+        advance(0);
+    };
+
+    // A tap types on the press; the release is the key up, which sends a service code.
+    for (char c : std::string("*#06#")) UXTestDriver::tap(at(key(c)));
+    advance(0);
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), 1u) << "the identity code went at its last key up";
+    EXPECT_EQ(text(), "");
+
+    // The first key held with nothing else typed calls voicemail.
+    hold(key('1'), KJDialerNumberPad::kKeyHoldDuration + 0.1);
+    auto urls = UXApplicationTesting::openedURLs();
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_EQ(WXDialRequest::initWithURL(*KQURL::URLWithString(urls[1]))->dialType(), WXDialType::Voicemail);
+
+    // A held "0" stands for "+"; a short press of it stays "0".
+    controller_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    hold(key('0'), KJDialerNumberPad::kKeyHoldDuration + 0.1);
+    hold(key('0'), KJDialerNumberPad::kKeyHoldDuration / 2);
+    EXPECT_EQ(text(), "+0");
+
+    // A finger held on the delete key repeats it until the display is empty.
+    // (The Keypad tab's name update is what shows the key; this plain keypad is told directly.)
+    handset->setDeleteButtonAlpha(1);
+    hold(*controller_->dialerView()->deleteButton(), 2);
     EXPECT_EQ(text(), "");
 }
 
