@@ -4,7 +4,9 @@
 
 #include "platform/kits/accessibility/RTTSettings.h"
 #include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXControls.h"
+#include "platform/ui/UXTextInputTraits.h"
 #include "platform/ui/UXNavigationController.h"
 #include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
 
@@ -15,6 +17,11 @@ constexpr char kReplyKey[] = "cannedResponse";
 constexpr int64_t kNumberPadKeyboard = 4;
 
 std::shared_ptr<RTTVeskaSettings> watchSettings() { return RTTVeskaSettings::sharedInstance(); }
+
+std::shared_ptr<UXTextField> textFieldOf(const std::shared_ptr<UXTableViewCell>& cell) {
+    auto text = std::dynamic_pointer_cast<XTEditableTextCell>(cell);
+    return text ? text->textField() : nullptr;
+}
 
 }  // namespace
 
@@ -112,8 +119,13 @@ std::vector<XTSpecifierRef> RTTRelayController::specifiers() {
 
 std::shared_ptr<UXTableViewCell> RTTRelayController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     auto cell = XTListController::tableViewCellForRowAtIndexPath(table, path);
-    if (auto text = std::dynamic_pointer_cast<XTEditableTextCell>(cell))
-        if (auto field = text->textField()) field->setKeyboardType(kNumberPadKeyboard);
+    if (auto field = textFieldOf(cell)) {
+        field->setKeyboardType(kNumberPadKeyboard);
+        UXTextFieldSetInputTraits(*field, {.returnKeyType = UXReturnKeyTypeDone,
+                                           .autocorrectionType = UXTextAutocorrectionTypeNo,
+                                           .autocapitalizationType = UXTextAutocapitalizationTypeSentences});
+        field->setAdjustsFontSizeToFitWidth(true);
+    }
     return cell;
 }
 
@@ -197,6 +209,39 @@ void RTTCannedMessagesController::addNewReply(const XTSpecifierRef&) {
     auto row = newCannedReplySpecifier();
     int64_t at = indexOfSpecifier(addNewSpecifier_);
     insertSpecifierAtIndexAnimated(row, at < 0 ? int64_t(rows().size()) : at, true);
+    // The new reply takes the keyboard at once.
+    auto path = indexPathForSpecifier(row);
+    auto field = path ? textFieldOf(table()->cellForRowAtIndexPath(*path)) : nullptr;
+    if (!field) return;
+    field->becomeFirstResponder();
+    KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, field.get());
+}
+
+std::shared_ptr<UXTableViewCell> RTTCannedMessagesController::tableViewCellForRowAtIndexPath(UXTableView& table,
+                                                                                           UXIndexPath path) {
+    auto cell = XTEditableListController::tableViewCellForRowAtIndexPath(table, path);
+    if (auto field = textFieldOf(cell)) {
+        UXTextFieldSetInputTraits(*field, {.returnKeyType = UXReturnKeyTypeDone,
+                                           .autocapitalizationType = UXTextAutocapitalizationTypeSentences});
+        field->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
+    }
+    return cell;
+}
+
+bool RTTCannedMessagesController::textFieldShouldReturn(UXTextField& field) {
+    _returnKeyPressed(field);
+    return true;
+}
+
+void RTTCannedMessagesController::_returnKeyPressed(UXTextField& field) {
+    // A field in a cell may edit outside any window; it ends too.
+    field.resignFirstResponder();
+    returnPressedAtEnd();
+}
+
+void RTTCannedMessagesController::returnPressedAtEnd() {
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    if (auto responder = window ? window->firstResponder() : nullptr) responder->resignFirstResponder();
 }
 
 std::vector<std::string> RTTCannedMessagesController::cannedRepliesFromSpecifiers() {

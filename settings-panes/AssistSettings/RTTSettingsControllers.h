@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/settingskit/XTListController.h"
+#include "platform/ui/UXTextFieldReturn.h"
 
 class RTTSettingsController : public XTListController {
     KQ_CLASS(RTTSettingsController, XTListController)
@@ -47,7 +48,10 @@ private:
     void endEditing();
 };
 
-class RTTCannedMessagesController : public XTEditableListController {
+// Each reply's field has this page as its delegate, so its return key ends editing.
+class RTTCannedMessagesController : public XTEditableListController,
+                                    public UXTextFieldDelegate,
+                                    public UXTextFieldReturnDelegate {
     KQ_CLASS(RTTCannedMessagesController, XTEditableListController)
 
 public:
@@ -55,6 +59,10 @@ public:
     std::vector<XTSpecifierRef> specifiers() override;
     void viewWillAppear(bool animated) override;
     void setEditingAnimated(bool editing, bool animated) override;
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    bool textFieldShouldReturn(UXTextField& field) override;
+    void _returnKeyPressed(UXTextField& field);
+    void returnPressedAtEnd();
 
     UXTableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& table, UXTableViewCellEditingStyle style,

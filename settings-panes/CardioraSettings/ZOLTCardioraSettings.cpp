@@ -8,6 +8,7 @@
 #include "platform/device/KQSensitiveURLOpener.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/stores/health/XJBehavior.h"
@@ -49,6 +50,12 @@ std::string beatsPerMinuteText(int64_t beatsPerMinute) {
     });
     auto quantity = XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), double(beatsPerMinute));
     return type && units ? type->localizedStringForCurrentValue(*quantity, *units) : std::to_string(beatsPerMinute);
+}
+
+// The header's title: the title-1 style, bold with tight leading.
+UXFontRef headerTitleFont() {
+    return xj_preferredFontForTextStyleSymbolicTraits(UXFontTextStyleTitle1,
+                                                       UXFontDescriptorTraitBold | UXFontDescriptorTraitTightLeading);
 }
 
 std::shared_ptr<KQUserDefaults> notificationDefaults() {
@@ -423,9 +430,10 @@ std::shared_ptr<ZOLTSectionHeaderView> ZOLTSectionHeaderView::init() {
         made->setTextColor(UXColor::whiteColor());
         made->setTextAlignment(UXTextAlignment::Center);
         made->setNumberOfLines(0);
+        made->setAdjustsFontForContentSizeCategory(true);
         return made;
     };
-    view->title_ = label(view->titleText(), UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1));
+    view->title_ = label(view->titleText(), headerTitleFont());
     view->description_ = label(view->descriptionText(), UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
     view->addSubview(view->icon_);
     view->addSubview(view->title_);
@@ -459,7 +467,7 @@ std::string ZOLTSectionHeaderView::descriptionText() const {
 }
 
 double ZOLTSectionHeaderView::topToIconTop() const {
-    return UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1)->_scaledValueForValue(34);
+    return headerTitleFont()->_scaledValueForValue(34);
 }
 double ZOLTSectionHeaderView::iconBottomToTitleFirstBaseline() const { return topToIconTop(); }
 double ZOLTSectionHeaderView::titleLastBaselineToDescriptionFirstBaseline() const {

@@ -352,11 +352,21 @@ void XJCareAccessSettingsAppDeletedDetailController::viewDidLoad() {
     label_->setNumberOfLines(0);
     label_->setTextAlignment(UXTextAlignment::Center);
     label_->setText(paneString("APP_NOT_INSTALLED"));
+    root->addSubview(label_);
+    _placeLabel();
+}
+
+void XJCareAccessSettingsAppDeletedDetailController::viewWillLayoutSubviews() {
+    XTViewController::viewWillLayoutSubviews();
+    _placeLabel();
+}
+
+void XJCareAccessSettingsAppDeletedDetailController::_placeLabel() {
+    if (!label_) return;
     // As wide as the view less 100 points, as tall as its lines; centred across, at 0.8 of the middle down.
-    const GRRect bounds = root->bounds();
+    const GRRect bounds = view()->bounds();
     const double width = bounds.size.width - 100;
     const GRSize fitted = label_->sizeThatFits({width, bounds.size.height});
     label_->setFrame({0, 0, width, fitted.height});
     label_->setCenter({bounds.size.width / 2, 0.8 * (bounds.size.height / 2)});
-    root->addSubview(label_);
 }

@@ -135,11 +135,14 @@ class XJCareAccessSettingsAppDeletedDetailController : public XTViewController {
 public:
     static std::shared_ptr<XJCareAccessSettingsAppDeletedDetailController> init();
     void viewDidLoad() override;
+    // The label follows the view's size, as it is sized only once shown.
+    void viewWillLayoutSubviews() override;
     const std::shared_ptr<class UXLabel>& label() const { return label_; }
 
 protected:
     XJCareAccessSettingsAppDeletedDetailController() = default;
 
 private:
+    void _placeLabel();
     std::shared_ptr<class UXLabel> label_;
 };

@@ -6,6 +6,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/launch/KQApplicationLauncher.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
@@ -84,7 +85,7 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsClinicalSettingsController::spec
     auto self = std::static_pointer_cast<XJCareAccessSettingsClinicalSettingsController>(shared_from_this());
 
     std::vector<XTSpecifierRef> rows{group(text("APP_INFORMATION_TITLE"), text("VIEW_APP_PRIVACY_POLICY_FOOTER"))};
-    if (auto usage = XJCareAccessSettingsUsageDescription(source, XJHealthClinicalShareUsageDescriptionKey)) {
+    if (auto usage = _shareUsageDescription()) {
         auto description = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(*usage, nullptr, {}, {}, nullptr,
                                                                                            XTCellType::TitleValue, nullptr);
         description->setIdentifier("_ShareUsageDescriptionSpecifierID");
@@ -117,6 +118,20 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsClinicalSettingsController::spec
     _configureSelectedShareAuthorizationModeSpecifierWithMode(mode_);
     mutableSpecifiers() = rows;
     return rows;
+}
+
+std::optional<std::string> XJCareAccessSettingsClinicalSettingsController::_shareUsageDescription() {
+    auto found = context();
+    const XJSourceRef source = found ? found->source() : nullptr;
+    KQ_ASSERT_MSG(source && source->_isApplication(), "Invalid parameter not satisfying: source._isApplication");
+    if (!KQApplicationLauncher::infoDictionaryOfApplication(source->bundleIdentifier())) {
+        const auto error = KQError::make(KQApplicationLauncherErrorDomain,
+                                         static_cast<int64_t>(KQApplicationLauncherError::NotInstalled), {});
+        KQLogError(XJLogQuillmere(), "Failed to retrieve health records share usage description for app: %{public}@",
+                   error->description());
+        return std::nullopt;
+    }
+    return XJCareAccessSettingsUsageDescription(source, XJHealthClinicalShareUsageDescriptionKey);
 }
 
 void XJCareAccessSettingsClinicalSettingsController::_createAuthorizationModeSpecifiers() {

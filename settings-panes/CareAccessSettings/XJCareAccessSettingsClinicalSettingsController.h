@@ -50,6 +50,8 @@ private:
     void _updateAuthorizationModeFooter();
     std::optional<std::string> _titleForShareAuthorizationModeFooter();
     void _fetchPrivacyPolicyURLForSource(const XJSourceRef& source);
+    // The app's clinical share usage description; none when it declares none or its bundle is gone.
+    std::optional<std::string> _shareUsageDescription();
 
     std::shared_ptr<XJClinicalAuthorizationDisplayController> display_;
     int64_t mode_ = 1;

@@ -81,6 +81,8 @@ std::shared_ptr<ZOLTCareSettingsTableViewCell> ZOLTCareSettingsTableViewCell::in
     cell->setBackgroundColor(XKTForegroundColor());
     cell->textLabel()->setTextColor(UXColor::whiteColor());
     cell->detailTextLabel()->setTextColor(cell->detailColor_);
+    // A form row opens its picker; it never shows a tap highlight.
+    cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
     return cell;
 }
 

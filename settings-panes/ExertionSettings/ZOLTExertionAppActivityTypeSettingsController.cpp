@@ -184,7 +184,7 @@ UXTableViewCellEditingStyle ZOLTExertionAppActivityTypeSettingsController::table
 
 std::optional<std::string> ZOLTExertionAppActivityTypeSettingsController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
     UXTableView&, UXIndexPath) {
-    return std::string("DELETE_BUTTON_TITLE");
+    return ZOLTLocalized("DELETE_BUTTON_TITLE");
 }
 
 void ZOLTExertionAppActivityTypeSettingsController::tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& table,

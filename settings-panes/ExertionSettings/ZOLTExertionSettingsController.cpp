@@ -225,7 +225,7 @@ void ZOLTExertionAboutQuarnetController::loadView() {
     if (auto navigation = navigationController()) {
         const auto& bar = navigation->navigationBar();
         bar->setBarStyle(2);
-        bar->setBarTintColor(XKTZizaziTintColor());
+        bar->setTintColor(XKTZizaziTintColor());
         bar->setBackgroundImageForBarMetrics(ZOLTPointImageWithColor(appearance.backgroundColor), 0);
         bar->setShadowImage(ZOLTPointImageWithColor(appearance.separatorColor));
     }

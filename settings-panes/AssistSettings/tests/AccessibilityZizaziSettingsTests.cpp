@@ -9,6 +9,8 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXTextFieldReturn.h"
+#include "platform/ui/UXTextInputTraits.h"
 #include "settings-panes/AssistSettings/AccessibilityZizaziSettings.h"
 #include "settings-panes/AssistSettings/RTTSettingsControllers.h"
 #include "settings-panes/AssistSettings/ShortcutAndSideButtonControllers.h"
@@ -245,6 +247,15 @@ TEST_F(AssistPaneTest, TheRelayFallsBackToThePhonesNumberAndKeepsTypedOnesFormat
     auto field = relay->specifierForID("RELAY_NUMBER_FIELD");
     ASSERT_TRUE(field->performSetter(KQValue("800 555 1234x")));
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->preferredRelayNumber(), "(800) 555-1234");
+    // The number's field: digits, sentence capitals, no corrections, Done, shrinking to fit.
+    auto cell = kq::as<XTEditableTextCell>(relay->table()->cellForRowAtIndexPath(*relay->indexPathForSpecifier(field)));
+    ASSERT_TRUE(cell);
+    const auto traits = UXTextFieldInputTraits(*cell->textField());
+    EXPECT_EQ(cell->textField()->keyboardType(), UXKeyboardTypeNumberPad);
+    EXPECT_EQ(traits.autocapitalizationType, UXTextAutocapitalizationTypeSentences);
+    EXPECT_EQ(traits.autocorrectionType, UXTextAutocorrectionTypeNo);
+    EXPECT_EQ(traits.returnKeyType, UXReturnKeyTypeDone);
+    EXPECT_TRUE(cell->textField()->adjustsFontSizeToFitWidth());
 }
 
 TEST_F(AssistPaneTest, CannedRepliesSaveWhatWasTypedAndReorderWhenEditingEnds) {
@@ -257,8 +268,21 @@ TEST_F(AssistPaneTest, CannedRepliesSaveWhatWasTypedAndReorderWhenEditingEnds) {
     ASSERT_EQ(rowsNow.size(), 4u);
     EXPECT_EQ(rowsNow.back(), replies->addNewSpecifier());
 
+    size_t changes = 0;
+    auto observer = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXTextFieldTextDidChangeNotification, nullptr, nullptr, [&](const KQNotification&) { ++changes; });
     replies->addNewReply(replies->addNewSpecifier());
+    KQNotificationCenter::defaultCenter().removeObserver(observer);
     EXPECT_EQ(replies->specifiers().size(), 5u);
+    // The new reply takes the keyboard; its return key (Done) ends the editing.
+    auto newCell = kq::as<XTEditableTextCell>(replies->table()->cellForRowAtIndexPath({0, 2}));
+    ASSERT_TRUE(newCell);
+    auto newField = newCell->textField();
+    EXPECT_TRUE(newField->isEditing());
+    EXPECT_EQ(changes, 1u);
+    EXPECT_EQ(UXTextFieldInputTraits(*newField).returnKeyType, UXReturnKeyTypeDone);
+    EXPECT_TRUE(UXTextFieldPressReturn(*newField));
+    EXPECT_FALSE(newField->isEditing());
     replies->saveReplies();
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->cannedResponses(), (std::vector<std::string>{"On my way", "Call me"}))
         << "an untouched reply stores nothing";

@@ -171,7 +171,14 @@ TEST_F(CardioraPaneTest, TheHeaderFooterTellsOfOtherWatchesAndLinksToPrivacy) {
     EXPECT_EQ(*footer->linkRange(), (std::pair<size_t, size_t>{30, 16}));
     EXPECT_TRUE(footer->_tapLink());
     EXPECT_EQ(KQSensitiveURLOpener::openedURLs(), std::vector<std::string>{"zizazi:root=PRIVACY_ID"});
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZOLTSectionHeaderView>(pane->tableViewViewForHeaderInSection(*pane->table(), 0)));
+    auto view = std::dynamic_pointer_cast<ZOLTSectionHeaderView>(pane->tableViewViewForHeaderInSection(*pane->table(), 0));
+    ASSERT_TRUE(view);
+    // The title is the bold title-1 style with tight leading; both texts follow the text size.
+    const auto& title = view->titleLabel()->font()->fontDescriptor();
+    EXPECT_EQ(title.weight, UXFontWeight::Bold);
+    EXPECT_TRUE(title.symbolicTraits & UXFontDescriptorTraitTightLeading);
+    EXPECT_TRUE(view->titleLabel()->adjustsFontForContentSizeCategory());
+    EXPECT_TRUE(view->descriptionLabel()->adjustsFontForContentSizeCategory());
 }
 
 TEST_F(CardioraPaneTest, GroupingReadsAutomaticUntilChosenAndIsKeptInTheSectionState) {

@@ -76,6 +76,12 @@ TEST_F(CareAccessTest, TheListKeepsTheStoresOrderAndEachAppOpensTheScreenForWhat
     ASSERT_NE(notice, nullptr);
     notice->view();
     EXPECT_EQ(notice->label()->text(), std::optional<std::string>("This app is no longer installed."));
+    // Centred across the view it is finally given, its middle at 0.8 of the view's middle.
+    notice->view()->setFrame({0, 0, 300, 500});
+    notice->view()->layoutIfNeeded();
+    EXPECT_EQ(notice->label()->frame().size.width, 200);
+    EXPECT_EQ(notice->label()->center().x, 150);
+    EXPECT_EQ(notice->label()->center().y, 200);
 
     // A failed fetch leaves only the footer group; so does a device without health data, which fetches nothing.
     XJAuthorizationTesting::failNextFetch(KQError::make("XJ", 5));
@@ -213,6 +219,7 @@ TEST_F(CareAccessTest, ThePrivacyPolicyButtonWaitsForTheLookUpAndLeavingCancelsI
     auto screen = open<XJCareAccessSettingsClinicalSettingsController>(records);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->specifierForID("_ShareUsageDescriptionSpecifierID"), nullptr) << "no usage text declared";
+    EXPECT_TRUE(log().contains("Missing clinical share usage description for source "));
     ASSERT_TRUE(select(*screen, screen->specifierForID("_ViewAppPrivacyPolicySpecifierID")));
     auto alert = kq::as<UXAlertController>(screen->presentedViewController());
     ASSERT_NE(alert, nullptr);
@@ -233,6 +240,15 @@ TEST_F(CareAccessTest, ThePrivacyPolicyButtonWaitsForTheLookUpAndLeavingCancelsI
     EXPECT_TRUE(lookUp->isCancelled());
     advance(5);
     EXPECT_FALSE(lookUp->privacyPolicyURL());
+
+    // An app whose bundle went away meanwhile: the fetch failure is told, and the row left out.
+    auto row = list->specifierForID(records->bundleIdentifier());
+    KQApplicationTesting::uninstallApplication(records->bundleIdentifier());
+    auto gone = XJCareAccessSettingsClinicalSettingsController::init();
+    gone->setSpecifier(row);
+    EXPECT_NE(gone->specifierForID("_ViewAppPrivacyPolicySpecifierID"), nullptr);
+    EXPECT_EQ(gone->specifierForID("_ShareUsageDescriptionSpecifierID"), nullptr);
+    EXPECT_TRUE(log().contains("Failed to retrieve health records share usage description for app: Error Domain=KQApplicationLauncherErrorDomain Code=1"));
 }
 
 }  // namespace

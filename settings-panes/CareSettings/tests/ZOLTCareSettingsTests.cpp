@@ -67,6 +67,8 @@ TEST_F(CarePaneTest, TheWheelchairRowAndFooterNeedTheWatchCapability) {
     EXPECT_EQ(textOf(Pane::BiologicalSex), "Not Set");
     EXPECT_EQ(pane->navigationItem()->rightBarButtonItem()->title(), "Edit");
     EXPECT_FALSE(tapRow(Pane::Height)) << "read-only until Edit";
+    for (int64_t row = 0; row < Pane::RowCount; ++row)
+        EXPECT_EQ(pane->cell(Pane::Row(row))->selectionStyle(), UXTableViewCellSelectionStyle::None) << "no tap highlight";
 }
 
 TEST_F(CarePaneTest, PickerRangesAndPositionsFollowTheLocale) {

@@ -254,6 +254,7 @@ TEST_F(ZOLTExertionPaneTest, TheNFCFooterLinksToTheAboutPageShownAsAFormSheet) {
     EXPECT_EQ(about->scrollView()->indicatorStyle(), UXScrollViewIndicatorStyle::White);
     EXPECT_EQ(about->navigationItem()->title(), "Gym Equipment");
     EXPECT_EQ(sheet->navigationBar()->barStyle(), 2);
+    EXPECT_TRUE(UXColorEqual(sheet->navigationBar()->tintColor(), XKTZizaziTintColor()));
     auto background = sheet->navigationBar()->backgroundImageForBarMetrics(0);
     ASSERT_TRUE(background);
     EXPECT_EQ(background->size(), (GRSize{1, 1}));
@@ -346,7 +347,7 @@ TEST_F(ZOLTActivityTypePageTest, EditingControlsStopAtTwoAndFiveEnabled) {
     table.setEditingAnimated(true, false);
     EXPECT_EQ(page->tableViewEditingStyleForRowAtIndexPath(table, {0, 0}), UXTableViewCellEditingStyle::Delete);
     EXPECT_EQ(page->tableViewEditingStyleForRowAtIndexPath(table, {1, 0}), UXTableViewCellEditingStyle::Insert);
-    EXPECT_EQ(page->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(table, {0, 0}), "DELETE_BUTTON_TITLE");
+    EXPECT_EQ(page->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(table, {0, 0}), "Remove");
     KVUITesting::setEnabledMetrics(37, false, {1, 2, 3, 4, 5});
     page->reloadSpecifiers();
     EXPECT_TRUE(page->tableViewCanEditRowAtIndexPath(table, {0, 0}));
