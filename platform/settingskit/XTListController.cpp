@@ -763,14 +763,7 @@ std::vector<XTSpecifierRef> XTListItemsController::specifiers() {
     if (hasSpecifiers()) return mutableSpecifiers();
     auto opening = specifier();
     if (!opening) return {};
-    KQArray values = opening->values(), titles = opening->titles();
-    auto target = opening->target();
-    // Data-source selectors on the opening row's target answer the lists.
-    if (target) {
-        KQValue t = opening->propertyForKey(XTTitlesDataSourceKey), v = opening->propertyForKey(XTValuesDataSourceKey);
-        if (t.isString()) titles = KQSelectors::perform(target, t.stringValue(), KQArray{KQValue(opening)}).arrayValue();
-        if (v.isString()) values = KQSelectors::perform(target, v.stringValue(), KQArray{KQValue(opening)}).arrayValue();
-    }
+    const KQArray values = opening->offeredValues(), titles = opening->offeredTitles();
     auto group = XTSpecifier::emptyGroupSpecifier();
     group->setPropertyForKey(true, XTIsRadioGroupKey);
     std::vector<XTSpecifierRef> list{group};

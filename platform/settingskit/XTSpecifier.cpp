@@ -1,5 +1,6 @@
 #include "platform/settingskit/XTSpecifier.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/core/KQFormat.h"
@@ -79,9 +80,23 @@ void XTSpecifier::setValuesTitles(const KQArray& values, const KQArray& titles) 
     }
 }
 
-std::optional<std::string> XTSpecifier::titleForValue(const KQValue& value) const {
-    for (size_t i = 0; i < values_.count(); ++i)
-        if (values_.get(i) == value) return titles_.get(i).stringValue();
+namespace {
+KQArray offered(XTSpecifier& row, const char* dataSourceKey, const KQArray& own) {
+    KQValue selector = row.propertyForKey(dataSourceKey);
+    auto t = row.target();
+    if (!t || !selector.isString()) return own;
+    return KQSelectors::perform(t, selector.stringValue(), KQArray{KQValue(std::static_pointer_cast<XTSpecifier>(row.shared_from_this()))})
+        .arrayValue();
+}
+}  // namespace
+
+KQArray XTSpecifier::offeredValues() { return offered(*this, XTValuesDataSourceKey, values_); }
+KQArray XTSpecifier::offeredTitles() { return offered(*this, XTTitlesDataSourceKey, titles_); }
+
+std::optional<std::string> XTSpecifier::titleForValue(const KQValue& value) {
+    const KQArray values = offeredValues(), titles = offeredTitles();
+    for (size_t i = 0; i < std::min(values.count(), titles.count()); ++i)
+        if (values.get(i) == value) return titles.get(i).stringValue();
     return std::nullopt;
 }
 

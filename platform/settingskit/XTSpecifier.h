@@ -139,8 +139,12 @@ public:
     void setValuesTitles(const KQArray& values, const KQArray& titles);
     const KQArray& values() const { return values_; }
     const KQArray& titles() const { return titles_; }
-    // The title of a value; none when it is not among the values.
-    std::optional<std::string> titleForValue(const KQValue& value) const;
+    // The values and titles the row offers: those set, or what its target's data-source selectors
+    // (XTValuesDataSourceKey, XTTitlesDataSourceKey) answer for the row where it names them.
+    KQArray offeredValues();
+    KQArray offeredTitles();
+    // The title of a value among those offered; none when it is not among them.
+    std::optional<std::string> titleForValue(const KQValue& value);
 
     KQValue propertyForKey(const std::string& key) const { return properties_.get(key); }
     // nil removes.

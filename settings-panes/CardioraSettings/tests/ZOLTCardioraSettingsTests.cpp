@@ -185,6 +185,8 @@ TEST_F(CardioraPaneTest, GroupingReadsAutomaticUntilChosenAndIsKeptInTheSectionS
     auto pane = open();
     auto grouping = pane->specifierForID("NOTIFICATION_COALESCING_ID");
     EXPECT_EQ(pane->valueForSpecifier(grouping), KQValue(int64_t(1)));
+    // The row names its value by the title its data sources give, as the chooser does.
+    EXPECT_EQ(grouping->titleForValue(pane->valueForSpecifier(grouping)), "Automatically");
     auto chooser = openFrom<XTListItemsController>(pane, "NOTIFICATION_COALESCING_ID");
     ASSERT_TRUE(chooser);
     EXPECT_EQ(names(*chooser), (Names{"", "Off", "Automatically", "By App"}));
