@@ -192,23 +192,7 @@ std::vector<PHDashloDialerCircleButton::Circle> PHDashloDialerCircleButton::draw
     return {{{5, 5, 42, 42}, fill, nullptr, 0}, {{1.5, 1.5, 49, 49}, nullptr, UXCarTealColor(), 3}};
 }
 
-void PHDashloDialerCircleButton::drawRect(GRRect) {
-    auto* context = UXGraphicsGetCurrentContext();
-    if (!context) return;
-    for (const auto& circle : drawnCircles()) {
-        UXGraphicsPath shape;
-        shape.addRoundedRectByRoundingCornersCornerRadii(circle.rect, UXRectCornerAllCorners, {circle.rect.width() / 2, circle.rect.height() / 2});
-        context->addPath(shape);
-        if (circle.fill) {
-            context->setFillColor(circle.fill);
-            context->fillCurrentPath();
-        } else {
-            context->setStrokeColor(circle.stroke);
-            context->setLineWidth(circle.lineWidth);
-            context->strokePath();
-        }
-    }
-}
+void PHDashloDialerCircleButton::drawRect(GRRect) { PHDashloDrawCircles(drawnCircles()); }
 
 void PHDashloDialerCircleButton::setSelected(bool selected) {
     UXButton::setSelected(selected);

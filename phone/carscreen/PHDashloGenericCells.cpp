@@ -1,5 +1,6 @@
 #include "phone/carscreen/PHDashloGenericCells.h"
 
+#include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "phone/shared/UXImage+CallwrightAdditions.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
@@ -134,7 +135,7 @@ std::shared_ptr<UXStackView> PHDashloRowStack(std::vector<std::shared_ptr<UXView
 std::shared_ptr<UXDateLabel> PHDashloRowDateLabel() {
     auto label = UXDateLabel::initWithFrame({});
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    label->setFont(UXFont::systemFontOfSizeWeight(12, UXFontWeight::Regular));
+    label->setFont(UXFontCallwrightAdditions::monospacedDigitSystemFontOfSize(12));
     label->setTextColor(UXColor::whiteColor());
     label->setBackgroundColor(UXColor::clearColor());
     return label;

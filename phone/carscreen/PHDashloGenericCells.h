@@ -87,5 +87,5 @@ private:
 std::shared_ptr<UXLabel> PHDashloRowLabel(const UXFontRef& font, const UXColorRef& color = nullptr);
 // The horizontal stack under a row's name: fill proportionally, centred, 8 points apart.
 std::shared_ptr<UXStackView> PHDashloRowStack(std::vector<std::shared_ptr<UXView>> arranged = {});
-// The date at a row's right end: 12 points, white, on a clear background (the toolkit has no monospaced digits).
+// The date at a row's right end: 12 points with digits of one width, white, on a clear background.
 std::shared_ptr<UXDateLabel> PHDashloRowDateLabel();

@@ -98,19 +98,23 @@ std::shared_ptr<PHDashloInCallButtonRing> PHDashloInCallButtonRing::initWithFram
 void PHDashloInCallButtonRing::setFillColor(UXColorRef color) {
     fill_ = std::move(color);
     ++redraws_;
+    setNeedsDisplay();
 }
 void PHDashloInCallButtonRing::setDimmed(bool dimmed) {
     if (dimmed == dimmed_) return;
     dimmed_ = dimmed;
     ++redraws_;
+    setNeedsDisplay();
 }
 void PHDashloInCallButtonRing::setSelected(bool selected) {
     selected_ = selected;
     ++redraws_;
+    setNeedsDisplay();
 }
 void PHDashloInCallButtonRing::setHighlighted(bool highlighted) {
     highlighted_ = highlighted;
     ++redraws_;
+    setNeedsDisplay();
 }
 void PHDashloInCallButtonRing::setToggledOn(bool on) {
     toggledOn_ = on;
@@ -127,6 +131,27 @@ std::vector<PHDashloInCallButtonRing::Circle> PHDashloInCallButtonRing::drawnCir
     if (highlighted_) return {{whole, UXColor::systemMidGrayColor(), nullptr, 0}};
     if (selected_) return {{whole, UXCarTealColor(), nullptr, 0}};
     return {{whole, nullptr, dimmed_ ? lightGray() : UXColor::systemMidGrayColor(), 1}};
+}
+
+void PHDashloInCallButtonRing::drawRect(GRRect) { PHDashloDrawCircles(drawnCircles()); }
+
+void PHDashloDrawCircles(const std::vector<PHDashloInCallButtonRing::Circle>& circles) {
+    auto* context = UXGraphicsGetCurrentContext();
+    if (!context) return;
+    for (const auto& circle : circles) {
+        UXGraphicsPath shape;
+        shape.addRoundedRectByRoundingCornersCornerRadii(circle.rect, UXRectCornerAllCorners,
+                                                         {circle.rect.width() / 2, circle.rect.height() / 2});
+        context->addPath(shape);
+        if (circle.fill) {
+            context->setFillColor(circle.fill);
+            context->fillCurrentPath();
+        } else {
+            context->setStrokeColor(circle.stroke);
+            context->setLineWidth(circle.lineWidth);
+            context->strokePath();
+        }
+    }
 }
 
 // ---- button
@@ -174,7 +199,33 @@ std::shared_ptr<PHDashloInCallButton> PHDashloInCallButton::initForButtonType(PH
         b->setImageForState(UXImageCallwrightAdditions::phDashloImageNamedInBundle(b->selectedGlyphName_, bundle), UXControlState::Selected);
     }
     if (const TypeInfo* i = info(type)) label->setText(PHDashloLocalizedString(i->titleKey));
+
+    // The glyph sits inside its insets; the image view stands where it is drawn, so the ring centred on
+    // it lies under the glyph, above the caption.
+    auto& image = b->imageView();
+    image->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const UXEdgeInsets insets = glyphInsetsForButtonType(type);
+    const auto normal = b->imageForState(UXControlState::Normal);
+    const GRSize glyph = normal ? normal->size() : GRSize{};
+    image->setImage(normal);
+    UXLayoutConstraint::activateConstraints({
+        image->centerXAnchor().constraintEqualToAnchor(b->centerXAnchor(), (insets.left - insets.right) / 2),
+        image->centerYAnchor().constraintEqualToAnchor(b->centerYAnchor(), (insets.top - insets.bottom) / 2),
+        image->widthAnchor().constraintEqualToConstant(glyph.width),
+        image->heightAnchor().constraintEqualToConstant(glyph.height),
+    });
     return b;
+}
+
+UXEdgeInsets PHDashloInCallButton::glyphInsetsForButtonType(PHDashloInCallButtonType type) {
+    return combined(type) ? UXEdgeInsets{-20, 0, 0, 0} : UXEdgeInsets{0, 0, 20, 0};
+}
+
+GRRect PHDashloInCallButton::imageRectForContentRect(GRRect contentRect) const {
+    const UXEdgeInsets in = glyphInsetsForButtonType(type_);
+    return UXButton::imageRectForContentRect({contentRect.x() + in.left, contentRect.y() + in.top,
+                                              contentRect.width() - in.left - in.right,
+                                              contentRect.height() - in.top - in.bottom});
 }
 
 GRSize PHDashloInCallButton::intrinsicContentSize() const {

@@ -46,6 +46,7 @@ public:
     };
     // The circles a redraw paints, in order.
     std::vector<Circle> drawnCircles() const;
+    void drawRect(GRRect rect) override;
     void setFillColor(UXColorRef color);
     const UXColorRef& fillColor() const { return fill_; }
     void setDimmed(bool dimmed);
@@ -58,6 +59,8 @@ public:
     void setToggledOn(bool on);
     bool toggledOn() const { return toggledOn_; }
     GRSize intrinsicContentSize() const { return {54, 54}; }
+    // Laid out by constraints, the ring is as large as its intrinsic size.
+    std::optional<GRSize> _layoutContentSize() const override { return intrinsicContentSize(); }
     int redraws() const { return redraws_; }
 
 protected:
@@ -68,6 +71,9 @@ private:
     bool dimmed_ = false, selected_ = false, highlighted_ = false, toggledOn_ = false;
     int redraws_ = 0;
 };
+
+// Paints circles into the current graphics context, in order: each filled, or stroked at its line width.
+void PHDashloDrawCircles(const std::vector<PHDashloInCallButtonRing::Circle>& circles);
 
 class PHDashloInCallButton : public UXButton {
     KQ_CLASS(PHDashloInCallButton, UXButton)
@@ -88,6 +94,11 @@ public:
     void setUnhighlightedBackgroundColor(UXColorRef color) { unhighlighted_ = std::move(color); }
     GRSize intrinsicContentSize() const;
     const std::shared_ptr<UXLabel>& viewForLastBaselineLayout() const { return buttonLabel_; }
+    // The glyph's insets in the 75-point box by the type's layout group: the bottom 20 points left
+    // to the caption, or for the combined answer types 20 points above the box.
+    static UXEdgeInsets glyphInsetsForButtonType(PHDashloInCallButtonType type);
+    // The glyph centred inside the content rectangle less the type's glyph insets.
+    GRRect imageRectForContentRect(GRRect contentRect) const override;
 
     void setHighlighted(bool highlighted) override;
     void setEnabled(bool enabled) override;

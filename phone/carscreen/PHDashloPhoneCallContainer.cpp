@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
 
@@ -34,7 +35,8 @@ std::shared_ptr<PHDashloPhoneCallViewCell> PHDashloPhoneCallViewCell::initWithFr
     frame.size.height = kHeight;
     cell->_initWithFrame(frame);
     cell->mainLabel_ = cellLabel(UXFont::systemFontOfSize(28), UXLineBreakMode::ByTruncatingTail);
-    cell->subtitleLabel_ = cellLabel(UXFont::systemFontOfSizeWeight(16, UXFontWeight::Regular), UXLineBreakMode::ByTruncatingHead);
+    cell->subtitleLabel_ =
+        cellLabel(UXFontCallwrightAdditions::monospacedDigitSystemFontOfSize(16), UXLineBreakMode::ByTruncatingHead);
     cell->addSubview(cell->mainLabel_);
     cell->addSubview(cell->subtitleLabel_);
     std::vector<UXLayoutConstraintRef> constraints{

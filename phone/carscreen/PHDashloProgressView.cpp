@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "platform/ui/UXCarPalette.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -14,7 +15,7 @@ std::shared_ptr<PHDashloProgressView> PHDashloProgressView::initWithFrame(GRRect
     auto label = [&] {
         auto l = UXLabel::initWithFrame({});
         l->setTranslatesAutoresizingMaskIntoConstraints(false);
-        l->setFont(UXFont::systemFontOfSizeWeight(14, UXFontWeight::Regular));
+        l->setFont(UXFontCallwrightAdditions::monospacedDigitSystemFontOfSize(14));
         l->setTextColor(UXColor::systemGrayColor());
         l->setTextAlignment(UXTextAlignment::Left);
         l->setBackgroundColor(UXColor::clearColor());

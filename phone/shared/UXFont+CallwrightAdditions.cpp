@@ -5,6 +5,9 @@
 namespace {
 
 constexpr uint32_t kPreferredDescriptorOptions = 1;
+// The font-feature registry's number-spacing feature and its monospaced selector.
+constexpr int UXFontFeatureTypeNumberSpacing = 6;
+constexpr int UXFontFeatureSelectorMonospacedNumbers = 0;
 
 UXFontRef preferred(const std::string& style, uint32_t traits) {
     return UXFont::fontWithDescriptorSize(
@@ -36,6 +39,14 @@ UXFontRef fontByAddingCaseSensitiveLayoutEnabledAttribute(const UXFontRef& font)
 
 UXFontRef _thinSystemFontWithDialerCharacteristicsOfSize(double size) {
     return fontByAddingCaseSensitiveLayoutEnabledAttribute(UXFont::systemFontOfSizeWeight(size, UXFontWeight::Thin));
+}
+
+UXFontRef monospacedDigitSystemFontOfSize(double size) {
+    auto font = UXFont::systemFontOfSizeWeight(size, UXFontWeight::Regular);
+    return UXFont::fontWithDescriptorSize(
+        font->fontDescriptor().fontDescriptorByAddingFeature(
+            {UXFontFeatureTypeNumberSpacing, UXFontFeatureSelectorMonospacedNumbers}),
+        size);
 }
 
 }  // namespace UXFontCallwrightAdditions

@@ -19,6 +19,9 @@ UXFontRef phPreferredTightLeadingFontForTextStyle(const std::string& style);
 // The same font with the case-sensitive layout feature switched on.
 UXFontRef fontByAddingCaseSensitiveLayoutEnabledAttribute(const UXFontRef& font);
 UXFontRef _thinSystemFontWithDialerCharacteristicsOfSize(double size);
+// The system font of regular weight whose digits all take one width (number spacing, monospaced), so a
+// time or a date that changes does not move its neighbours.
+UXFontRef monospacedDigitSystemFontOfSize(double size);
 
 }  // namespace UXFontCallwrightAdditions
 

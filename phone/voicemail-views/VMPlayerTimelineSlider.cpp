@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "phone/voicemail-views/VMLayoutSupport.h"
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
 #include "platform/fs/KQBundle.h"
@@ -194,7 +195,8 @@ void VMPlayerTimelineSlider::updateLabels()
 void VMPlayerTimelineSlider::updateFonts()
 {
     KJView::updateFonts();
-    elapsedTimeLabel_->setFont(VMVoicemailFonts::monospacedDigitSystemFont(KJFonts::shortFootnoteFont()->pointSize()));
+    elapsedTimeLabel_->setFont(
+        UXFontCallwrightAdditions::monospacedDigitSystemFontOfSize(KJFonts::shortFootnoteFont()->pointSize()));
     remainingTimeLabel_->setFont(elapsedTimeLabel_->font());
 }
 

@@ -90,11 +90,4 @@ double metricsScaledValue(const UXFontRef& font, double value)
     double base = UXFont::defaultPointSizeForTextStyle(style);
     return base > 0 ? value * UXFont::pointSizeForTextStyle(style) / base : value;
 }
-
-UXFontRef monospacedDigitSystemFont(double pointSize)
-{
-    // Number spacing (feature type 6), monospaced (selector 0).
-    auto font = UXFont::systemFontOfSizeWeight(pointSize, UXFontWeight::Regular);
-    return UXFont::fontWithDescriptorSize(font->fontDescriptor().fontDescriptorByAddingFeature({6, 0}), pointSize);
-}
 }  // namespace VMVoicemailFonts

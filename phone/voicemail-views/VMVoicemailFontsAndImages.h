@@ -32,6 +32,4 @@ namespace VMVoicemailFonts {
 // A base length scaled as the font's text style scales at the current text
 // size; the length itself for a font without a style.
 double metricsScaledValue(const UXFontRef& font, double value);
-// The system font at a size, regular weight, with digits of one width.
-UXFontRef monospacedDigitSystemFont(double pointSize);
 }  // namespace VMVoicemailFonts

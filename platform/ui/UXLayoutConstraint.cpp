@@ -178,9 +178,13 @@ bool UXLayoutConstraint::_isResolvable() const
     if (!second_) return size(a);
     auto b = second_->attribute();
     // A size may be a multiple of another size, on either axis (a height tied to its own width keeps a shape);
-    // edges take their partner as it is, on their own axis.
+    // an edge or a centre may be a share of another on its own axis, in the parent's coordinates (a centre at
+    // a fraction of the parent's width); a baseline takes its partner as it is.
     if (size(a) && size(b)) return multiplier_ > 0;
-    if (multiplier_ != 1) return false;
+    auto baseline = [](UXLayoutAttribute x) {
+        return x == UXLayoutAttribute::FirstBaseline || x == UXLayoutAttribute::LastBaseline;
+    };
+    if (multiplier_ != 1 && (multiplier_ <= 0 || baseline(a) || baseline(b))) return false;
     auto horizontal = [](UXLayoutAttribute x) {
         return x == UXLayoutAttribute::Left || x == UXLayoutAttribute::Right || x == UXLayoutAttribute::Leading ||
                x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width || x == UXLayoutAttribute::CenterX;

@@ -8,7 +8,9 @@
 // from the active constraints between them, the view, the views above it
 // (laid out already) and its safe-area guide: relations of edges, centres,
 // baselines and sizes (to a constant or another size) with multiplier 1 (a
-// bound on a size may be a multiple of another). Values flow until nothing
+// size, or a bound on one, may be a multiple of another, and an edge or a
+// centre a multiple of another on its axis, in the view's coordinates: a
+// centre at a fraction of its width). Values flow until nothing
 // changes; any two of start, end, centre and size on an axis give the rest,
 // a baseline and the height the top (UXView::_baselinesBelowTopAtHeight).
 // Equalities and content sizes go by priority, highest first, each filling
@@ -21,7 +23,7 @@
 // yields to stronger ones). Then a slot still open takes its bound: the least
 // an at-least bound allows, else the most an at-most one allows, slots whose
 // bounds are all known first. An axis left unknown keeps its frame; ties of a
-// subview to views inside it are its own layout's. Multiplied equalities stay
+// subview to views inside it are its own layout's. Multiplied baselines stay
 // data. The rule in full: docs/platform-ui.md.
 
 #include <cstdint>

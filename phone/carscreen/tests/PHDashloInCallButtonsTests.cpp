@@ -7,6 +7,8 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXCarPalette.h"
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXPNGWriter.h"
 
 namespace {
 class Host : public PHDashloInCallButtonsViewDelegate, public PHDashloHardPauseButtonDelegate {
@@ -90,6 +92,14 @@ TEST_F(InCallButtonsTest, EachModeGivesItsOrderedButtonsSpreadAndFocus) {
         EXPECT_EQ(view_->buttonsMode(), c.mode);
         EXPECT_EQ(types(), c.types) << what;
         expectNear(centres(view_->buttonsArray()), c.centres, what);
+        // Laid out, each button stands there: its centre at that share of the row's width, at its own width.
+        view_->layoutIfNeeded();
+        std::vector<double> laidOut;
+        for (const auto& b : view_->buttonsArray()) {
+            laidOut.push_back(b->frame().midX() / 800);
+            EXPECT_EQ(b->frame().size, b->intrinsicContentSize()) << what;
+        }
+        expectNear(laidOut, c.centres, what + ", laid out");
         const auto focus = view_->preferredFocusEnvironments();
         if (c.focus < 0) EXPECT_TRUE(focus.empty()) << what;
         else {
@@ -250,3 +260,44 @@ TEST_F(InCallButtonsTest, AHighlightedBackgroundKeepsHueAtSevenTenthsOfTheBright
     EXPECT_FALSE(b->isHighlighted());
 }
 }  // namespace
+
+
+// The glyph lies in its box less the group's insets (the caption's 20 points below, or the combined answer
+// types' 20 points above), the ring centred on it and painted there, the caption under both.
+TEST_F(InCallButtonsTest, TheRingIsPaintedUnderTheGlyphAboveTheCaption) {
+    auto window = UXWindow::initWithFrame({0, 0, 800, 100});
+    window->setBackgroundColor(UXColor::blackColor());
+    window->addSubview(view_);
+    view_->setButtonsModeAnimated(5, false);  // DeclineCall (104 wide, a ring) and EndCallAndAnswer (no ring)
+    ASSERT_EQ(types(), (std::vector<PHDashloInCallButtonType>{4, 10}));
+    view_->layoutIfNeeded();
+    for (const auto& b : view_->buttonsArray()) {
+        SCOPED_TRACE(b->inCallButtonType());
+        b->layoutIfNeeded();
+        const GRRect glyph = b->imageRectForContentRect(b->bounds());
+        EXPECT_DOUBLE_EQ(glyph.midX(), b->bounds().width() / 2);
+        EXPECT_DOUBLE_EQ(glyph.midY(), 27.5) << "the same line for both groups";
+        EXPECT_DOUBLE_EQ(b->imageView()->frame().midX(), glyph.midX());
+        EXPECT_DOUBLE_EQ(b->imageView()->frame().midY(), glyph.midY());
+        if (auto ring = b->ringView()) {
+            EXPECT_EQ(ring->frame().size, (GRSize{54, 54}));
+            EXPECT_DOUBLE_EQ(ring->frame().midX(), glyph.midX());
+            EXPECT_DOUBLE_EQ(ring->frame().midY(), glyph.midY());
+            EXPECT_LT(ring->frame().maxY(), b->buttonLabel()->frame().minY()) << "above the caption";
+        }
+    }
+    EXPECT_FALSE(view_->buttonsArray()[1]->ringView());
+    // The decline ring's red, read from a picture just inside its edge, beside the glyph.
+    window->layoutIfNeeded();
+    const auto& decline = view_->buttonsArray()[0];
+    const GRRect ring = decline->ringView()->convertRectToView(decline->ringView()->bounds(), window.get());
+    auto picture = UXViewPictureImage(*window);
+    ASSERT_TRUE(picture && picture->bitmap());
+    const auto& bitmap = *picture->bitmap();
+    const uint8_t* p = bitmap.pixels.data() + (size_t(ring.midY()) * bitmap.width + size_t(ring.minX() + 4)) * 4;
+    const auto red = UXCarRedColor();
+    EXPECT_NEAR(p[2], red->red() * 255, 8);
+    EXPECT_NEAR(p[1], red->green() * 255, 8);
+    EXPECT_NEAR(p[0], red->blue() * 255, 8);
+    UXReleasePictureCaches();
+}

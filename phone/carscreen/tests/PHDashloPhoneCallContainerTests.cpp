@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "phone/carscreen/PHDashloPhoneCallContainer.h"
+#include "phone/carscreen/PHDashloGenericCells.h"
 #include "phone/carscreen/PHDashloProgressView.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -157,3 +158,28 @@ TEST_F(CallContainerTest, TheProgressViewClampsAndPlacesItsIndicator) {
     EXPECT_EQ(view->trackLayer()->frame(), (GRRect{38, 6, 196, 7}));
 }
 }  // namespace
+
+// Times and dates that change in place take digits of one width (number spacing, monospaced), so the
+// rest of their line does not move: the call's subtitle, the player's two times and the lists' dates.
+TEST_F(CallContainerTest, TimesAndDatesTakeDigitsOfOneWidth) {
+    auto cell = PHDashloPhoneCallViewCell::initWithFrame({0, 0, 200, 10});
+    auto progress = PHDashloProgressView::initWithFrame({0, 0, 272, 20});
+    const struct {
+        const char* label;
+        std::shared_ptr<UXLabel> view;
+        double size;
+    } cases[] = {
+        {"call subtitle", cell->subtitleLabel(), 16},
+        {"elapsed time", progress->elapsedLabel(), 14},
+        {"remaining time", progress->remainingLabel(), 14},
+        {"row date", PHDashloRowDateLabel(), 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto& font = c.view->font();
+        ASSERT_TRUE(font);
+        EXPECT_DOUBLE_EQ(font->pointSize(), c.size);
+        EXPECT_EQ(font->features(), (std::vector<UXFontFeature>{{6, 0}}));
+    }
+    EXPECT_TRUE(cell->mainLabel()->font()->features().empty()) << "the caller's name keeps its proportional digits";
+}

@@ -139,6 +139,34 @@ TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEquali
     EXPECT_TRUE(free->constraints().empty());
 }
 
+TEST_F(UXLayoutConstraintTests, AnEdgeOrACentreMayBeAShareOfAnotherOnItsOwnAxis)
+{
+    build();
+    // A row of marks at fractions of the root's width (the car's in-call buttons), and an at-most trailing
+    // edge at half of it that cuts a view held from its leading edge.
+    auto mark = UXView::initWithFrame({0, 0, 115, 130});
+    auto cut = UXView::initWithFrame({0, 0, 1, 1});
+    for (const auto& view : {mark, cut}) {
+        root_->addSubview(view);
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    }
+    UXLayoutConstraint::activateConstraints({
+        mark->centerXAnchor().constraintEqualToAnchorMultiplier(root_->rightAnchor(), 0.25),
+        mark->centerYAnchor().constraintEqualToAnchorMultiplier(root_->bottomAnchor(), 0.5),
+        mark->widthAnchor().constraintEqualToConstant(75),
+        mark->heightAnchor().constraintEqualToConstant(75),
+        cut->leadingAnchor().constraintEqualToAnchor(root_->leadingAnchor(), 10),
+        cut->topAnchor().constraintEqualToAnchor(root_->topAnchor()),
+        cut->heightAnchor().constraintEqualToConstant(10),
+        UXLayoutConstraint::constraintWithAnchors(cut->trailingAnchor(), UXLayoutRelation::LessThanOrEqual,
+                                                  root_->trailingAnchor(), 0.5, 0),
+    });
+    window_->layoutIfNeeded();
+    const GRSize root = root_->bounds().size;
+    EXPECT_EQ(mark->frame(), (GRRect{root.width / 4 - 37.5, root.height / 2 - 37.5, 75, 75}));
+    EXPECT_EQ(cut->frame(), (GRRect{10, 0, root.width / 2 - 10, 10}));
+}
+
 TEST_F(UXLayoutConstraintTests, ALowerPriorityHeightFillsWhatRequiredOnesLeaveWithinItsAtMostBound)
 {
     build();
