@@ -298,13 +298,13 @@ TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAcco
     ASSERT_EQ(pages.size(), 3u) << report();
     expectPagesShow(pages, {
         {"records", {"row 0 \"All Records | 4\"", "row 2 \"Conditions | 2\"",
-                     "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"North Clinic | Springfield\""}},
+                     "row 0 \"Lakeside Hospital | This account could not be updated.\"\n    row 1 \"North Clinic | Springfield\""}},
         // Newest first, one group per day and account.
         {"all records", {"top=QVMedicalRecordTimelineViewController title=\"All Records\"",
                          "section 0 header=\"Dec 3, 2023 | North Clinic\"", "row 1 \"Asthma | Onset Dec 3, 2023\"",
                          "section 2 header=\"Jun 14, 2023 | Lakeside Hospital\""}},
         {"account", {"top=QVMedicalRecordTimelineViewController title=\"Lakeside Hospital\"",
-                     "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"Reconnect\"",
+                     "row 0 \"Lakeside Hospital | This account could not be updated.\"\n    row 1 \"Reconnect\"",
                      "row 1 \"Sprained ankle | Onset Jun 14, 2023\""}},
     });
     // The account page holds only its own account's records.

@@ -214,6 +214,8 @@ std::shared_ptr<XJDynamicButton> XJDynamicButton::tintedRoundRectButtonWithTintC
     button->setBackgroundColor(std::move(tint));
     button->setTitleColorForState(UXColor::whiteColor(), UXControlState::Normal);
     button->setCornerRadius(10);
+    // A pill a thumb can press: 15 points above and below the title makes it 50 high at the default text size.
+    button->setTitleEdgeInsets({15, 16, 15, 16});
     return button;
 }
 
