@@ -119,7 +119,8 @@ bool XJDoubleEqual(double a, double b) {
 }
 
 std::string XJLocalizedStringForDateAndTemplate(const KQDate& date, int64_t dateTemplate) {
-    if (dateTemplate == 4) return XJDateStringWithTemplate(date, "MMMM");
+    // The month and its year: the heading of a calendar scrolled through many years.
+    if (dateTemplate == 4) return XJDateStringWithTemplate(date, "yMMMM");
     return XJDateStringWithTemplate(date, dateTemplate == 9 ? "yMMMd" : "jm");
 }
 
