@@ -30,10 +30,10 @@ std::shared_ptr<XJActivityTodayWidgetView> XJActivityTodayWidgetView::initWithFr
     for (const char* key : {"MOVE_CHART_TITLE", "EXERCISE_CHART_TITLE", "STAND_CHART_TITLE"}) {
         auto title = UXLabel::initWithFrame({});
         title->setText(XJHealthInterfaceLocalizedString(key));
-        title->setFont(UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold));
+        title->setFont(UXFont::systemFontOfSizeWeight(13, UXFontWeight::Semibold));
         title->setTextColor(colors[view->figures_.size()]);
         auto value = UXLabel::initWithFrame({});
-        value->setFont(UXFont::systemFontOfSize(20));
+        value->setFont(UXFont::systemFontOfSize(17));
         value->setTextColor(UXColor::whiteColor());
         view->addSubview(title);
         view->addSubview(value);
@@ -58,8 +58,9 @@ void XJActivityTodayWidgetView::layoutSubviews() {
     const double x = kInset + side + kGap, width = std::max(0.0, b.width() - x - kInset), row = side / 3;
     for (size_t i = 0; i < figures_.size(); ++i) {
         const double top = (b.height() - side) / 2 + row * double(i);
-        figures_[i].first->setFrame({x, top, width, row * 0.42});
-        figures_[i].second->setFrame({x, top + row * 0.42, width, row * 0.58});
+        const double titleHeight = std::ceil(figures_[i].first->font()->lineHeight());
+        figures_[i].first->setFrame({x, top, width, titleHeight});
+        figures_[i].second->setFrame({x, top + titleHeight, width, std::ceil(figures_[i].second->font()->lineHeight())});
     }
 }
 
