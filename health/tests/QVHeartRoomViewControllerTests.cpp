@@ -154,8 +154,11 @@ TEST_F(QVHeartRoomTest, EachContextTileShowsItsWholeTitleOnTwoLines) {
         auto title = std::dynamic_pointer_cast<UXLabel>(tile->subviews().front());
         ASSERT_TRUE(title);
         SCOPED_TRACE(title->text().value_or(""));
+        ASSERT_EQ(title->numberOfLines(), 2);
+        title->setNumberOfLines(0);  // every line the text wraps to at the label's width
         EXPECT_LE(title->sizeThatFits({title->frame().width(), 0}).height, 2 * title->font()->lineHeight() + 0.5) << "two lines at most";
         EXPECT_LE(title->sizeThatFits({title->frame().width(), 0}).height, title->frame().height());
+        title->setNumberOfLines(2);
         EXPECT_GE(tile->frame().minX(), lastEnd);
         lastEnd = tile->frame().maxX();
     }

@@ -208,8 +208,11 @@ void XJDisplayTypeContextView::layoutSubviews() {
         const double beside = 2 * inset + (infoButtons_[i] ? infoSide : 0);
         double width = kTileWidth;
         if (auto title = buttons_[i]->subviews().empty() ? nullptr : std::dynamic_pointer_cast<UXLabel>(buttons_[i]->subviews().front())) {
+            // Measured on as many lines as the text wraps to (the label itself stops at two).
             const double twoLines = 2 * title->font()->lineHeight() + 0.5;
+            title->setNumberOfLines(0);
             while (width < 3 * kTileWidth && title->sizeThatFits({width - beside, 0}).height > twoLines) width += 4;
+            title->setNumberOfLines(2);
         }
         widths.push_back(width);
     }
