@@ -10,5 +10,5 @@
 #include "platform/stores/health/XJObject.h"
 
 std::vector<XJRingGroupControllerRef> HistoryMakeRingGroups(int64_t count);
-// Rings 2, 1, 0 from the summary's move, exercise and stand completion, not animated; no summary: no rings.
+// Rings 2, 1, 0 from the summary's move, exercise and stand completion, not animated; no summary: no rings, not even their tracks.
 void HistoryFillRingGroup(XJRingGroupController& group, const XJActivitySummaryRef& summary);

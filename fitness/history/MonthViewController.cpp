@@ -35,6 +35,8 @@ MonthViewController::initWithModelDateCacheWorkoutsDataProviderChartDataCacheWor
     const KQDate now = KQDate::now();
     made->leftTitleLabel_ = UXLabel::initWithFrame({});
     made->leftTitleLabel_->setTextColor(UXColor::whiteColor());
+    // The bar's only title: set as a bar title is, so it reads as the heading of the months below.
+    made->leftTitleLabel_->setFont(UXFont::systemFontOfSizeWeight(17, UXFontWeight::Bold));
     made->leftTitleLabel_->setText(made->_leftTitleStringForDate(now));
     made->leftTitleLabel_->sizeToFit();
     made->navigationItem()->setLeftBarButtonItemAnimated(UXBarButtonItem::initWithCustomView(made->leftTitleLabel_), false);

@@ -123,7 +123,24 @@ void QYWorkoutDetailSummaryTableViewCell::_constrainViews() {
         strut_->heightAnchor().constraintGreaterThanOrEqualToAnchor(ringImageView_->heightAnchor()),
     };
     for (auto& c : WorkoutDetailSeparatorConstraints(*separatorView_, content, false, 0)) addedConstraints_.push_back(c);
+    for (const auto& view : {ringImageView_, iconImageView_, workoutTypeIconImageView_}) {
+        auto width = view->widthAnchor().constraintEqualToConstant(0), height = view->heightAnchor().constraintEqualToConstant(0);
+        addedConstraints_.push_back(width);
+        addedConstraints_.push_back(height);
+        iconSizes_.push_back({view, {width, height}});
+    }
     UXLayoutConstraint::activateConstraints(addedConstraints_);
+}
+
+void QYWorkoutDetailSummaryTableViewCell::_sizeIconViewToImage(const std::shared_ptr<UXImageView>& view) {
+    const GRSize size = view->image() ? view->image()->size() : GRSize{};
+    for (const auto& [sized, constraints] : iconSizes_) {
+        if (sized != view) continue;
+        constraints.first->setConstant(size.width);
+        constraints.second->setConstant(size.height);
+    }
+    contentView()->setNeedsLayout();
+    setNeedsLayout();
 }
 
 void QYWorkoutDetailSummaryTableViewCell::summaryConfigureWithWorkoutFormattingManager(
@@ -149,8 +166,12 @@ void QYWorkoutDetailSummaryTableViewCell::summaryConfigureWithWorkoutFormattingM
         std::static_pointer_cast<QYWorkoutDetailSummaryTableViewCell>(shared_from_this());
     auto setIcon = [weak](std::shared_ptr<UXImageView> view) {
         return [weak, view](UXImageRef icon) {
-            KQQueue::main()->async([weak, view, icon] {
-                if (weak.lock()) view->setImage(icon);
+            // A ring made at once is in place before the row is measured (its size sets the row's height).
+            KQQueue::main()->asyncUnlessCurrent([weak, view, icon] {
+                auto self = weak.lock();
+                if (!self) return;
+                view->setImage(icon);
+                self->_sizeIconViewToImage(view);
             });
         };
     };
@@ -182,6 +203,7 @@ void QYWorkoutDetailSummaryTableViewCell::_treatAsFirstPartyWorkoutFormattingMan
     workoutTypeIconImageView_->setImage(
         UXImage::imageWithRenderingMode(KVUIStaticWorkoutIconImage(workout.workoutActivityType(), 2), 2));
     workoutTypeIconImageView_->setTintColor(KVUIMetricColors::metricColorsForGoalType(kvui_goalType(workout))->nonGradientTextColor());
+    _sizeIconViewToImage(workoutTypeIconImageView_);
     const std::string context = QYWorkoutDetailDisplayContext;
     completionLabel_->setAttributedText(formattingManager.formattedGoalForWorkoutContext(workout, context));
     if (workout.workoutActivityType() == kSwimming && swimDistances_) {

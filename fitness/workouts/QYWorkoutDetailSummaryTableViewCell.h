@@ -87,6 +87,9 @@ private:
     std::shared_ptr<UXView> separatorView_, strut_;
     bool shouldShowSubtypeLabel_ = false;
     std::vector<UXLayoutConstraintRef> addedConstraints_;
+    // Each icon view's width and height, kept at its image's size (an image view has no size of its own to the layout).
+    std::vector<std::pair<std::shared_ptr<UXImageView>, std::pair<UXLayoutConstraintRef, UXLayoutConstraintRef>>> iconSizes_;
+    void _sizeIconViewToImage(const std::shared_ptr<UXImageView>& view);
     std::shared_ptr<KQLocation> location_;
     std::optional<std::map<int64_t, XJQuantityRef>> swimDistances_;
 };

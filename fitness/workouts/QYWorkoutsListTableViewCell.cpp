@@ -106,7 +106,10 @@ void QYWorkoutsListTableViewCell::_configureWithCurrentWorkout() {
         self->setNeedsLayout();
     });
 
-    if (vendorIcon || !firstParty || !fromWatch) {
+    // Only the watch's own workouts draw their glyph over the ring; other rows show the app's icon alone.
+    const bool glyph = !vendorIcon && firstParty && fromWatch;
+    workoutIconImageView_->setHidden(!glyph);
+    if (!glyph) {
         workoutIconImageView_->setImage(nullptr);
         return;
     }

@@ -202,7 +202,9 @@ void QVInteractiveChartViewController::_setGraphViewAxisAndVisibleDateRangeForTi
         auto configuration = XJGraphZoomLevelConfiguration::configurationForZoomLevel(timeScope);
         if (configuration && XJValueRangeDates(fixedRange_, start, end)) {
             const KQDate middle = XJUIMidDate(start, end);
-            const double c = configuration->canonicalSize();
+            // The scope's width, or the range with a twentieth to spare at each end where it fills that width,
+            // so points at its very ends show whole inside the plot.
+            const double c = std::max(configuration->canonicalSize(), 1.1 * end.timeIntervalSinceDate(start));
             axis = cadence = active = dateRange(middle.dateByAddingTimeInterval(-c / 2), middle.dateByAddingTimeInterval(c / 2));
         }
         widthFromScope = false;

@@ -187,7 +187,8 @@ void QVInteractiveChartViewController::viewDidLoad() {
     selectedSeriesLabel_->setTextAlignment(UXTextAlignment::Left);
     selectedSeriesUnitLabel_ = UXLabel::initWithFrame({});
     selectedSeriesUnitLabel_->setTextColor(UXColor::blackColor());
-    selectedSeriesUnitLabel_->setFont(UXFont::systemFontOfSizeWeight(20, UXFontWeight::Bold));
+    // The unit in the regular face beside the bold title, so the two read apart.
+    selectedSeriesUnitLabel_->setFont(UXFont::systemFontOfSize(20));
     selectedSeriesUnitLabel_->setAdjustsFontSizeToFitWidth(true);
     for (const auto& label : {std::static_pointer_cast<UXLabel>(selectedPointDateLabel_), selectedSeriesLabel_, selectedSeriesUnitLabel_})
         root->addSubview(label);
@@ -299,7 +300,8 @@ void QVInteractiveChartViewController::_layoutHeader() {
             tallest = std::max(tallest, fitted.height);
             label->setFrame({kSideMargin, contentTop_, std::min(fitted.width, 0.8 * W), r});
         }
-        const double L = widest + kSideMargin;
+        // The unit keeps a word's gap from the title it follows.
+        const double L = widest + kSideMargin + 8;
         for (const auto& label : right) {
             label->sizeToFit();
             const double w = label->frame().width();

@@ -185,6 +185,11 @@ XJDisplayTypeRef QVChartExperimentLineDisplayType(std::string name, const UXColo
                                                   XJNumericAxisRef yAxis) {
     auto series = experimentLineSeries(color, false, true, std::move(yAxis), QVChartExperimentsLineSource::initWithData(lineData));
     series->setExtendsLastValueToEnd(true);
+    // The lines share one chart: each says its name in its colour, as the chart's title cannot name two.
+    auto title = XJGraphSeriesLegendEntry::init();
+    title->setTitle(name);
+    title->setColor(color);
+    series->setTitleLegendEntries({title});
     return experimentType(series, std::move(name), "");
 }
 

@@ -40,8 +40,10 @@ std::string QVFeatureSetupShowcaseBanner::onboardingButtonTitleString() { return
 std::string QVFeatureSetupShowcaseBanner::dismissButtonTitleString() { return QVLocalizedString("SHOWCASE_FEATURE_SETUP_DISMISS"); }
 
 std::shared_ptr<UXView> QVFeatureSetupShowcaseBanner::createHeroView() {
-    auto hero = UXView::initWithFrame({0, 0, 160, 100});
-    hero->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(1.0, 0.18, 0.33, 1));
+    // The heart category's tile stands for the feature the banner would set up.
+    auto hero = UXImageView::initWithImage(UXImage::imageNamedInBundleScale("heart_tile", nullptr, 0));
+    hero->setFrame({0, 0, 160, 100});
+    hero->setContentMode(UXViewContentMode::ScaleAspectFit);
     hero->setCornerRadius(12);
     return hero;
 }

@@ -99,4 +99,34 @@ TEST_F(QVActivityTodayWidgetTableViewCellTest, MarginModesOneAndTwoGapAboveTheCa
     EXPECT_THROW(QVActivityTodayWidgetTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "a"), KQException);
 }
 
+// The card's rings stand square at its leading edge as tall as it allows, with each ring's figure beside them.
+TEST_F(QVActivityTodayWidgetTableViewCellTest, TheRingsFillTheCardsHeightBesideTheirFigures) {
+    XJActivitySummary::Values values;
+    auto q = [](const char* unit, double value) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value); };
+    values.activeEnergyBurned = q("kcal", 320), values.activeEnergyBurnedGoal = q("kcal", 500);
+    values.orvaneExerciseTime = q("min", 18), values.orvaneExerciseTimeGoal = q("min", 30);
+    values.orvaneStandHours = q("count", 7), values.orvaneStandHoursGoal = q("count", 12);
+    cell->setActivitySummaryAnimated(XJActivitySummary::activitySummaryWithValues(values), false);
+    cell->layoutSubviews();
+    auto& widget = *cell->activityTodayWidgetView();
+    widget.layoutSubviews();
+    const GRRect rings = widget.ringsView()->frame(), bounds = widget.bounds();
+    EXPECT_EQ(rings.width(), rings.height());
+    EXPECT_EQ(rings.height(), bounds.height() - 24);
+    EXPECT_EQ(rings.x(), 12);
+    EXPECT_EQ(widget.ringsView()->ringGroups().front()->groupDiameter(), rings.width());
+    EXPECT_GT(widget.ringsView()->ringGroups().front()->thickness(), 0);
+    const std::vector<std::string> texts{"320/500 kcal", "18/30 min", "7/12 hr"};
+    ASSERT_EQ(widget.figureLabels().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& [title, value] = widget.figureLabels()[i];
+        EXPECT_FALSE(title->text().value_or("").empty()) << i;
+        EXPECT_EQ(value->text(), texts[i]) << i;
+        EXPECT_GE(title->frame().x(), rings.maxX()) << "beside the rings";
+        EXPECT_LE(value->frame().maxX(), bounds.width());
+    }
+    widget.setActivitySummaryAnimated(nullptr, false);
+    EXPECT_EQ(widget.figureLabels()[0].second->text(), "--") << "no summary, no figures";
+}
+
 }  // namespace

@@ -200,6 +200,12 @@ TEST_F(QVChartExperimentsChartsTest, GoalLinesShareOneAxisShownSideBySideAndEndF
     EXPECT_FALSE(first->presentationStyles().front()->lineEndCap()) << "no end cap";
     EXPECT_TRUE(UXColorEqual(second->presentationStyles().front()->strokeStyle()->color(), UXColor::redColor()));
     EXPECT_EQ(kq::as<QVChartExperimentsLineSource>(first->dataSource())->chartPoints().size(), 6u);
+    // The chart's title names no two lines: each line's legend names it in its colour.
+    for (const auto& [series, name] : {std::pair{first, "First"}, std::pair{second, "Second"}}) {
+        ASSERT_EQ(series->titleLegendEntries().size(), 1u) << name;
+        EXPECT_EQ(series->titleLegendEntries().front()->title(), name);
+        EXPECT_TRUE(UXColorEqual(series->titleLegendEntries().front()->color(), series->presentationStyles().front()->strokeStyle()->color()));
+    }
 
     layOut(*chart, {375, 600});
     const auto axes = graphOf(*chart)->axesToShowSimultaneouslyForStackOffset(0);

@@ -2,6 +2,9 @@
 // texts, the location-services-off view, the learn-more page's Done button,
 // the gateway row's logo position and the connected-account message row.
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
@@ -214,7 +217,10 @@ TEST_F(QVClinicalOnboardingViewsTest, TheMessageRowHasItsFixedGapsAndABottomPadd
         UXTableViewCellStyle::Default, QVClinicalOnboardingRetrievingRecordsMessageCell::defaultReuseIdentifier());
     std::vector<double> constants;
     for (const auto& c : cell->_setupConstraintsList()) constants.push_back(c->constant());
-    EXPECT_EQ(constants, (std::vector<double>{XJCellXPadding, -XJCellXPadding, XJCellXPadding, -XJCellXPadding, 36, 32, 44}));
+    // The title's baseline 36 below the top, or further where the large title's letters would come nearer than 20 to the bar.
+    const double titleBaseline = std::max(36.0, std::ceil(cell->titleLabel()->font()->ascender()) + 20);
+    EXPECT_GT(titleBaseline, 36) << "the large title needs more than 36";
+    EXPECT_EQ(constants, (std::vector<double>{XJCellXPadding, -XJCellXPadding, XJCellXPadding, -XJCellXPadding, titleBaseline, 32, 44}));
     cell->setBottomPadding(12);
     EXPECT_EQ(cell->bottomLayoutConstraint()->constant(), 12);
     EXPECT_EQ(cell->bottomPadding(), 12);

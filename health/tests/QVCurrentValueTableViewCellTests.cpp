@@ -18,7 +18,7 @@ namespace {
 struct Source : KQObject, QVDashboardCellPrimaryValueSource {
     std::string value = "72", unit = "BPM";
     std::optional<std::string> context = std::string("9:41 AM");
-    XJDisplayTypeRef type = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(5);
+    XJDisplayTypeRef type = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(60);  // outside every category: no icon
     std::weak_ptr<QVDashboardCellPrimaryValueSourceDelegate> delegate;
     mutable int asked = 0;
     UXAttributedStringRef mostRecentValueWithValueFontUnitFont(const UXFontRef& valueFont, const UXFontRef& unitFont) const override {
@@ -61,7 +61,7 @@ TEST_F(QVCurrentValueTableViewCellTest, AShortValueFitsAtFullSizeWithTheTitleAtT
     EXPECT_EQ(cell->lastFittingScale(), 1.0);
     EXPECT_FALSE(cell->categoryIcon()->image());
     EXPECT_TRUE(cell->categoryIcon()->isHidden()) << "no empty image view in the card's corner";
-    EXPECT_EQ(cell->titleLabel()->frame().origin.x, 12);
+    EXPECT_NEAR(cell->titleLabel()->frame().origin.x, 12, 1e-9);
     const double wc = cell->backgroundGradientView()->bounds().size.width;
     EXPECT_EQ(cell->backgroundGradientView()->frame(), (GRRect{{XJDefaultLeadingLayoutMargin, 0}, {375 - 2 * XJDefaultLeadingLayoutMargin, 78}}));
     EXPECT_NEAR(cell->currentValueLabel()->frame().maxX(), wc - 12, 1e-9);

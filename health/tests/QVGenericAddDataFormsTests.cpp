@@ -65,7 +65,9 @@ TEST_F(QVGenericAddDataFormsTest, TheValueRowTakesWholeNumbersOrDecimalsByPrecis
         std::string unit;
     };
     const Case cases[] = {
-        {6, QVManualDataEntryTypeInteger, "Heart Rate", ""},
+        // A type measured in units names its row by the unit; one without by its name.
+        {6, QVManualDataEntryTypeInteger, "BPM", ""},
+        {4, QVManualDataEntryTypeDecimal, "lb", ""},
         {1, QVManualDataEntryTypeDecimal, "Body Mass Index", ""},
         {73, QVManualDataEntryTypeInteger, "Blood Glucose", "mg/dL"},
     };

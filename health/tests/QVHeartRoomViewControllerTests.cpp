@@ -142,6 +142,28 @@ TEST_F(QVHeartRoomTest, SelectingTheSelectedItemAgainRedrawsNothing) {
     EXPECT_EQ(page->heartChart()->overlayDisplayType(), overlay);
 }
 
+// A tile is as wide as its title needs to show whole on its two lines, and the tiles stand side by side.
+TEST_F(QVHeartRoomTest, EachContextTileShowsItsWholeTitleOnTwoLines) {
+    auto view = XJDisplayTypeContextView::init();
+    view->setItems({"Heart Rate\n64", "High Heart Rate Notifications\n--", "Low Heart Rate Notifications\n--", "Breathe\n59–68"},
+                   {true, true, true, true});
+    view->setFrame({0, 0, 375, XJDisplayTypeContextView::kRowHeight});
+    view->layoutSubviews();
+    double lastEnd = 0;
+    for (const auto& tile : view->subviews()) {
+        auto title = std::dynamic_pointer_cast<UXLabel>(tile->subviews().front());
+        ASSERT_TRUE(title);
+        SCOPED_TRACE(title->text().value_or(""));
+        ASSERT_EQ(title->numberOfLines(), 2);
+        title->setNumberOfLines(0);  // every line the text wraps to at the label's width
+        EXPECT_LE(title->sizeThatFits({title->frame().width(), 0}).height, 2 * title->font()->lineHeight() + 0.5) << "two lines at most";
+        EXPECT_LE(title->sizeThatFits({title->frame().width(), 0}).height, title->frame().height());
+        title->setNumberOfLines(2);
+        EXPECT_GE(tile->frame().minX(), lastEnd);
+        lastEnd = tile->frame().maxX();
+    }
+}
+
 TEST_F(QVHeartRoomTest, OnlyStoredRangesOfContextTypesStartAQuery) {
     auto page = room();
     auto controller = profile->sampleTypeDateRangeController();

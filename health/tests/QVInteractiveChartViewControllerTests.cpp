@@ -441,7 +441,8 @@ TEST_F(QVInteractiveChartViewControllerTest, AFixedRangePinsEveryRangeToTheScope
     const XJTimeScope scope = zoomOf(*made);
     EXPECT_EQ(scope, XJTimeScopeDay);
     auto graph = graphOf(*made);
-    const double c = XJGraphZoomLevelConfiguration::configurationForZoomLevel(scope)->canonicalSize();
+    // A range that fills the scope's width gets a twentieth to spare at each end, so its end points show whole.
+    const double c = std::max(XJGraphZoomLevelConfiguration::configurationForZoomLevel(scope)->canonicalSize(), 1.1 * kDay);
     const auto expected = QVTestDateRange(kNow - 2.5 * kDay - c / 2, kNow - 2.5 * kDay + c / 2);
     EXPECT_TRUE(graph->effectiveAxisRange()->isEqual(*expected));
     EXPECT_TRUE(graph->effectiveVisibleRangeCadence()->isEqual(*expected));

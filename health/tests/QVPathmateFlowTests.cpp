@@ -173,6 +173,15 @@ TEST_F(QVPathmateFlowTest, TheToolbarWrapsAndTheFooterFollowsTheTextSize) {
     EXPECT_DOUBLE_EQ(page->footerView()->frame().size.height, font->_scaledValueForValue(44) + font->_scaledValueForValue(40));
     EXPECT_EQ(page->headerView()->titleText(), "My Info");
     EXPECT_FALSE(page->tableView()->metrics().automaticRowHeight);
+    // The page's heading stands over the rows: the header is as tall as its inset, its title and the gap under it;
+    // the button keeps clear of the last row, its title's baseline the bottom inset below the footer's top.
+    auto& header = *page->headerView();
+    header.layoutIfNeeded();
+    EXPECT_GT(header.frame().height(), header.topInset() + header.titleLabel()->frame().height());
+    EXPECT_GE(header.titleLabel()->frame().minY(), header.contactImageView()->frame().maxY());
+    const auto& button = *page->footerView()->continueButton();
+    EXPECT_GT(button.frame().minY(), 0) << "not on the last row's rule";
+    EXPECT_NEAR(button.frame().minY() + button._baselinesBelowTopAtHeight(button.frame().height()).first, font->_scaledValueForValue(40), 1e-9);
 
     const double before = page->footerView()->frame().size.height;
     UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraLarge);
@@ -274,6 +283,10 @@ TEST_F(QVPathmateFlowTest, TheTitledPagesSitBelowTheBarOnTheirOwnBackgroundWithT
         const GRRect bar = navigation->navigationBar()->frame();
         const GRRect title = page->titleLabel()->frame(), body = page->bodyTextView()->frame();
         EXPECT_GE(title.minY(), bar.maxY()) << name << ": the title is below the bar";
+        ASSERT_TRUE(page->titleImageView()) << name << ": the page's own image heads it";
+        EXPECT_GE(page->titleImageView()->frame().minY(), bar.maxY()) << name;
+        EXPECT_LE(page->titleImageView()->frame().maxY(), title.minY()) << name << ": the image is above the title";
+        EXPECT_GT(page->titleImageView()->frame().width(), 0) << name;
         EXPECT_GE(title.height(), page->titleLabel()->sizeThatFits({title.width(), 0}).height) << name;
         EXPECT_GE(body.minY(), title.maxY()) << name << ": the body is below the title";
         EXPECT_GE(body.height(), 2 * UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->lineHeight()) << name << ": the body wraps";

@@ -194,21 +194,16 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
                           {"text=\"Get Started\"", "get started"}};
     for (size_t i = 0; i < std::size(pages); ++i) EXPECT_NE(reports[i].find(pages[i].shows), std::string::npos) << pages[i].name << "\n" << reports[i];
     // The video's address cannot be fetched from the test root: the poster stays, nothing plays and it can be tried again.
-    // The line of the view that holds `text`, the one just before it in the tree.
-    const auto holder = [](const std::string& page, const std::string& text) {
-        const size_t at = page.find(text);
-        if (at == std::string::npos) return std::string();
-        const size_t end = page.rfind('\n', at);
-        const size_t begin = page.rfind('\n', end - 1);
-        return page.substr(begin + 1, end - begin - 1);
-    };
+    // The player's play button (its glyph, no text) is the first button after the poster, shown in the poster's middle.
     for (size_t i : {0, 1}) {
-        EXPECT_NE(holder(reports[i], "text=\"Play\"").find("UXButton"), std::string::npos) << reports[i];
-        EXPECT_NE(holder(reports[i], "text=\"Play\"").find("hidden=0"), std::string::npos) << reports[i];
+        const size_t poster = reports[i].find("QVPosterImageView");
+        const size_t button = reports[i].find("UXButton frame=(157.5, 354, 60, 60) alpha=1 hidden=0", poster);
+        EXPECT_NE(poster, std::string::npos) << reports[i];
+        EXPECT_NE(button, std::string::npos) << reports[i];
     }
     EXPECT_NE(errors().find("Fetched URL for"), std::string::npos) << "the play button asked for the address";
     // The shipped poster stands for the film under the player's Play, and after Play the player says what became of it.
-    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 231, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 303, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
     EXPECT_EQ(reports[0].find("text=\"The video is not available right now.\""), std::string::npos) << reports[0];
     EXPECT_NE(reports[1].find("text=\"The video is not available right now.\""), std::string::npos) << "Play shows the player's state\n"
                                                                                                     << reports[1];
@@ -298,13 +293,13 @@ TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAcco
     ASSERT_EQ(pages.size(), 3u) << report();
     expectPagesShow(pages, {
         {"records", {"row 0 \"All Records | 4\"", "row 2 \"Conditions | 2\"",
-                     "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"North Clinic | Springfield\""}},
+                     "row 0 \"Lakeside Hospital | This account could not be updated.\"\n    row 1 \"North Clinic | Springfield\""}},
         // Newest first, one group per day and account.
         {"all records", {"top=QVMedicalRecordTimelineViewController title=\"All Records\"",
                          "section 0 header=\"Dec 3, 2023 | North Clinic\"", "row 1 \"Asthma | Onset Dec 3, 2023\"",
                          "section 2 header=\"Jun 14, 2023 | Lakeside Hospital\""}},
         {"account", {"top=QVMedicalRecordTimelineViewController title=\"Lakeside Hospital\"",
-                     "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"Reconnect\"",
+                     "row 0 \"Lakeside Hospital | This account could not be updated.\"\n    row 1 \"Reconnect\"",
                      "row 1 \"Sprained ankle | Onset Jun 14, 2023\""}},
     });
     // The account page holds only its own account's records.
@@ -565,7 +560,8 @@ TEST_F(RivoraIntegrationTests, TheTypePagesSessionConfirmsAModalUnitAndListsTheR
              "  section 0 footer=\"These apps can read your Steps data.\"",
              // The activity summary's sources: none reads or writes it.
              "    row 0 \"None\"\n  section 0 footer=\"These apps can read your Activity data.\"",
-             "row 0 \"Activity | Tuesday, January 2\"",
+             // The Today page's Activity card behind the profile, its figures beside its rings.
+             "row 0 \"Activity | Tuesday, January 2 | Move | 320/400 kcal | Exercise | 25/30 min | Stand | 9/12 hr\"",
              "row 0 \"Date of Birth\"",
              "header=\"ALLOW THESE APPS TO READ DATA\"\n    row 0 \"Pace Coach\"\n  section 0 footer=\"These apps can read your Date of Birth data.\"",
          }) {

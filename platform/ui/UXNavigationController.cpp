@@ -720,12 +720,17 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         if (own && !ownBack) {
             left = layBarItems({own}, kBarMargin, false, bar.y(), [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
         } else if (below && (ownBack || !item.hidesBackButton())) {
-            const std::string title = ownBack ? own->title() : backTitle(*below->navigationItem());
+            std::string title = ownBack ? own->title() : backTitle(*below->navigationItem());
             const UXColorRef ink = ownBack && own->tintColor() ? own->tintColor() : barTint;
             kq::detail::drawChevron(context, {kBarMargin + 2, bar.midY() - 10, 10, 20}, true, ink, 3);
             const auto font = UXFont::systemFontOfSize(17);
-            const double width = std::min(UXAttributedString::initWithString(title, UXTextAttributes::withFont(font))->size().width,
-                                          size.width / 3);
+            auto measured = [&](const std::string& text) {
+                return UXAttributedString::initWithString(text, UXTextAttributes::withFont(font))->size().width;
+            };
+            // A back title too long for its third of the bar gives way to "Back", as the platform's bar does, rather than
+            // showing cut.
+            if (measured(title) > size.width / 3) title = "Back";
+            const double width = std::min(measured(title), size.width / 3);
             kq::detail::drawTextInRect(context, title, font, ink, {kBarMargin + 18, bar.y(), width, kBarHeight});
             left = kBarMargin + 18 + width + kBarMargin;
         }

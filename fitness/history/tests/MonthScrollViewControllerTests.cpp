@@ -242,6 +242,9 @@ TEST_F(MonthScrollTest, OnlyOverlappingSummaryChangesReloadAndThenEveryGroupAndG
     EXPECT_DOUBLE_EQ(group.percentageOfRingAtIndex(1), 0.25);
     EXPECT_DOUBLE_EQ(group.percentageOfRingAtIndex(0), 1);
     EXPECT_EQ(controller->groups()[7 + 4]->percentageOfRingAtIndex(2), XJRingPercentageValueNoRing);
+    // A day with a summary draws its rings over their tracks; a day without one (to come, or before any) draws none.
+    for (const auto& ring : group.rings()) EXPECT_TRUE(ring.topColor && ring.bottomColor);
+    for (const auto& ring : controller->groups()[7 + 6]->rings()) EXPECT_FALSE(ring.topColor || ring.bottomColor);
     EXPECT_FALSE(rows[1]->goalTextLabel()->text().value_or("").empty()) << "the week's goal from its first summary";
     EXPECT_TRUE(rows[3]->goalTextLabel()->text().value_or("").empty()) << "a week without summaries has no goal";
 }

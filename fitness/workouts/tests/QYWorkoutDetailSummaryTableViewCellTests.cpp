@@ -11,6 +11,7 @@
 #include "platform/location/KQLocationTesting.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/stores/health/XJWorkoutMetadata.h"
+#include "platform/ui/UXLayoutFitting.h"
 
 namespace {
 
@@ -81,6 +82,17 @@ TEST_F(SummaryCellTest, FirstPartyWatchWorkoutShowsTheGoalColouredGlyphAndNoBran
     EXPECT_TRUE(cell->swimmingDistanceByStrokeStyleLabel()->isHidden());
     EXPECT_TRUE(cell->spacer2()->isHidden());
     EXPECT_TRUE(cell->locationLabel()->text().value_or("").empty()) << "no place without a location";
+    // Laid out at its fitting height, the ring stands whole at the leading edge with the glyph in its middle.
+    cell->setFrame({0, 0, 375, 44});
+    cell->contentView()->setFrame({0, 0, 375, 44});
+    const double fitting = UXCompressedFittingHeight(*cell->contentView()).value_or(0);
+    EXPECT_GE(fitting, 85 + 2 * 14) << "at least as tall as the ring and its insets";
+    cell->setFrame({0, 0, 375, fitting});
+    cell->contentView()->setFrame({0, 0, 375, fitting});
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->ringImageView()->frame(), (GRRect{10, 14, 85, 85}));
+    EXPECT_EQ(cell->workoutTypeIconImageView()->center(), (GRPoint{52.5, 56.5}));
+    EXPECT_GT(cell->workoutTypeIconImageView()->frame().width(), 0);
 
     // Another app's phone workout: its icon, type and time range, no glyph and no goal line.
     auto other = QYWorkoutDetailSummaryTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "summary");

@@ -64,6 +64,8 @@ QVAddDataManualEntryItemRef QVDisplayTypeAddDataViewController::createValueField
         secondary = unitName;
     }
     if (title.empty()) title = unitName;
+    // A unit without a name (a plain count) leaves the row its type's name rather than none.
+    if (title.empty()) title = type.displayName();
     auto item = QVAddDataManualEntryItem::numericItemWithManualEntryTypeNumberFormatter(entry, XJDecimalFormatter(type.roundingMode()));
     item->setTitle(title);
     item->setSecondaryLabel(secondary);

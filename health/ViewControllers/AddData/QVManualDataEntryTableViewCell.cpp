@@ -172,6 +172,8 @@ void QVManualDataEntryTableViewCell::layoutSubviews() {
     const GRRect bounds = contentView()->bounds();
     const double width = bounds.width();
     const bool hasUnit = !unitLabel_->text().value_or("").empty();
+    // A row without a unit has no unit label to show (a date, a time, a type named by its unit).
+    unitLabel_->setHidden(!hasUnit);
     if (!largeText_) {
         const double height = std::max(0.0, bounds.height() - 2 * kVerticalMargin);
         nameLabel_->setFrame(GRRect(kSideMargin, kVerticalMargin, nameWidth_, height));

@@ -714,13 +714,39 @@ std::shared_ptr<UXTableViewCell> QVMedicalRecordCategoryViewController::tableVie
     return XJErrorTableViewCell::initWithClassName(className());
 }
 
-std::optional<double> QVMedicalRecordCategoryViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) {
-    if (!hasAccounts()) return 0.0;
-    return std::nullopt;
+std::optional<std::string> QVMedicalRecordCategoryViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t section) {
+    if (!hasAccounts()) return std::nullopt;
+    switch (_categoryForSection(section)) {
+    case Section::Accounts: return L("CLINICAL_ACCOUNTS_VIEW_RECORDS_HEADER");
+    case Section::AppAuthorization: return L("CLINICAL_DATA_SHARING_TITLE");
+    default: return std::nullopt;
+    }
 }
 
-std::shared_ptr<UXView> QVMedicalRecordCategoryViewController::tableViewViewForHeaderInSection(UXTableView& table, int64_t) {
-    return table.dequeueReusableHeaderFooterViewWithIdentifier(kHeader);
+std::optional<double> QVMedicalRecordCategoryViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
+    if (!hasAccounts()) return 0.0;
+    switch (_categoryForSection(section)) {
+    case Section::Categories: return 0.0;
+    case Section::Accounts:
+    case Section::AppAuthorization: return std::nullopt;
+    default: return 22.0;
+    }
+}
+
+std::shared_ptr<UXView> QVMedicalRecordCategoryViewController::tableViewViewForHeaderInSection(UXTableView& table, int64_t section) {
+    if (hasAccounts() && _categoryForSection(section) == Section::Categories) return nullptr;
+    auto header = table.dequeueReusableHeaderFooterViewWithIdentifier(kHeader);
+    header->textLabel()->setText(tableViewTitleForHeaderInSection(table, section).value_or(""));
+    return header;
+}
+
+std::optional<std::string> QVMedicalRecordCategoryViewController::tableViewTitleForFooterInSection(UXTableView&, int64_t section) {
+    if (!hasAccounts()) return std::nullopt;
+    switch (_categoryForSection(section)) {
+    case Section::UnknownRecords: return L("UNKNOWN_RECORDS_VIEW_FOOTER");
+    case Section::AppAuthorization: return L("CLINICAL_DATA_SHARING_EXPLANATION");
+    default: return std::nullopt;
+    }
 }
 
 bool QVMedicalRecordCategoryViewController::tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) {

@@ -171,7 +171,9 @@ public:
     int64_t numberOfSectionsInTableView(UXTableView& table) override;
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
+    std::optional<std::string> tableViewTitleForFooterInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

@@ -112,6 +112,8 @@ void QVPathmateFlowOnboardingViewController::_setupVideoView() {
     videoPlayerViewController_ = playerPage;
 
     auto playerView = playerPage->view();
+    // The poster stands for the video until it plays: the player's own box would show round its rounded corners.
+    if (poster->image() && playerPage->playerLayer()) playerPage->playerLayer()->setHidden(true);
     playerView->setTranslatesAutoresizingMaskIntoConstraints(false);
     playerView->setClipsToBounds(true);
     playerView->layer()->setCornerRadius(QVPosterImageViewCornerRadius);
@@ -158,6 +160,7 @@ void QVPathmateFlowOnboardingViewController::playButtonTapped() {
 void QVPathmateFlowOnboardingViewController::_playVideoAtURL(const KQURL& url) {
     player_ = MDPlayer::playerWithURL(url);
     videoPlayerViewController_->setPlayer(player_);
+    if (const auto& layer = videoPlayerViewController_->playerLayer()) layer->setHidden(false);
     videoPosterImageView_->setDisplayState(2);
     videoPlayerViewController_->setShowsPlaybackControls(true);
     std::weak_ptr<UXView> poster = videoPosterImageView_;

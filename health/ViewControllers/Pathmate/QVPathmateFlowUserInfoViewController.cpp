@@ -49,8 +49,12 @@ void QVPathmateFlowContinueFooterView::_updateForCurrentSizeCategory() {
     baselineFromTop_ = b;
     baselineFromBottom_ = a;
     const auto insets = XJPathmateDirectionalEdgeInsets();
-    continueButton_->setFrame({{insets.leading, 0}, {std::max(0.0, width_ - insets.leading - insets.trailing), a}});
-    setFrame({{0, 0}, {width_, a + b}});
+    // The title's baseline stands b below the footer's top and a above its bottom (one line: both at once).
+    const double buttonWidth = std::max(0.0, width_ - insets.leading - insets.trailing);
+    continueButton_->setFrame({{insets.leading, 0}, {buttonWidth, a}});
+    const double top = std::max(0.0, b - continueButton_->_baselinesBelowTopAtHeight(a).first);
+    continueButton_->setFrame({{insets.leading, top}, {buttonWidth, a}});
+    setFrame({{0, 0}, {width_, std::max(a + b, top + a)}});
 }
 
 // ---- page
@@ -141,7 +145,10 @@ void QVPathmateFlowUserInfoViewController::_updateForCurrentSizeCategory() {
         metrics.automaticRowHeight = false;
         metrics.rowHeight = value;
     }
-    if (headerView_) headerView_->setFrame({{0, 0}, {tableView()->frame().size.width, headerView_->frame().size.height}});
+    if (headerView_) {
+        const double width = tableView()->frame().size.width;
+        headerView_->setFrame({{0, 0}, {width, headerView_->sizeThatFits({width, 0}).height}});
+    }
     tableView()->reloadData();
 }
 

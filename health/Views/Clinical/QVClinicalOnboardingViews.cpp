@@ -1,5 +1,8 @@
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/KQAssert.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
@@ -190,7 +193,16 @@ void QVClinicalLocationCell::_setupSubviews() {
 }
 
 void QVClinicalLocationCell::_setUpConstraints() {
-    xj_alignConstraintsWithView(*stackView_, *contentView());
+    // The stack's margins (the room above the logo, under the last line and at the sides) are kept by its
+    // edges: the toolkit's stack view takes its margins as data only.
+    const auto margins = stackView_->directionalLayoutMargins();
+    auto& content = *contentView();
+    UXLayoutConstraint::activateConstraints({
+        stackView_->leadingAnchor().constraintEqualToAnchor(content.leadingAnchor(), margins.leading),
+        content.trailingAnchor().constraintEqualToAnchor(stackView_->trailingAnchor(), margins.trailing),
+        stackView_->topAnchor().constraintEqualToAnchor(content.topAnchor(), margins.top),
+        content.bottomAnchor().constraintEqualToAnchor(stackView_->bottomAnchor(), margins.bottom),
+    });
     assertLabels(titleLabel_.get(), subtitleLabel_.get(), detailLabel_.get());
     distinctPriorities(*titleLabel_, *subtitleLabel_, *detailLabel_);
 }
@@ -527,7 +539,9 @@ std::shared_ptr<QVClinicalOnboardingRetrievingRecordsMessageCell> QVClinicalOnbo
         cell->titleLabel_->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -XJCellXPadding),
         cell->messageLabel_->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), XJCellXPadding),
         cell->messageLabel_->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -XJCellXPadding),
-        cell->titleLabel_->firstBaselineAnchor().constraintEqualToAnchor(safe->topAnchor(), 36),
+        // 36 below the top, and never nearer than 20 points between the bar above and the large title's tallest letters.
+        cell->titleLabel_->firstBaselineAnchor().constraintEqualToAnchor(safe->topAnchor(),
+                                                                         std::max(36.0, std::ceil(cell->titleLabel_->font()->ascender()) + 20)),
         cell->messageLabel_->firstBaselineAnchor().constraintEqualToAnchor(cell->titleLabel_->lastBaselineAnchor(), 32),
         cell->bottom_,
     };

@@ -2,8 +2,9 @@
 
 // The activity card's widget: the day's rings and figures drawn from an
 // activity summary in the user's energy units, the move ring in minutes
-// when the user uses a wheelchair. A view with its state as data (the
-// drawing is the renderer's). Main thread only.
+// when the user uses a wheelchair. The rings stand at the leading edge as
+// tall as the widget allows, the figures (each ring's name in its colour over
+// its value of its goal) beside them. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/kits/healthinterface/XJRingsView.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJQuantity.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
 class XJActivityTodayWidgetView : public UXView {
@@ -34,6 +36,9 @@ public:
     int64_t updateCount() const { return updates_; }
     bool lastUpdateAnimated() const { return animated_; }
     const XJRingsViewRef& ringsView() const { return rings_; }
+    // Move, exercise and stand: each ring's name, then its value of its goal ("320/500 kcal"; "--" without a summary).
+    const std::vector<std::pair<std::shared_ptr<UXLabel>, std::shared_ptr<UXLabel>>>& figureLabels() const { return figures_; }
+    void layoutSubviews() override;
 
 protected:
     XJActivityTodayWidgetView() = default;
@@ -44,6 +49,8 @@ private:
     bool wheelchair_ = false, animated_ = false;
     int64_t updates_ = 0;
     XJRingsViewRef rings_;
+    std::vector<std::pair<std::shared_ptr<UXLabel>, std::shared_ptr<UXLabel>>> figures_;
+    void _updateFigures();
 };
 
 // The activity card's colours.

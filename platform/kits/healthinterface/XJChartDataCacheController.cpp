@@ -72,6 +72,8 @@ public:
         XJUnitRef unit = units_ ? units_->unitForDisplayType(*displayType_) : nullptr;
         if (auto quantityType = std::dynamic_pointer_cast<const XJQuantityType>(type_); quantityType && zoom != XJTimeScopeHour && !samplesOnly_)
             return fetchStatistics(quantityType, KQDate(minX), KQDate(maxX), Intervals{zoom}, std::move(unit), std::move(completion));
+        if (type_->kind() == XJObjectKind::Workout && zoom != XJTimeScopeHour && !samplesOnly_)
+            return fetchWorkoutMinutes(KQDate(minX), KQDate(maxX), Intervals{zoom}, std::move(completion));
         auto predicate = XJQuery::predicateForSamplesWithStartDateEndDateInclusiveEndDatesOptions(
             KQDate(minX), KQDate(maxX), true, XJQueryOptionStrictStartDate);
         auto query = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
@@ -81,7 +83,10 @@ public:
                 for (const auto& sample : samples.value_or(std::vector<XJSampleRef>{})) {
                     KQValue y;
                     std::string unitName;
-                    if (auto quantity = std::dynamic_pointer_cast<const XJQuantitySample>(sample)) {
+                    if (auto workout = std::dynamic_pointer_cast<const XJWorkout>(sample)) {
+                        y = workout->duration() / 60;
+                        unitName = "min";
+                    } else if (auto quantity = std::dynamic_pointer_cast<const XJQuantitySample>(sample)) {
                         const XJUnitRef& shown = unit ? unit : quantity->quantity()->unit();
                         y = quantity->quantity()->doubleValueForUnit(*shown);
                         unitName = shown->unitString();
@@ -101,6 +106,35 @@ public:
     }
 
 private:
+    // A workout chart's point per interval: the minutes of the workouts that start in it, each interval read
+    // whole as the statistics are.
+    void fetchWorkoutMinutes(KQDate minX, KQDate maxX, Intervals intervals, Completion completion) {
+        const KQDate from = intervals.startOf(minX), to = intervals.next(intervals.startOf(maxX));
+        auto predicate = XJQuery::predicateForSamplesWithStartDateEndDateInclusiveEndDatesOptions(from, to, false, XJQueryOptionStrictStartDate);
+        auto query = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+            type_, predicate, 0, {KQSortDescriptor{XJSampleSortIdentifierStartDate, true}},
+            [intervals, completion](const auto&, auto samples, KQErrorRef error) {
+                std::vector<std::pair<KQDate, double>> bins;
+                for (const auto& sample : samples.value_or(std::vector<XJSampleRef>{})) {
+                    auto workout = std::dynamic_pointer_cast<const XJWorkout>(sample);
+                    if (!workout) continue;
+                    const KQDate start = intervals.startOf(workout->startDate());
+                    if (bins.empty() || bins.back().first != start) bins.push_back({start, 0});
+                    bins.back().second += workout->duration() / 60;
+                }
+                std::vector<XJChartPointRef> points;
+                for (const auto& [start, minutes] : bins) {
+                    auto info = XJInteractiveChartSinglePointData::init();
+                    info->setValue(minutes);
+                    info->setUnit("min");
+                    points.push_back(std::make_shared<StatisticsChartPoint>(start, intervals.next(start).dateByAddingTimeInterval(-1), minutes,
+                                                                            minutes, minutes, info));
+                }
+                completion(std::move(points), error);
+            });
+        store_->executeQuery(query);
+    }
+
     void fetchStatistics(const XJQuantityTypeRef& type, KQDate minX, KQDate maxX, Intervals intervals, XJUnitRef unit,
                          Completion completion) {
         const bool cumulative = type->aggregationStyle() == XJQuantityAggregationStyle::Cumulative;

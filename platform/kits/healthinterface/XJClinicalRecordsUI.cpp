@@ -119,7 +119,8 @@ bool XJDoubleEqual(double a, double b) {
 }
 
 std::string XJLocalizedStringForDateAndTemplate(const KQDate& date, int64_t dateTemplate) {
-    if (dateTemplate == 4) return XJDateStringWithTemplate(date, "MMMM");
+    // The month and its year: the heading of a calendar scrolled through many years.
+    if (dateTemplate == 4) return XJDateStringWithTemplate(date, "yMMMM");
     return XJDateStringWithTemplate(date, dateTemplate == 9 ? "yMMMd" : "jm");
 }
 
@@ -214,6 +215,8 @@ std::shared_ptr<XJDynamicButton> XJDynamicButton::tintedRoundRectButtonWithTintC
     button->setBackgroundColor(std::move(tint));
     button->setTitleColorForState(UXColor::whiteColor(), UXControlState::Normal);
     button->setCornerRadius(10);
+    // A pill a thumb can press: 15 points above and below the title makes it 50 high at the default text size.
+    button->setTitleEdgeInsets({15, 16, 15, 16});
     return button;
 }
 

@@ -31,7 +31,7 @@ std::vector<int64_t> defaultStyles(const std::string& kind, const XJObjectTypeRe
     int64_t style = XJChartStylePoint;
     if (auto q = std::dynamic_pointer_cast<const XJQuantityType>(type))
         style = q->aggregationStyle() == XJQuantityAggregationStyle::Cumulative ? XJChartStyleBar : XJChartStyleRange;
-    else if (kind == "category")
+    else if (kind == "category" || kind == "workout")
         style = XJChartStyleBar;
     return std::vector<int64_t>(5, style);
 }

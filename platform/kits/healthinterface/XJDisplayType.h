@@ -125,7 +125,13 @@ public:
     int64_t displayTypeIdentifier() const { return identifier_; }
     virtual const std::string& displayName() const { return displayName_; }
     // The name over a value ("Heart Rate"); the display name.
-    const std::string& labelDisplayName() const { return displayName_; }
+    // The name of its value in a form ("labelName"): by default none for a type measured in units, whose form
+    // row is named by its unit ("lb"), and the display name for one without ("Body Mass Index").
+    std::string labelDisplayName() const {
+        const KQValue label = row_.get("labelName");
+        if (label.isString()) return label.stringValue();
+        return units_.empty() ? displayName_ : std::string();
+    }
     const std::vector<std::string>& keywords() const { return keywords_; }
     const std::string& summary() const { return summary_; }
     // The description shown when a watch is paired; empty when it is the summary.

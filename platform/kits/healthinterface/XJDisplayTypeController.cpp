@@ -79,9 +79,10 @@ std::optional<std::string> build(const KQValue& root, Registry& out) {
     for (const KQValue& value : file.get("displayTypes").arrayValue()) {
         KQDictionary row = value.dictionaryValue();
         std::string reason;
-        if (!row.contains(XJDisplayTypeLookupKeyColor)) {
-            auto found = categories.find(row.get(XJDisplayTypeLookupKeyCategory).integerValue());
-            if (found != categories.end()) row.set(XJDisplayTypeLookupKeyColor, found->second->color());
+        // A type that names no colour or icon of its own shows its category's, so no card or header stands bare.
+        if (auto found = categories.find(row.get(XJDisplayTypeLookupKeyCategory).integerValue()); found != categories.end()) {
+            if (!row.contains(XJDisplayTypeLookupKeyColor)) row.set(XJDisplayTypeLookupKeyColor, found->second->color());
+            if (!row.contains(XJDisplayTypeLookupKeyListIcon)) row.set(XJDisplayTypeLookupKeyListIcon, found->second->listIcon());
         }
         auto type = XJDisplayType::initFromDictionary(row, &reason);
         if (!type) return reason;

@@ -26,21 +26,32 @@ public:
         view->_initWithFrame({});
         view->topInset_ = topInset;
         view->parent_ = parent;
-        view->titleLabel_ = UXLabel::initWithFrame({});
-        view->addSubview(view->titleLabel_);
+        view->_makeSubviews();
         return view;
     }
     double topInset() const { return topInset_; }
-    void setTitleText(std::string text) { titleLabel_->setText(std::move(text)); }
+    void setTitleText(std::string text) {
+        titleLabel_->setText(std::move(text));
+        setNeedsLayout();
+    }
     std::string titleText() const { return titleLabel_->text().value_or(""); }
+    const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+    // The person's glyph, centred in the top inset above the title.
+    const std::shared_ptr<UXImageView>& contactImageView() const { return contactImageView_; }
+    // The top inset, the title on as many lines as it needs at that width, and a gap under it.
+    GRSize sizeThatFits(GRSize size) const override;
+    void layoutSubviews() override;
 
 protected:
     XJTitledContactPathmateHeaderView() = default;
 
 private:
+    static constexpr double kSideMargin = 24, kBottomGap = 24, kContactSide = 72;
+    void _makeSubviews();
     double topInset_ = 0;
     std::weak_ptr<UXViewController> parent_;
     std::shared_ptr<UXLabel> titleLabel_;
+    std::shared_ptr<UXImageView> contactImageView_;
 };
 
 // A rounded button filled with its colour, its title on as many lines as it needs.

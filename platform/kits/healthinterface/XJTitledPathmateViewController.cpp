@@ -29,6 +29,11 @@ void XJTitledPathmateViewController::viewDidLoad() {
     XJViewController::viewDidLoad();
     // A full page of its own: nothing of the screen it covers shows through.
     view()->setBackgroundColor(UXColor::whiteColor());
+    if (auto image = titleImage()) {
+        titleImageView_ = UXImageView::initWithImage(image);
+        titleImageView_->setContentMode(UXViewContentMode::ScaleAspectFit);
+        view()->addSubview(titleImageView_);
+    }
     titleLabel_ = UXLabel::initWithFrame({});
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setTextAlignment(UXTextAlignment::Center);
@@ -84,6 +89,13 @@ void XJTitledPathmateViewController::_layOutColumn() {
     const UXEdgeInsets safe = view()->safeAreaInsets();
     const double width = bounds.width(), column = std::max(0.0, width - 2 * kSideMargin);
     double y = safe.top + kTopMargin;
+    if (titleImageView_) {
+        GRSize size = titleImageView_->image() ? titleImageView_->image()->size() : GRSize{};
+        const double scale = std::max({size.width, size.height, kTitleImageSide}) / kTitleImageSide;
+        size = {std::floor(size.width / scale), std::floor(size.height / scale)};
+        titleImageView_->setFrame({std::round((width - size.width) / 2), y, size.width, size.height});
+        y += size.height + kTitleImageToTitle;
+    }
     const double titleHeight = std::ceil(titleLabel_->sizeThatFits({column, 0}).height);
     titleLabel_->setFrame({kSideMargin, y, column, titleHeight});
     y += titleHeight + kTitleToBody;

@@ -43,6 +43,8 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+    // The page's title image over its title; none when the page gives no image.
+    const std::shared_ptr<UXImageView>& titleImageView() const { return titleImageView_; }
     const std::shared_ptr<UXTextView>& bodyTextView() const { return bodyTextView_; }
     // The made bottom-anchored buttons, in the order of bottomAnchoredButtons.
     const std::vector<std::shared_ptr<UXButton>>& buttons() const { return buttons_; }
@@ -54,9 +56,12 @@ protected:
 private:
     static constexpr double kSideMargin = 16, kTopMargin = 24, kTitleToBody = 16, kBottomMargin = 40;
     static constexpr double kButtonHeight = 50, kButtonSpacing = 10, kLinkHeight = 44;
+    // A title image is shown at its size, up to this side, with this gap under it.
+    static constexpr double kTitleImageSide = 80, kTitleImageToTitle = 12;
     void _layOutColumn();
 
     std::shared_ptr<UXLabel> titleLabel_;
+    std::shared_ptr<UXImageView> titleImageView_;
     std::vector<std::shared_ptr<UXView>> subsequentViews_;
     std::shared_ptr<UXTextView> bodyTextView_;
     std::vector<std::shared_ptr<UXButton>> buttons_;

@@ -43,7 +43,10 @@ UXColorRef XJRouteMapStartColor() { return UXColor::colorWithRedGreenBlueAlpha(0
 UXColorRef XJRouteMapEndColor() { return UXColor::colorWithRedGreenBlueAlpha(0.92, 0.22, 0.20, 1); }
 
 namespace {
-constexpr double kMapMargin = 14, kMarkRadius = 6;
+constexpr double kMarkRadius = 6;
+// The route keeps clear of the map's edges by an eighth of its shorter side, and never by less than its start
+// and end marks need to show whole with room round them.
+double mapMargin(GRRect rect) { return std::max(24.0, std::min(rect.width(), rect.height()) / 8); }
 }  // namespace
 
 std::vector<GRPoint> XJRouteMapPointsInRect(const std::vector<XJRouteLocation>& locations, GRRect rect) {
@@ -59,7 +62,8 @@ std::vector<GRPoint> XJRouteMapPointsInRect(const std::vector<XJRouteLocation>& 
         minX = std::min(minX, l.longitude * shrink), maxX = std::max(maxX, l.longitude * shrink);
         minY = std::min(minY, l.latitude), maxY = std::max(maxY, l.latitude);
     }
-    const double width = std::max(rect.width() - 2 * kMapMargin, 1.0), height = std::max(rect.height() - 2 * kMapMargin, 1.0);
+    const double margin = mapMargin(rect);
+    const double width = std::max(rect.width() - 2 * margin, 1.0), height = std::max(rect.height() - 2 * margin, 1.0);
     const double spanX = maxX - minX, spanY = maxY - minY;
     const double scale = spanX <= 0 && spanY <= 0 ? 0 : std::min(spanX > 0 ? width / spanX : 1e18, spanY > 0 ? height / spanY : 1e18);
     const double centreX = rect.x() + rect.width() / 2, centreY = rect.y() + rect.height() / 2;

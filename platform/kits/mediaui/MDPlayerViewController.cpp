@@ -4,6 +4,7 @@
 #include "platform/media/MDQueuePlayer.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXGlyphs.h"
 
 std::shared_ptr<MDPlayerViewController> MDPlayerViewController::init() {
     return std::shared_ptr<MDPlayerViewController>(new MDPlayerViewController());
@@ -43,10 +44,14 @@ void MDPlayerViewController::viewDidLayoutSubviews() {
     const GRRect bounds = view()->bounds();
     if (playerLayer_) playerLayer_->setFrame(bounds);
     contentOverlayView()->setFrame(bounds);
-    // The play button under the middle, where a picture's labelled box keeps its label, and the status line on top.
-    if (lazyPlayButton_)
-        lazyPlayButton_->setFrame({bounds.midX() - kPlayButtonSide / 2, bounds.midY() + bounds.height() / 4 - kPlayButtonSide / 2,
-                                   kPlayButtonSide, kPlayButtonSide});
+    // The play button under the middle, where a picture's labelled box keeps its label; in the middle where the
+    // owner's overlay shows something of its own over the box (a poster). The status line on top.
+    if (lazyPlayButton_) {
+        bool covered = false;
+        for (const auto& shown : contentOverlayView()->subviews()) covered = covered || !shown->isHidden();
+        const double centreY = covered ? bounds.midY() : bounds.midY() + bounds.height() / 4;
+        lazyPlayButton_->setFrame({bounds.midX() - kPlayButtonSide / 2, centreY - kPlayButtonSide / 2, kPlayButtonSide, kPlayButtonSide});
+    }
     if (statusLabel_) {
         const double height = statusLabel_->font()->lineHeight();
         statusLabel_->setFrame({bounds.x() + 8, bounds.y() + 8, std::max(0.0, bounds.width() - 16), height});
@@ -126,9 +131,10 @@ void MDPlayerViewController::_updateLazyPlayButton() {
     }
     if (!lazyPlayButton_) {
         lazyPlayButton_ = UXButton::buttonWithType(UXButtonType::System);
-        lazyPlayButton_->setTitleForState("Play", UXControlState::Normal);
-        // A player's control reads over whatever frame or poster lies under it: white on a dimmed disc.
-        lazyPlayButton_->setTitleColorForState(UXColor::whiteColor(), UXControlState::Normal);
+        // A player's control reads over whatever frame or poster lies under it: the play glyph in white on a dimmed disc.
+        lazyPlayButton_->setImageForState(UXGlyphNamed("RightPointingTriangle"), UXControlState::Normal);
+        lazyPlayButton_->setAccessibilityIdentifier("Play");
+        lazyPlayButton_->setTintColor(UXColor::whiteColor());
         lazyPlayButton_->setBackgroundColor(UXColor::colorWithWhiteAlpha(0, 0.5));
         lazyPlayButton_->layer()->setCornerRadius(kPlayButtonSide / 2);
         std::weak_ptr<MDPlayerViewController> weak = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());

@@ -103,7 +103,7 @@ public:
     // Above the video, under the controls; made with the view.
     std::shared_ptr<UXView> contentOverlayView();
     // While the page has no player and a handler, its view shows a play
-    // button (accessibility label "Play") that calls the handler.
+    // button (the play glyph, accessibility identifier "Play") that calls the handler.
     void setPlayButtonHandler(std::function<void()> handler);
     const std::shared_ptr<UXButton>& lazyPlayButton() const { return lazyPlayButton_; }
     // The layer the video shows in, under the overlay and filling the view (a picture draws its labelled box).

@@ -391,6 +391,25 @@ const std::vector<KQArtwork>& KQArtworkTable()
         const std::string kitFolder = "platform/kits/healthinterface/HealthInterface.library";
         for (const auto& record : records)
             rows.push_back(make(kitFolder + "/health_records_" + record.key, K::Icon, record.glyph, record.colour));
+        // Their glyphs alone in white, for the category title rows on the category's colour gradient.
+        for (const auto& record : records) {
+            rows.push_back(make(kitFolder + "/health_records_" + record.key + "_white", K::ListIcon, record.glyph, 0xFFFFFF));
+            rows.back().size = {29, 29};
+        }
+        // The health records introduction card's picture: the records' page on the health pink, as large as the card shows it.
+        rows.push_back(make("health/resources/health_records_pathmate", K::Icon, "TextPage", 0xFF2D55));
+        rows.back().size = {66, 66};
+        // The health app's first-run pages: its own icon (the heart on white) and the organ donation registry's mark.
+        rows.push_back(make("health/resources/app_icon_pathmate", K::Icon, "Heart", 0xFFFFFF, "", 0xFF2D55));
+        rows.back().size = {60, 60};
+        rows.push_back(make("health/resources/organ_donation_registry_logo", K::Icon, "Heart", 0x34C759));
+        rows.back().size = {60, 60};
+        // The fitness app's page for a workout without heart-rate readings: the heart in the heart-rate red.
+        rows.push_back(make("fitness/resources/HeartRateNoDataIcon", K::ListIcon, "Heart", 0xE8364A));
+        rows.back().size = {60, 60};
+        // The sharing tab's inbox button (a template: the bar tints it; its badge stands beside it).
+        rows.push_back(make("fitness/resources/ContactsBarButton", K::ListIcon, "PersonInRing", 0xFFFFFF));
+        rows.back().size = {25, 25};
         return rows;
     }();
     return table;

@@ -393,6 +393,30 @@ TEST_F(UXPictureTests, BarsDrawTheirTitlesItemsBadgesAndBackButtonOverTheContent
     EXPECT_GT(count({80, 431, 80, 25}, rgb(UXColor::systemRedColor()), 30), 20) << "the badge";
 }
 
+// A back title that does not fit its third of the bar reads "Back", as the platform's bar does, rather than cut.
+TEST_F(UXPictureTests, ABackTitleTooLongForItsThirdOfTheBarReadsBack)
+{
+    auto first = UXViewController::init(), second = UXViewController::init();
+    first->navigationItem()->setTitle("Cycling Distance Averages");
+    auto navigation = UXNavigationController::initWithRootViewController(first);
+    navigation->pushViewControllerAnimated(second, false);
+    window_->setRootViewController(navigation);
+    window_->makeKeyAndVisible();
+    window_->layoutIfNeeded();
+    runUntilIdle();
+    paint();
+    const RGB blue = rgb(UXColor::systemBlueColor());
+    auto count = [&](GRRect r) {
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                if (near(pixel(x, y), blue, 50)) ++n;
+        return n;
+    };
+    EXPECT_GT(count({0, 20, 70, 44}), 20) << "the chevron and Back";
+    EXPECT_EQ(count({75, 20, 60, 44}), 0) << "nothing of the long title past Back";
+}
+
 TEST_F(UXPictureTests, AnAlertDimsTheScreenUnderItsBox)
 {
     auto root = UXViewController::init();

@@ -426,8 +426,13 @@ std::vector<XJGraphViewPointSelectionContext> XJGraphView::_selectAtScreenX(doub
             for (const auto& [point, x] : all)
                 if (x >= low && x <= high) here->rangePoints.push_back(point);
             if (here->rangePoints.size() > 1) {
-                here->rangeStartScreenX = low;
-                here->rangeEndScreenX = high;
+                // The band holds its end points whole: it reaches half a point's slot (the narrowest gap between
+                // neighbours, a bar's width and its spacing) past each end rather than stopping at their middles.
+                double slot = 0;
+                for (size_t i = 1; i < all.size(); ++i)
+                    if (const double gap = all[i].second - all[i - 1].second; gap > 0 && (slot == 0 || gap < slot)) slot = gap;
+                here->rangeStartScreenX = low - slot / 2;
+                here->rangeEndScreenX = high + slot / 2;
                 here->screenPoint.x = (low + high) / 2;
             } else {
                 here->rangePoints.clear();

@@ -1,5 +1,10 @@
 #include "platform/kits/healthinterface/charts/XJHorizontalSingleLineSeries.h"
 
+#include <algorithm>
+
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXFont.h"
+
 KQ_REGISTER_CLASS(XJHorizontalSingleLineChartPoint)
 KQ_REGISTER_CLASS(XJHorizontalSingleLineSeries)
 
@@ -33,5 +38,18 @@ void XJHorizontalSingleLineSeries::drawWithBlockCoordinatesVisibleBarCountPointT
         if (i == 0 || !connectsPoints_ || !grouped || !grouped->groupToPrevious()) continue;
         context.setLineWidth(selected(coordinates[i]) || selected(coordinates[i - 1]) ? selectedLineWidth_ : lineWidth_);
         context.strokeLineSegment({coordinates[i - 1].screenPoint.x, y}, {x, y});
+    }
+    // Each mark names what it stands for (an appointment's doctor) above it, starting at the mark and kept in the plot.
+    const auto font = UXFont::systemFontOfSize(12);
+    UXTextAttributes attributes;
+    attributes.font = font;
+    attributes.foregroundColor = UXColor::colorWithWhiteAlpha(0.33, 1);
+    for (const auto& coordinate : coordinates) {
+        auto annotation = coordinate.point ? std::dynamic_pointer_cast<XJInteractiveChartAnnotationData>(coordinate.point->userInfo()) : nullptr;
+        if (!annotation || annotation->title().empty()) continue;
+        auto text = UXAttributedString::initWithString(annotation->title(), attributes);
+        const GRSize size = text->size();
+        const double x = std::clamp(coordinate.screenPoint.x - r, axisRect.origin.x, std::max(axisRect.origin.x, axisRect.maxX() - size.width));
+        context.drawText(text, {x, y - r - 4 - size.height, size.width, size.height});
     }
 }

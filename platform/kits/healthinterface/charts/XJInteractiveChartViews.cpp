@@ -201,20 +201,38 @@ void XJDisplayTypeContextView::layoutSubviews() {
     UXScrollView::layoutSubviews();
     const GRSize size = bounds().size;
     const double height = std::max(0.0, std::min(size.height, kRowHeight) - 16);
-    const double rowWidth = 2 * kMargin + double(buttons_.size()) * kTileWidth + double(std::max<size_t>(buttons_.size(), 1) - 1) * kTileSpacing;
+    const double inset = 8, valueHeight = 20, infoSide = 22;
+    // Each tile as wide as its title needs to show whole on its two lines, never narrower than the usual tile.
+    std::vector<double> widths;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        const double beside = 2 * inset + (infoButtons_[i] ? infoSide : 0);
+        double width = kTileWidth;
+        if (auto title = buttons_[i]->subviews().empty() ? nullptr : std::dynamic_pointer_cast<UXLabel>(buttons_[i]->subviews().front())) {
+            // Measured on as many lines as the text wraps to (the label itself stops at two).
+            const double twoLines = 2 * title->font()->lineHeight() + 0.5;
+            title->setNumberOfLines(0);
+            while (width < 3 * kTileWidth && title->sizeThatFits({width - beside, 0}).height > twoLines) width += 4;
+            title->setNumberOfLines(2);
+        }
+        widths.push_back(width);
+    }
+    double rowWidth = 2 * kMargin + double(std::max<size_t>(buttons_.size(), 1) - 1) * kTileSpacing;
+    for (double width : widths) rowWidth += width;
     setContentSize({buttons_.empty() ? 0 : rowWidth, size.height});
+    double x = kMargin;
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const auto& tile = buttons_[i];
-        tile->setFrame({kMargin + double(i) * (kTileWidth + kTileSpacing), 8, kTileWidth, height});
+        const double tileWidth = widths[i];
+        tile->setFrame({x, 8, tileWidth, height});
+        x += tileWidth + kTileSpacing;
         // The value on the tile's last line, the title in the lines above it (clear of the info button).
         const auto& parts = tile->subviews();
         const auto& info = infoButtons_[i];
-        const double inset = 8, valueHeight = 20, infoSide = 22;
         if (parts.size() >= 2) {
-            parts[0]->setFrame({inset, 4, kTileWidth - 2 * inset - (info ? infoSide : 0), std::max(0.0, height - valueHeight - 6)});
-            parts[1]->setFrame({inset, std::max(0.0, height - valueHeight - 2), kTileWidth - 2 * inset, valueHeight});
+            parts[0]->setFrame({inset, 4, tileWidth - 2 * inset - (info ? infoSide : 0), std::max(0.0, height - valueHeight - 6)});
+            parts[1]->setFrame({inset, std::max(0.0, height - valueHeight - 2), tileWidth - 2 * inset, valueHeight});
         }
-        if (info) info->setFrame({kTileWidth - infoSide - 4, 4, infoSide, infoSide});
+        if (info) info->setFrame({tileWidth - infoSide - 4, 4, infoSide, infoSide});
         const bool selected = int64_t(i) == selectedIndex_;
         tile->setBackgroundColor(selected ? UXColor::colorWithRedGreenBlueAlpha(0.82, 0.82, 0.85, 1)
                                           : UXColor::colorWithRedGreenBlueAlpha(0.95, 0.95, 0.97, 1));

@@ -74,7 +74,10 @@ XJSelectedRangeDataRef XJSelectedRangeDataForValues(const std::vector<double>& v
     major.font = majorFont;
     minor.font = minorFont;
     auto value = UXMutableAttributedString::initWithString(text, major);
-    const std::string unit = displayType && unitController ? displayType->unitNameForValueUnitPreferenceController(shown, *unitController) : "";
+    std::string unit = displayType && unitController ? displayType->unitNameForValueUnitPreferenceController(shown, *unitController) : "";
+    // Workouts have no unit of their own; their chart counts the minutes they last.
+    if (unit.empty() && displayType && unitController && displayType->kind() == "workout")
+        unit = unitController->localizedDisplayNameForUnit(*XJUnit::unitFromString("min"), *displayType);
     if (!unit.empty()) value->appendAttributedString(*UXAttributedString::initWithString(" " + unit, minor));
     data->setAttributedString(value->immutableCopy());
     return data;

@@ -110,6 +110,13 @@ TEST_F(XJChartDataCacheControllerTest, CoarserScopesChartTheStoresStatisticsOneW
         runUntilIdle();
     };
     walk(1000, 1), walk(500, 1.5), walk(2000, 20), walk(300, -14);
+    auto train = [&](double minutes, double hours) {
+        store->saveObjectsWithCompletion({XJWorkout::workoutWithActivityTypeStartDateEndDate(37, at(hours), at(hours + minutes / 60))}, nullptr);
+        runUntilIdle();
+    };
+    train(30, 2), train(15, 5), train(20, -14);
+    auto workouts = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(72);
+    ASSERT_TRUE(workouts);
     save(70, at(1)), save(72, at(1.5)), save(74, at(30)), save(77, at(31));
     // What a series of the type reads over the hours from `from` to `to`, as the graph view asks for it.
     auto chart = [&](const XJDisplayTypeRef& type, XJTimeScope zoom, double from = -24 * 40, double to = 72) {
@@ -153,6 +160,8 @@ TEST_F(XJChartDataCacheControllerTest, CoarserScopesChartTheStoresStatisticsOneW
              // Weight charts ranges at week scope: the day's average between its lowest and highest.
              Case{"weight", weight, XJTimeScopeWeek, -24 * 40, 72,
                   {{x(0), x(24) - 1, 71 * lb, 70 * lb, 72 * lb}, {x(24), x(48) - 1, 75.5 * lb, 74 * lb, 77 * lb}}},
+             // Workouts chart the minutes of the workouts that start in each day (a week's bars).
+             Case{"workouts", workouts, XJTimeScopeWeek, -24 * 40, 72, {{x(-24), x(0) - 1, 20, 20, 20}, {x(0), x(24) - 1, 45, 45, 45}}},
              Case{"weight from the evening", weight, XJTimeScopeWeek, 23, 25, {{x(0), x(24) - 1, 71 * lb, 70 * lb, 72 * lb},
                                                                                {x(24), x(48) - 1, 75.5 * lb, 74 * lb, 77 * lb}}}}) {
         SCOPED_TRACE(c.name);

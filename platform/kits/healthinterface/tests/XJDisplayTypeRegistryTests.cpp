@@ -89,7 +89,17 @@ TEST_F(XJDisplayTypeRegistryTest, OrdersAreFixedAndNamesDistinctWithinACategory)
             EXPECT_TRUE(names.insert(type->displayName()).second) << type->displayName();
             EXPECT_GT(type->displayTypeIdentifier(), last);
             last = type->displayTypeIdentifier();
+            // A type without an icon of its own shows its category's (a card or a sources page is never bare).
+            EXPECT_FALSE(type->listIcon().empty()) << type->displayName();
         }
+    }
+    struct Icon {
+        int64_t type;
+        const char* list;
+    };
+    for (const auto& c : {Icon{18, "vitals_list_icon"}, Icon{9, "activity_list_icon"}, Icon{15, "steps_list_icon"}}) {
+        EXPECT_EQ(types->displayTypeWithIdentifier(c.type)->listIcon(), c.list) << c.type;
+        EXPECT_EQ(types->displayTypeWithIdentifier(c.type)->shareIcon(), c.list) << c.type;
     }
     for (int64_t id : {103, 106, 107, 108, 109, 110, 111, 112}) EXPECT_FALSE(types->displayTypeWithIdentifier(id)->isSearchable()) << id;
     EXPECT_TRUE(types->displayTypeWithIdentifier(102)->isSearchable());

@@ -293,7 +293,8 @@ TEST_F(XJGraphViewTest, AFingerDraggedAcrossPointsSelectsTheRangeBetweenAndItsEn
         }
         return std::nullopt;
     };
-    for (const auto& c : {Case{170, {7, 9, 3}, 60, 180}, Case{10, {5, 7}, 20, 60}, Case{64, {}, 60, 60}}) {
+    // The band reaches half the narrowest gap between points (40 here) past its end points, so their bars lie in it whole.
+    for (const auto& c : {Case{170, {7, 9, 3}, 40, 200}, Case{10, {5, 7}, 0, 80}, Case{64, {}, 60, 60}}) {
         SCOPED_TRACE(c.to);
         auto moved = XJGraphViewTesting::dragToScreenX(*graph, c.to);
         ASSERT_EQ(moved.size(), 1u);

@@ -76,9 +76,13 @@ TEST_F(XJWorkoutRouteViewsTest, LocationsFallNorthUpEastRightFittedWithTheirProp
     // A square at the equator (a degree is as long both ways) in a wide rectangle: it stays square, centred.
     const auto points = XJRouteMapPointsInRect({at(0, 0), at(0, 1), at(1, 1), at(1, 0)}, {0, 0, 200, 100});
     ASSERT_EQ(points.size(), 4u);
-    EXPECT_DOUBLE_EQ(points[0].y, 86) << "south at the bottom, inside the margin";
-    EXPECT_DOUBLE_EQ(points[2].y, 14) << "north at the top";
-    EXPECT_NEAR(points[1].x - points[0].x, 72, 0.01) << "as wide as it is tall";
+    EXPECT_DOUBLE_EQ(points[0].y, 76) << "south at the bottom, inside the margin the marks need";
+    EXPECT_DOUBLE_EQ(points[2].y, 24) << "north at the top";
+    EXPECT_NEAR(points[1].x - points[0].x, 52, 0.01) << "as wide as it is tall";
+    // A larger map keeps an eighth of its shorter side clear.
+    const auto large = XJRouteMapPointsInRect({at(0, 0), at(1, 1)}, {0, 0, 375, 320});
+    EXPECT_DOUBLE_EQ(large[1].y, 40);
+    EXPECT_DOUBLE_EQ(large[0].y, 280);
     EXPECT_NEAR((points[0].x + points[1].x) / 2, 100, 1e-9) << "centred";
     // Far north a degree of longitude is shorter: near 60 degrees, half as long (the scale is taken at
     // the locations' mean latitude, 60.17 here).
