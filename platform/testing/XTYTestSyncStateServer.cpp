@@ -77,16 +77,20 @@ size_t XTYTestSyncStateServer::heldAnswerCount() const {
     return held_.size();
 }
 
-void XTYTestSyncStateServer::releaseHeldAnswer(size_t index) {
-    std::function<void()> answer;
-    {
-        std::lock_guard lock(mutex_);
-        if (index >= held_.size()) return;
-        answer = std::move(held_[index]);
-        held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-    answer();
+std::function<void()> XTYTestSyncStateServer::takeHeldAnswer(size_t index) {
+    std::lock_guard lock(mutex_);
+    if (index >= held_.size()) return nullptr;
+    std::function<void()> answer = std::move(held_[index]);
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
+    return answer;
 }
+
+void XTYTestSyncStateServer::releaseHeldAnswer(size_t index) {
+    if (auto answer = takeHeldAnswer(index)) answer();
+}
+
+// The answer's reply block goes with it, outside the lock.
+void XTYTestSyncStateServer::failHeldAnswer(size_t index) { takeHeldAnswer(index); }
 
 void XTYTestSyncStateServer::requestDeviceSyncStateEntriesForPairingIDsCompletion(
     KQArray pairingIDs, std::function<void(KQDictionary)> completion) {

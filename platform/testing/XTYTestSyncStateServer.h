@@ -44,6 +44,8 @@ public:
     size_t heldAnswerCount() const;
     // Sends the held answer at `index` (arrival order among those still held).
     void releaseHeldAnswer(size_t index);
+    // Drops the held answer at `index` unsent: the client's call fails, as one lost with its coordinator does.
+    void failHeldAnswer(size_t index);
 
     // Signals to every registered client.
     void sendDidUpdateSync(const KQUUID& pairingID);
@@ -67,6 +69,8 @@ protected:
     XTYTestSyncStateServer() = default;
 
 private:
+    std::function<void()> takeHeldAnswer(size_t index);
+
     mutable std::mutex mutex_;
     std::shared_ptr<KQQIPCListener> listener_;
     std::vector<std::shared_ptr<KQQIPCConnection>> connections_;

@@ -1,5 +1,7 @@
 #include "registry/store/VXTwinSyncAdvisor.h"
 
+#include <utility>
+
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
@@ -343,10 +345,15 @@ void VXTwinSyncAdvisor::_querySyncStateForActiveDevice() {
         set_isSyncCompleteForActiveDevice(true);
         set_isSyncStatusKnown(true);
         queryInFlight_.reset();
+        queryAskedInFlight_ = false;
         return;
     }
-    if (queryInFlight_) return;
+    if (queryInFlight_) {
+        queryAskedInFlight_ = true;
+        return;
+    }
     queryInFlight_ = activeDeviceID_;
+    queryAskedInFlight_ = false;
     KQLogDefault(vx_daemon_log(), "TwinSyncAdvisor: calling requestSyncStateForPairingIdentifier on %p",
                  static_cast<const void*>(syncStateObserver_.get()));
 
@@ -381,16 +388,20 @@ void VXTwinSyncAdvisor::_querySyncStateForActiveDevice() {
 void VXTwinSyncAdvisor::_evaluateQuery(const std::shared_ptr<QueryResult>& result) {
     if (result->syncError || result->initialError || result->nonMigrationError) {
         queryInFlight_.reset();
+        const bool askedAgain = std::exchange(queryAskedInFlight_, false);
         if (isSyncStatusKnown_) {
             set_isSyncStatusKnown(false);
             return;
         }
         // A coordinator signal already marked the status unknown without its
-        // transition; 0 must still be published. No new query: that waits
-        // for a refresh or a retry signal.
+        // transition; 0 must still be published. A new query waits for a
+        // refresh or a retry signal, unless one came while this query was out:
+        // a coordinator that relaunched mid-query sends its retry signal then,
+        // and nothing else would ask again, leaving the status unknown for good.
         isSyncCompleteForActiveDevice_ = false;
         _createOrDeleteSyncAdvisorKeepAliveFile();
         set_shouldAdviseSync(false);
+        if (askedAgain) _querySyncStateForActiveDevice();
         return;
     }
     if (queryInFlight_ != activeDeviceID_) {

@@ -164,5 +164,7 @@ private:
     uint16_t compatibilityState_ = 0;
     std::optional<KQUUID> activeDeviceID_;
     std::optional<KQUUID> queryInFlight_;
+    // A query was asked for while one was out: owed once that one fails.
+    bool queryAskedInFlight_ = false;
     std::shared_ptr<VXOSTransaction> keepAlive_;
 };

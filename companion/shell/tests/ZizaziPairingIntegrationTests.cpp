@@ -406,7 +406,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
 
 // The camera road: the simulated watch's pairing code drawn into frames for
 // the synthetic camera; the setup flow's first page reads it, pairs out of
-// band through the registry daemon (started on demand) and locks on.
+// band through the registry daemon (started on demand) and locks on. The
+// session ends at the wrist choice, mid-setup: the app, the pairing's client,
+// quits there, and the registry unwinds the pairing it leaves.
 TEST_F(ZizaziPairingIntegrationTests, TheCameraPageReadsTheWatchsCodePairsOutOfBandAndLocksOn) {
     const std::string peer = "5A1D0E2C-0000-4000-8000-00000000A11C";
     auto shown = simulator({{"op", "radioPairingData"}, {"peer", peer}});
@@ -417,10 +419,19 @@ TEST_F(ZizaziPairingIntegrationTests, TheCameraPageReadsTheWatchsCodePairsOutOfB
     const std::string log = read(root() + "/stderr.txt").value_or("");
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("Fire Lock-On Animation!"), std::string::npos) << log;
-    bool paired = false;
-    for (const KQValue& entry : simulator({{"op", "status"}}).value_or(KQDictionary{}).get("radio").arrayValue())
-        if (entry.dictionaryValue().get("paired").boolValue()) paired = true;
-    EXPECT_TRUE(paired);
+    // The watch pairs only by its code's key, out of band: its radio took the phone's answer.
+    const std::string radio = read(root() + "/var/log/watchsim.log").value_or("");
+    EXPECT_NE(radio.find("Pairing answer for " + peer + ": accepted"), std::string::npos) << radio;
+    auto radioEntry = [&] {
+        for (const KQValue& entry : simulator({{"op", "status"}}).value_or(KQDictionary{}).get("radio").arrayValue())
+            if (entry.dictionaryValue().get("peer").stringValue() == peer) return entry.dictionaryValue();
+        return KQDictionary{};
+    };
+    EXPECT_EQ(radioEntry().get("pairingAttempts").unsignedValue(), 1u);
+    EXPECT_TRUE(kqPollUntil([&] {
+        const KQDictionary entry = radioEntry();
+        return !entry.get("paired").boolValue() && entry.get("phoneUnpairs").unsignedValue() > 0;
+    })) << "a pairing its client left mid-setup is unwound: " << KQValue(radioEntry()).description();
     // No process's log holds the key's hex.
     std::string hex;
     for (uint8_t b : shown->get("oobKey").dataValue()) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];

@@ -53,6 +53,15 @@ protected:
         runUntilIdle();
         return advisor;
     }
+    // Ready, with the watch's first query held at the coordinator.
+    std::shared_ptr<VXTwinSyncAdvisor> advisorWithAHeldQuery() {
+        auto advisor = readyAdvisor();
+        server->setHoldsAnswers(true);
+        advisor->setActiveDeviceIDIsArchived(kWatch, false);
+        runUntilIdle();
+        EXPECT_EQ(server->heldAnswerCount(), 3u);
+        return advisor;
+    }
     uint64_t published() {
         int token = KQKelpra::registerCheck(kOkayToSync);
         uint64_t state = 99;
@@ -145,11 +154,7 @@ TEST_F(VXTwinSyncAdvisorTest, TestModeComputesButNeverPublishes) {
 }
 
 TEST_F(VXTwinSyncAdvisorTest, AnswersMeetInAnyOrderAndAnErrorLeavesTheStatusUnknown) {
-    auto advisor = readyAdvisor();
-    server->setHoldsAnswers(true);
-    advisor->setActiveDeviceIDIsArchived(kWatch, false);
-    runUntilIdle();
-    ASSERT_EQ(server->heldAnswerCount(), 3u);
+    auto advisor = advisorWithAHeldQuery();
     EXPECT_TRUE(keepAliveHeld());
     // Last asked first.
     for (size_t index : {2u, 0u}) {
@@ -186,6 +191,35 @@ TEST_F(VXTwinSyncAdvisorTest, AnswersMeetInAnyOrderAndAnErrorLeavesTheStatusUnkn
     runUntilIdle();
     EXPECT_EQ(advisor->syncStatus(), 0u);
     EXPECT_FALSE(keepAliveHeld());
+}
+
+// The coordinator relaunches (as a watch switch restarts it) while a query is out, and one answer is lost with
+// the old process: the relaunch's retry signal, which came during that query, asks again once it has failed.
+TEST_F(VXTwinSyncAdvisorTest, ARetrySignalDuringAQueryThatFailsAsksAgainOnceItEnds) {
+    auto advisor = advisorWithAHeldQuery();
+    server->postDaemonDidLaunch();
+    runUntilIdle();
+    EXPECT_EQ(server->requestedPairingIDs().size(), 3u) << "one query at a time";
+    server->setHoldsAnswers(false);
+    server->releaseHeldAnswer(0);
+    server->releaseHeldAnswer(0);
+    server->failHeldAnswer(0);
+    runUntilIdle();
+    EXPECT_EQ(server->requestedPairingIDs().size(), 6u);
+    EXPECT_EQ(advisor->syncStatus(), 7u);
+    EXPECT_EQ(published(), 1u);
+
+    // With no signal during the failed query, the advisor waits for the next one.
+    server->setHoldsAnswers(true);
+    server->sendDidResetSync(kWatch);
+    runUntilIdle();
+    ASSERT_EQ(server->heldAnswerCount(), 3u);
+    server->failHeldAnswer(0);
+    server->failHeldAnswer(0);
+    server->failHeldAnswer(0);
+    runUntilIdle();
+    EXPECT_EQ(server->requestedPairingIDs().size(), 9u);
+    EXPECT_FALSE(advisor->syncStatus());
 }
 
 TEST_F(VXTwinSyncAdvisorTest, AStaleResultIsDiscardedAndAnArchivedWatchNeedsNoQuery) {
