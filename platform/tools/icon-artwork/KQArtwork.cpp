@@ -344,7 +344,7 @@ const std::vector<KQArtwork>& KQArtworkTable()
                {"AppLayout", "NineDots", 0x2C2C2E}});
         // The square icons the companion app's code names for rows ("squareIconName", the partner row's icon).
         icons("companion/resources/", "",
-              {{"LaurexIcon", "Star", 0xC9A227},
+              {{"LaurexIcon", "Star", 0xC9A227, "com.orvane.laurex.tocksetapp"},
                {"contacts-v3", "PersonInRing", 0xB08D6A},
                {"contacts-v4", "PersonInRing", 0xA0A0A8, "com.orvane.MobileCardfile"},
                {"clock", "Clock", 0x1C1C1E, "com.orvane.VeskaAlarm"},
