@@ -233,6 +233,7 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
             } else {
                 // Older watches keep the illustration and the app texts under an empty title.
                 titleLabel_->setText(std::string());
+                watchView_->setShowsPlainFace(true);
             }
             doneButton_->setHidden(false);
             if (observingCoordinator_) {
@@ -262,6 +263,9 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
         syncComplete_ = true;
     } else if (!syncComplete_) {
         progressView_->setHidden(false);
+        // No screen picture and no face under the ring: the percent reads on a dark screen.
+        watchView_->setScreenImageName(std::string());
+        watchView_->setShowsPlainFace(false);
         placeProgressView();
         titleLabel_->setText(localized("WATCH_IS_SYNCING"));
         appTitleLabel_->setText(localized("SYNC_DETAIL_TITLE"));
@@ -573,9 +577,12 @@ void ZEBSetupFinishedViewController::updateLayout() {
     const GRRect frame = view()->frame();
     const double W = frame.size.width, H = frame.size.height;
     const double titleHeight = titleLabel_->sizeThatFits({W, 0}).height;
+    // What stands below the title is placed from its first frame; the title then moves to its baseline.
+    const double titleBottom = std::floor(0.12 * H) + titleHeight;
     titleLabel_->setFrame({{0, std::floor(0.12 * H)}, {W, titleHeight}});
+    titleLabel_->setFrame({{0, XKTScreenValueGetRelevantValue({90, 95, 114, 120, 120}) - titleLabel_->firstBaseline()}, {W, titleHeight}});
     const GRSize watchSize = watchView_->sizeThatFits({W, H});
-    watchView_->setFrame({{std::floor((W - watchSize.width) / 2), titleLabel_->frame().origin.y + titleHeight + 4}, watchSize});
+    watchView_->setFrame({{std::floor((W - watchSize.width) / 2), titleBottom + 4}, watchSize});
     placeProgressView();
     const double appTitleY = watchView_->frame().origin.y + watchSize.height + 0.06 * H;
     appTitleLabel_->setFrame({{30, appTitleY}, {W - 60, appTitleLabel_->sizeThatFits({W - 60, 0}).height}});
@@ -588,7 +595,7 @@ void ZEBSetupFinishedViewController::updateLayout() {
         const double gap = XKTScreenValueGetRelevantValue({30, 32, 32, 32, 32});
         const double bottom = XKTScreenValueGetRelevantValue({40, 100, 100, 100, 100});
         const double width = W - 2 * side;
-        featureView_->setFrame({{side, titleLabel_->frame().origin.y + titleHeight + gap},
+        featureView_->setFrame({{side, titleBottom + gap},
                                 {width, featureView_->sizeThatFits({width, 0}).height}});
         doneButton_->setFrame({{std::floor((W - button.width) / 2), H - bottom - button.height}, button});
     }

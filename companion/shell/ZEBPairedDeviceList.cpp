@@ -556,9 +556,12 @@ void ZEBPairedDeviceListTableCell::_initCell() {
     for (const auto& label : {watchName_, watchMaterial_, watchBehavior_, watchSize_, watchMessage_})
         labelStack_->addArrangedSubview(label);
 
+    minimumHeight_ = horizontalStack_->heightAnchor().constraintGreaterThanOrEqualToConstant(0);
+    constraints.push_back(minimumHeight_);
     UXLayoutConstraint::activateConstraints(constraints);
     updateStackSpacing();
     updateFaceLocation();
+    updateMinimumHeight();
     sizeObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
         UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(), [weak](const KQNotification&) {
             if (auto self = weak.lock()) self->contentSizeCategoryDidChangeNotification();
@@ -587,6 +590,7 @@ void ZEBPairedDeviceListTableCell::refreshCellContentsWithSpecifier(const XTSpec
         XKTMaterialForDeviceMaterial(QDRZizaziWatchAttributeController::materialFromDevice(device));
     const std::string materialText = localized(XKTUnlocalizedNameForMaterial(material) + "_ACTIVE_DEVICE");
     watchView_->overrideMaterialSize(material, size);
+    updateMinimumHeight();
 
     if (deviceState_ == ZEBDeviceStateOneOfSeveral) watchView_->setAlpha(1.0);
     const int64_t brand = VXDeviceValueForProperty(device, VXDevicePropertyDeviceBrand).integerValue();
@@ -596,6 +600,10 @@ void ZEBPairedDeviceListTableCell::refreshCellContentsWithSpecifier(const XTSpec
     watchSize_->setText(sizeText);
     if (deviceState_ == ZEBDeviceStateMigrationPending) watchMessage_->setText(localized("MIGRATION_PENDING"));
     else if (deviceState_ == ZEBDeviceStateRequiresMigration) watchMessage_->setText(localized("REQUIRES_MIGRATION"));
+    // A line without text takes no room in the stack (nor the spacing around it): the texts a watch has stand
+    // together, centred in the row, not spread by the lines it lacks.
+    for (const auto& label : {watchMaterial_, watchBehavior_, watchSize_, watchMessage_})
+        label->setHidden(label->text().value_or("").empty());
 
     if (deviceState_ == ZEBDeviceStateOneOfSeveral) {
         KQValue enabled = specifier ? specifier->propertyForKey(ZEBPairedDeviceListTableCellEnabledKey) : KQValue();
@@ -641,6 +649,7 @@ void ZEBPairedDeviceListTableCell::updateStackSpacing() {
     watchMessage_->setFont(name);
     labelStack_->setSpacing(detail->lineHeight());
     spacingAfterName_ = name->_scaledValueForValue(kWatchNameToMaterialSpacing);
+    labelStack_->setCustomSpacingAfterView(spacingAfterName_, watchName_);
 }
 
 void ZEBPairedDeviceListTableCell::updateFaceLocation() {
@@ -668,7 +677,15 @@ void ZEBPairedDeviceListTableCell::updateFaceLocation() {
         horizontalStack_->insertArrangedSubviewAtIndex(checkmark_, 0);
         spacingAfterWatchView_ = 24;
     }
+    if (inLabels) labelStack_->setCustomSpacingAfterView(spacingAfterWatchView_, watchView_);
+    else horizontalStack_->setCustomSpacingAfterView(spacingAfterWatchView_, watchView_);
     UXLayoutConstraint::activateConstraints(faceConstraints_);
+}
+
+void ZEBPairedDeviceListTableCell::updateMinimumHeight() {
+    // The row is at least as tall as the illustration with its room above and below: the stack sizes itself by
+    // its views alone, not by their constraints to it.
+    minimumHeight_->setConstant(watchView_->sizeThatFits({}).height + 2 * kWatchNameToMaterialSpacing);
 }
 
 void ZEBPairedDeviceListTableCell::contentSizeCategoryDidChangeNotification() {

@@ -152,6 +152,8 @@ public:
     void layoutSubviews() override;
     void updateStackSpacing();
     void updateFaceLocation();
+    // The least height of the row: the illustration's with its room above and below.
+    void updateMinimumHeight();
     void contentSizeCategoryDidChangeNotification();
     void updateActiveWatchForFaceChange();
     void setChecked(bool checked) override;
@@ -191,6 +193,7 @@ private:
     std::shared_ptr<UXStackView> horizontalStack_;
     std::shared_ptr<UXStackView> labelStack_;
     UXLayoutConstraintRef leadingSpaceConstraint_;
+    UXLayoutConstraintRef minimumHeight_;
     std::shared_ptr<ZEBWatchView> watchView_;
     std::shared_ptr<UXLabel> watchName_, watchBehavior_, watchMaterial_, watchSize_, watchMessage_;
     std::shared_ptr<ZEBPairedDeviceListCheckmark> checkmark_;

@@ -366,10 +366,15 @@ void ZEBPreferencesAppController::loadSettingsController() {
     const bool regular = window_ && window_->rootViewController() &&
                          window_->rootViewController()->traitCollection().horizontalSizeClass == UXUserInterfaceSizeClass::Regular;
     if (regular) settingsController_->pushViewControllerAnimated(settingsController_->generalViewController(), false);
-    if (regular)
+    if (regular) {
         settingsSplitView_->setViewControllers({list, settingsController_});
-    else
+    } else {
         settingsSplitView_->setViewControllers({list});
+        // Collapsed from the start on a compact screen, not only once it first appears: the list's rows are made
+        // before that when the split view replaces the welcome page, and an expanded split's rows show no
+        // chevrons and keep their selection lit.
+        settingsSplitView_->_collapse();
+    }
     settingsSplitView_->setContainerNavigationController(settingsController_);
     auto self = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     settingsSplitView_->setNavigationDelegate(std::static_pointer_cast<XTSplitViewControllerNavigationDelegate>(self));

@@ -2,8 +2,11 @@
 
 // The settings kit's learn-more page: a title, a glyph, a header text,
 // bullets, paragraphs (a heading and a text each) and a footer, shown over
-// the page that opened it and closed by its Done button. The settings
-// framework's restriction switch and regional key variants sit here too.
+// the page that opened it and closed by its Done button. Its look is ours:
+// the setup's dark page, Done at the right of its bar, and below it the
+// glyph in the setup tint, the title and the texts, scrolling when they are
+// taller than the page. The settings framework's restriction switch and
+// regional key variants sit here too.
 
 #include <functional>
 #include <memory>
@@ -11,7 +14,10 @@
 #include <vector>
 
 #include "platform/core/KQValue.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXViewController.h"
 
 inline constexpr const char XKTAboutTextViewParagraphHeaderKey[] = "XKTAboutTextViewParagraphHeaderKey";
@@ -45,10 +51,24 @@ public:
     void presentWithControllerOnDismiss(const std::shared_ptr<UXViewController>& controller, std::function<void()> onDismiss);
     void donePressed();
 
+    // The views the texts are shown in, made when the view loads: the glyph, the title, the header, one
+    // label per bullet, a heading and a text per paragraph, and the footer (none for an empty text).
+    const std::shared_ptr<UXButton>& doneButton() const { return doneButton_; }
+    const std::shared_ptr<UXScrollView>& scrollView() const { return scrollView_; }
+    const std::vector<std::shared_ptr<UXView>>& textViews() const { return textViews_; }
+    void loadView() override;
+    void viewDidLayoutSubviews() override;
+
 protected:
     XKTAboutDetailViewController() = default;
 
 private:
+    std::shared_ptr<UXView> bar_;
+    std::shared_ptr<UXButton> doneButton_;
+    std::shared_ptr<UXScrollView> scrollView_;
+    // In order from the top, each with its gap above.
+    std::vector<std::shared_ptr<UXView>> textViews_;
+    std::vector<double> gaps_;
     std::string titleString_, headerString_, footerString_;
     UXImageRef headerGlyph_;
     std::vector<std::string> bullets_;

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "platform/settingskit/XKTColors.h"
+#include "platform/settingskit/XKTScreenValues.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXTextMeasurement.h"
@@ -20,6 +23,19 @@ UXImageRef XKTPillButtonImageForWidth(double width) {
     }
     UXGraphicsEndImageContext();
     return image;
+}
+
+void XKTSetTitlePillButtonWidth(UXButton& button, const std::string& title, double width) {
+    UXImageRef pill = XKTPillButtonImageForWidth(width);
+    button.setBackgroundImageForState(pill, UXControlState::Normal);
+    button.setTitleForState(title, UXControlState::Normal);
+    const auto& label = button.titleLabel();
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setTextAlignment(UXTextAlignment::Center);
+    button.setTitleEdgeInsets({0, 4, 0, 4});
+    label->setFont(UXFont::systemFontOfSizeWeight(XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16}), UXFontWeight::Medium));
+    const GRRect frame = button.frame();
+    button.setFrame({frame.origin, pill ? pill->size() : GRSize{}});
 }
 
 namespace {

@@ -26,5 +26,11 @@ UXImageRef XKTPillButtonImageWithColor(const std::string& title, int64_t style, 
 // kit's and does not change the look.
 UXImageRef XKTPillButtonImage(const std::string& title, int64_t style, int64_t option, double width);
 
+class UXButton;
+// A pill button of that width: the kit's pill image as background, the title shrinking to fit, centred,
+// inset 4 points at each side, in the medium system font of the screen's size; the button keeps its
+// origin and takes the image's size.
+void XKTSetTitlePillButtonWidth(UXButton& button, const std::string& title, double width);
+
 // The kit's font for bar-button and control titles.
 UXFontRef XKTFontWithSize(double pointSize);

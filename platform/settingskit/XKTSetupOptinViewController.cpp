@@ -1,10 +1,15 @@
-#include "platform/ui/UXNavigationController.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/ui/UXNavigationController.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/settingskit/XKTOptinLocalization.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/settingskit/XKTColors.h"
+#include "platform/settingskit/XKTPillButton.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
@@ -14,7 +19,16 @@ KQ_REGISTER_CLASS(XKTSetupOptinViewController)
 
 namespace {
 
+// Between the title and the body, and between the buttons.
 constexpr double kGap = 12;
+// Between the body's heading and its text.
+constexpr double kHeadingGap = 4;
+// Below the last button, at the foot of the page.
+constexpr double kFootMargin = 40;
+// The filled button's widest; narrower where the side padding leaves less.
+constexpr double kFilledButtonWidth = 288;
+constexpr double kHeadingFontSize = 17;
+constexpr double kBodyFontSize = 15;
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -29,12 +43,17 @@ std::shared_ptr<XKTSetupOptinViewController> XKTSetupOptinViewController::init()
 }
 
 std::shared_ptr<UXButton> XKTSetupOptinViewController::makeButton(const std::optional<std::string>& title,
-                                                                  void (XKTSetupOptinViewController::*action)()) {
+                                                                  void (XKTSetupOptinViewController::*action)(), bool filled) {
     if (!present(title)) return nullptr;
     auto button = UXButton::initWithFrame({});
-    button->_setButtonType(UXButtonType::System);
-    button->setTitleForState(*title, UXControlState::Normal);
-    button->setTitleColorForState(XKTSetupTintColor(), UXControlState::Normal);
+    if (filled) {
+        // Its width is set with its frame; the title keeps to the pill.
+        XKTSetTitlePillButtonWidth(*button, *title, kFilledButtonWidth);
+    } else {
+        button->_setButtonType(UXButtonType::System);
+        button->setTitleForState(*title, UXControlState::Normal);
+        button->setTitleColorForState(XKTSetupTintColor(), UXControlState::Normal);
+    }
     std::weak_ptr<XKTSetupOptinViewController> weak =
         std::static_pointer_cast<XKTSetupOptinViewController>(shared_from_this());
     button->addActionForControlEvents(
@@ -50,26 +69,36 @@ void XKTSetupOptinViewController::loadView() {
     ZEBSetupPageViewController::loadView();
     if (auto title = titleString()) setTitleString(*title);
     if (auto styled = titleAttributedString()) titleLabel()->setAttributedText(styled);
-    std::string detail = detailString().value_or("");
-    if (auto heading = detailTitleString(); present(heading)) detail = *heading + (detail.empty() ? "" : "\n" + detail);
-    detailLabel_ = UXLabel::initWithFrame({});
-    detailLabel_->setNumberOfLines(0);
-    detailLabel_->setTextAlignment(UXTextAlignment::Center);
-    detailLabel_->setTextColor(UXColor::whiteColor());
-    detailLabel_->setFont(ZEBSetupFontWithSize(15));
-    detailLabel_->setText(detail);
+    auto label = [this](UXFontRef font) {
+        auto made = UXLabel::initWithFrame({});
+        made->setNumberOfLines(0);
+        made->setTextAlignment(UXTextAlignment::Center);
+        made->setTextColor(UXColor::whiteColor());
+        made->setFont(std::move(font));
+        contentView()->addSubview(made);
+        return made;
+    };
+    if (auto heading = detailTitleString(); present(heading)) {
+        detailTitleLabel_ = label(UXFont::systemFontOfSizeWeight(kHeadingFontSize, UXFontWeight::Semibold));
+        detailTitleLabel_->setText(*heading);
+    }
+    detailLabel_ = label(ZEBSetupFontWithSize(kBodyFontSize));
+    detailLabel_->setText(detailString().value_or(""));
     if (auto styled = detailAtrributedString()) detailLabel_->setAttributedText(styled);
-    contentView()->addSubview(detailLabel_);
     if (auto resource = imageResource(); present(resource)) {
         imageView_ = UXImageView::initWithImage(
             UXImage::imageNamedInBundleScale(*resource, nullptr, UXScreen::mainScreen()->scale()));
         contentView()->addSubview(imageView_);
     }
-    suggested_ = makeButton(suggestedButtonTitle(), &XKTSetupOptinViewController::suggestedButtonPressed);
-    alternate_ = makeButton(alternateButtonTitle(), &XKTSetupOptinViewController::alternateButtonPressed);
-    okay_ = makeButton(okayButtonTitle(), &XKTSetupOptinViewController::okayButtonPressed);
-    learnMore_ = makeButton(learnMoreButtonTitle(), &XKTSetupOptinViewController::learnMoreButtonPressed);
-    moreOptions_ = makeButton(moreOptionsButtonString(), &XKTSetupOptinViewController::selectedMoreOptions);
+    using Page = XKTSetupOptinViewController;
+    if (style_ & XKTSetupOptinNoticeStyle) {
+        okay_ = makeButton(okayButtonTitle(), &Page::okayButtonPressed, true);
+        return;
+    }
+    suggested_ = makeButton(suggestedButtonTitle(), &Page::suggestedButtonPressed, true);
+    alternate_ = makeButton(alternateButtonTitle(), &Page::alternateButtonPressed, false);
+    learnMore_ = makeButton(learnMoreButtonTitle(), &Page::learnMoreButtonPressed, false);
+    moreOptions_ = makeButton(moreOptionsButtonString(), &Page::selectedMoreOptions, false);
 }
 
 void XKTSetupOptinViewController::viewDidLayoutSubviews() {
@@ -79,24 +108,47 @@ void XKTSetupOptinViewController::viewDidLayoutSubviews() {
     double y = titleLabel()->frame().maxY() + kGap;
     const double side = sidePadding();
     const double textWidth = std::max(0.0, width - 2 * side);
-    const double detailHeight = detailLabel_->sizeThatFits({textWidth, 1e6}).height;
-    detailLabel_->setFrame({side, y, textWidth, detailHeight});
-    y += detailHeight;
+    for (const auto& text : {detailTitleLabel_, detailLabel_}) {
+        if (!text) continue;
+        const double height = text->sizeThatFits({textWidth, 1e6}).height;
+        text->setFrame({side, y, textWidth, height});
+        y += height + (text == detailTitleLabel_ ? kHeadingGap : 0);
+    }
     if (imageView_) {
         const GRSize size = imageView_->image() ? imageView_->image()->size() : GRSize{};
         y += imageDetailPadding();
         imageView_->setFrame({(width - size.width) / 2, y, size.width, size.height});
         y += size.height;
     }
-    for (const auto* button : {&suggested_, &alternate_, &okay_, &learnMore_, &moreOptions_}) {
+    // The buttons as one block: its least distance from what stands above, its height, and each button's size.
+    struct Placed {
+        const std::shared_ptr<UXButton>* button;
+        GRSize size;
+        double gap;
+    };
+    std::vector<Placed> placed;
+    double blockHeight = 0, leadingGap = kGap;
+    for (const auto* button : {&okay_, &suggested_, &alternate_, &learnMore_, &moreOptions_}) {
         if (!*button) continue;
-        double gap = kGap;
-        if (button == &okay_) gap = okayButtonTopPadding();
-        else if (button == &alternate_ && imageView_) gap = alternateButtonDetailTextPaddingWithImage();
-        y += gap;
-        const GRSize size = (*button)->sizeThatFits({textWidth, 1e6});
-        (*button)->setFrame({(width - size.width) / 2, y, size.width, size.height});
-        y += size.height;
+        GRSize size = (*button)->sizeThatFits({textWidth, 1e6});
+        if (button == &okay_ || button == &suggested_) size = {std::min(kFilledButtonWidth, textWidth), XKTPillButtonHeight};
+        double gap = placed.empty() ? 0 : kGap;
+        if (placed.empty()) {
+            if (button == &okay_) leadingGap = okayButtonTopPadding();
+            else if (button == &alternate_ && imageView_) leadingGap = alternateButtonDetailTextPaddingWithImage();
+        }
+        placed.push_back({button, size, gap});
+        blockHeight += gap + size.height;
+    }
+    const double foot = contentView()->bounds().height() - kFootMargin - blockHeight;
+    y = std::max(y + leadingGap, foot);
+    for (const Placed& each : placed) {
+        const auto& button = *each.button;
+        y += each.gap;
+        if (each.button == &okay_ || each.button == &suggested_)
+            XKTSetTitlePillButtonWidth(*button, button->titleForState(UXControlState::Normal).value_or(""), each.size.width);
+        button->setFrame({std::floor((width - each.size.width) / 2), y, each.size.width, each.size.height});
+        y += each.size.height;
     }
 }
 

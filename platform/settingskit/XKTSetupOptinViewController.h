@@ -1,9 +1,12 @@
 #pragma once
 
-// The setup opt-in page: a title, a body text, an image and up to five
-// buttons, each shown only when its hook answers a text. A subclass answers
-// the hooks and acts in the button hooks; the confirmation alert hands the
-// confirmed choice to applyConfirmedOptin.
+// The setup opt-in page: a title, the body's heading and text, an image and
+// its buttons, each shown only when its hook answers a text. The suggested
+// choice is the page's filled button and the other choices are plain buttons
+// beneath it; a notice (XKTSetupOptinNoticeStyle) offers its OK button alone,
+// as the filled button. A subclass answers the hooks and acts in the button
+// hooks; the confirmation alert hands the confirmed choice to
+// applyConfirmedOptin.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +19,10 @@
 
 // The kit's regular text font.
 UXFontRef XKTRegularFontWithSize(double pointSize);
+
+// The style option of a notice page: its OK button is its one choice (ours; the other options leave the
+// page's look as it is).
+inline constexpr uint64_t XKTSetupOptinNoticeStyle = 32;
 
 class XKTSetupOptinViewController : public ZEBSetupPageViewController {
     KQ_CLASS(XKTSetupOptinViewController, ZEBSetupPageViewController)
@@ -45,8 +52,9 @@ public:
     virtual bool legacyButtonStyles() { return false; }
     virtual bool wantsLightenBlendedScreen() { return false; }
     // Layout, in points: the texts' and buttons' side padding, the title's extra distance from the top,
-    // the gap between the body text and the image, the gap above the OK button, and the gap above the
-    // second button when an image stands between it and the body text.
+    // the gap between the body text and the image, the least gap above the OK button, and the least gap
+    // above the second button when an image stands between it and the body text. The buttons stand at the
+    // foot of the page where the texts and the image leave room, else right below them.
     virtual double sidePadding() const { return 16; }
     virtual double verticalTitleInset() const { return 0; }
     virtual double imageDetailPadding() const { return 12; }
@@ -66,9 +74,11 @@ public:
     // An alert for the opt-in; its confirmation sends applyConfirmedOptin with the choice, cancel nothing.
     void showOptinConfirmationAlertOptinChoice(const std::string& optinName, bool choice);
 
+    // The body's heading (none without detailTitleString) and its text.
+    const std::shared_ptr<UXLabel>& detailTitleLabel() const { return detailTitleLabel_; }
     const std::shared_ptr<UXLabel>& detailLabel() const { return detailLabel_; }
     const std::shared_ptr<UXImageView>& imageView() const { return imageView_; }
-    // The buttons the hooks asked for (none for a hook without text).
+    // The buttons the hooks asked for (none for a hook without text, and on a notice none but OK).
     const std::shared_ptr<UXButton>& suggestedChoiceButton() const { return suggested_; }
     const std::shared_ptr<UXButton>& alternateChoiceButton() const { return alternate_; }
     const std::shared_ptr<UXButton>& learnMoreButton() const { return learnMore_; }
@@ -83,10 +93,11 @@ protected:
     void _initOptinPage() { _initSetupPage(); }
 
 private:
-    std::shared_ptr<UXButton> makeButton(const std::optional<std::string>& title, void (XKTSetupOptinViewController::*action)());
+    std::shared_ptr<UXButton> makeButton(const std::optional<std::string>& title, void (XKTSetupOptinViewController::*action)(),
+                                         bool filled);
 
     uint64_t style_ = 0;
-    std::shared_ptr<UXLabel> detailLabel_;
+    std::shared_ptr<UXLabel> detailTitleLabel_, detailLabel_;
     std::shared_ptr<UXImageView> imageView_;
     std::shared_ptr<UXButton> suggested_, alternate_, learnMore_, okay_, moreOptions_;
 };

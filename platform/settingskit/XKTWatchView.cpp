@@ -67,6 +67,10 @@ public:
         bezel_ = bezel;
         setNeedsDisplay();
     }
+    void setShowsFace(bool shows) {
+        showsFace_ = shows;
+        setNeedsDisplay();
+    }
     void drawRect(GRRect) override {
         UXGraphicsContext* context = UXGraphicsGetCurrentContext();
         const GRSize size = bounds().size;
@@ -80,6 +84,7 @@ public:
         const GRRect screen{bezel_, bezel_, body.width() - 2 * bezel_ + crown, body.height() - 2 * bezel_};
         context->setFillColor(UXColor::blackColor());
         context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(screen, std::min(screen.width(), screen.height()) * 0.18));
+        if (!showsFace_) return;
         // A plain face: twelve ticks and the hands at ten past ten.
         const GRPoint c{screen.midX(), screen.midY()};
         const double r = std::min(screen.width(), screen.height()) / 2 * 0.82;
@@ -103,9 +108,15 @@ private:
     XKTWatchCaseView() = default;
     XKTMaterial material_ = XKTMaterial::Unknown;
     double bezel_ = kBezel;
+    bool showsFace_ = true;
 };
 
 KQ_REGISTER_CLASS(XKTWatchCaseView)
+
+void XKTWatchView::setShowsPlainFace(bool shows) {
+    showsPlainFace_ = shows;
+    std::static_pointer_cast<XKTWatchCaseView>(caseView_)->setShowsFace(shows);
+}
 
 XKTVariantSize XKTVariantSizeForProductType(const std::string& productType) {
     static constexpr std::pair<std::string_view, XKTVariantSize> sizes[] = {

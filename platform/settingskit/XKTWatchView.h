@@ -32,6 +32,10 @@ public:
     void overrideMaterialSize(XKTMaterial material, XKTVariantSize size);
 
     const std::shared_ptr<UXImageView>& watchScreenImageView() const { return screenImageView_; }
+    // Whether the screen shows the plain analogue face while no face picture covers it (on until set);
+    // off, it stays dark, for a page that draws on it.
+    bool showsPlainFace() const { return showsPlainFace_; }
+    void setShowsPlainFace(bool shows);
     const std::shared_ptr<UXView>& caseView() const { return caseView_; }
     // The screen in points for deviceSize() and style (an unknown size draws as the default).
     GRSize screenImageSize() const;
@@ -47,6 +51,7 @@ private:
     int64_t style_ = 0;
     XKTMaterial material_ = XKTMaterial::Unknown;
     XKTVariantSize overrideSize_ = XKTVariantSize::Unknown;
+    bool showsPlainFace_ = true;
     std::shared_ptr<UXView> caseView_;
     std::shared_ptr<UXImageView> screenImageView_;
 };

@@ -23,18 +23,32 @@ bool isBlock(const char* name) {
     return blocks.count(name);
 }
 
+int headingLevel(const char* name) {
+    return name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && !name[2] ? name[1] - '0' : 0;
+}
+
 struct Walker {
     std::string text;
     std::vector<UXWebViewLink> links;
     size_t droppedScripts = 0;
+    // Per line of the text: the heading it belongs to (0: none), and whether a line break inside its block begins
+    // it (no paragraph space above it then).
+    std::vector<int> headings{0};
+    std::vector<bool> afterBreaks{false};
+    int heading = 0;
 
-    void newline() {
+    void newline(bool lineBreak = false) {
         while (!text.empty() && text.back() == ' ') text.pop_back();
-        if (!text.empty() && text.back() != '\n') text += '\n';
+        if (!text.empty() && text.back() != '\n') {
+            text += '\n';
+            headings.push_back(0);
+            afterBreaks.push_back(lineBreak);
+        }
     }
     void append(const char* content, std::string* linkText) {
         for (const char* c = content; *c; ++c) {
             const bool space = std::isspace(static_cast<unsigned char>(*c));
+            if (!space && heading) headings.back() = heading;
             std::string* outs[2] = {&text, linkText};
             for (std::string* out : outs) {
                 if (!out) continue;
@@ -59,7 +73,10 @@ struct Walker {
                 continue;
             }
             if (!std::strcmp(name, "style") || !std::strcmp(name, "head") || !std::strcmp(name, "title")) continue;
-            if (isBlock(name)) newline();
+            const bool block = isBlock(name);
+            if (block) newline(!std::strcmp(name, "br"));
+            const int outer = heading;
+            if (const int level = headingLevel(name)) heading = level;
             if (!std::strcmp(name, "a")) {
                 xmlChar* href = xmlGetProp(node, reinterpret_cast<const xmlChar*>("href"));
                 if (href) {
@@ -68,11 +85,13 @@ struct Walker {
                     walk(node->children, &link.text);
                     while (!link.text.empty() && link.text.back() == ' ') link.text.pop_back();
                     links.push_back(std::move(link));
+                    heading = outer;
                     continue;
                 }
             }
             walk(node->children, linkText);
-            if (isBlock(name)) newline();
+            heading = outer;
+            if (block) newline();
         }
     }
 };
@@ -101,15 +120,46 @@ void UXWebView::layoutSubviews()
 namespace {
 // The page's text stands this far inside the web view's edges (below the bars over it).
 constexpr double kPagePadding = 8;
+// Between two paragraphs, and more above a heading.
+constexpr double kParagraphSpacing = 8, kHeadingSpacing = 14;
 UXFontRef pageFont() { return UXFont::systemFontOfSize(15); }
+// A heading's font by its level: the first two larger than the text, the others bold at its size.
+UXFontRef headingFont(int level) {
+    return UXFont::systemFontOfSizeWeight(level == 1 ? 22 : level == 2 ? 18 : 15, UXFontWeight::Bold);
+}
 }  // namespace
+
+std::vector<UXWebView::PageLine> UXWebView::pageLines(double width)
+{
+    std::vector<PageLine> lines;
+    if (text_.empty() || width <= 0) return lines;
+    double y = 0;
+    size_t start = 0, unit = 0;
+    for (size_t paragraph = 0; start <= text_.size(); ++paragraph) {
+        const size_t end = std::min(text_.find('\n', start), text_.size());
+        const std::string line = text_.substr(start, end - start);
+        const int heading = paragraph < lineHeadings_.size() ? lineHeadings_[paragraph] : 0;
+        const UXFontRef font = heading ? headingFont(heading) : pageFont();
+        if (paragraph > 0 && !(paragraph < lineAfterBreaks_.size() && lineAfterBreaks_[paragraph]))
+            y += heading ? kHeadingSpacing : kParagraphSpacing;
+        const size_t units = UXMutableAttributedString::initWithString(line)->length();
+        for (const auto& broken : UXBreakTextIntoLines(line, font, width)) {
+            lines.push_back({{unit + broken.range.location, broken.range.length}, y, font->lineHeight()});
+            y += font->lineHeight();
+        }
+        unit += units + 1;
+        if (end >= text_.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
 
 void UXWebView::updateContentSize()
 {
     const GRSize size = bounds().size;
     const UXEdgeInsets bars = safeAreaInsets();
-    const size_t lines = text_.empty() ? 0 : kq::detail::wrappedLineCount(styledText(), size.width - 2 * kPagePadding);
-    const double height = lines ? 2 * kPagePadding + bars.top + bars.bottom + double(lines) * pageFont()->lineHeight() : 0;
+    const auto lines = pageLines(size.width - 2 * kPagePadding);
+    const double height = lines.empty() ? 0 : 2 * kPagePadding + bars.top + bars.bottom + lines.back().y + lines.back().height;
     scrollView_->setContentSize({size.width, height});
     const double furthest = std::max(0.0, height - size.height);
     if (scrollView_->contentOffset().y > furthest) scrollView_->setContentOffset({0, furthest});
@@ -135,6 +185,11 @@ void UXWebView::loadHTMLStringBaseURL(const std::string& markup, const std::opti
     }
     while (!walker.text.empty() && (walker.text.back() == '\n' || walker.text.back() == ' ')) walker.text.pop_back();
     text_ = std::move(walker.text);
+    const size_t lines = size_t(std::count(text_.begin(), text_.end(), '\n')) + 1;
+    walker.headings.resize(lines);
+    walker.afterBreaks.resize(lines);
+    lineHeadings_ = std::move(walker.headings);
+    lineAfterBreaks_ = std::move(walker.afterBreaks);
     links_ = std::move(walker.links);
     droppedScripts_ = walker.droppedScripts;
     fragment_.clear();
@@ -243,22 +298,29 @@ void UXWebView::_drawAppearanceInContext(UXGraphicsContext& context)
     else if (!backgroundColor())
         kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::whiteColor());
     if (text_.empty()) return;
-    auto text = styledText();
+    const auto text = styledText();
     const double width = size.width - 2 * kPagePadding;
-    // Scrolled: the text from the first line whole below the offset, so the page's last line shows at the furthest one.
-    const double lineHeight = pageFont()->lineHeight();
-    if (const double offset = scrollView_->contentOffset().y; offset > 0 && lineHeight > 0) {
-        const auto lines = UXBreakTextIntoLines(text->string(), pageFont(), width);
-        const size_t first = size_t(std::ceil(offset / lineHeight - 1e-6));
-        if (first >= lines.size()) return;
-        auto rest = UXMutableAttributedString::mutableCopyOf(*text);
-        rest->deleteCharactersInRange({0, std::min(lines[first].range.location, rest->length())});
-        text = rest;
-    }
+    const auto lines = pageLines(width);
+    // Scrolled: from the first line whole below the offset, so the page's last line shows at the furthest one.
+    const double offset = scrollView_->contentOffset().y;
+    size_t first = 0;
+    while (first < lines.size() && lines[first].y < offset - 1e-6) ++first;
+    if (first >= lines.size()) return;
     // The page's scroll view keeps its content clear of the bars over the web view, as a scroll view's insets do.
     const UXEdgeInsets bars = safeAreaInsets();
-    kq::detail::drawWrappedTextInRect(context, text, {kPagePadding, kPagePadding + bars.top, width,
-                                                      size.height - 2 * kPagePadding - bars.top - bars.bottom});
+    const double top = kPagePadding + bars.top, bottom = size.height - kPagePadding - bars.bottom;
+    for (size_t i = first; i < lines.size(); ++i) {
+        const double y = top + lines[i].y - lines[first].y;
+        if (y + lines[i].height > bottom + 0.5) break;
+        // The line's own runs: the text cut to its range, without the spaces and the break it ends on.
+        auto piece = UXMutableAttributedString::mutableCopyOf(*text);
+        const size_t end = std::min(lines[i].range.location + lines[i].range.length, piece->length());
+        piece->deleteCharactersInRange({end, piece->length() - end});
+        piece->deleteCharactersInRange({0, std::min(lines[i].range.location, piece->length())});
+        while (piece->length() > 0 && (piece->string().back() == '\n' || piece->string().back() == ' '))
+            piece->deleteCharactersInRange({piece->length() - 1, 1});
+        if (piece->length() > 0) context.drawText(piece, {kPagePadding, y, width, lines[i].height});
+    }
 }
 
 UXAttributedStringRef UXWebView::styledText()
@@ -268,10 +330,25 @@ UXAttributedStringRef UXWebView::styledText()
     attributes.foregroundColor = ink ? cssColor(*ink) : nullptr;
     if (!attributes.foregroundColor) attributes.foregroundColor = UXColor::blackColor();
     auto text = UXMutableAttributedString::initWithString(text_, attributes);
+    // Headings in their sizes.
+    size_t start = 0, unit = 0;
+    for (size_t paragraph = 0; paragraph < lineHeadings_.size() && start <= text_.size(); ++paragraph) {
+        const size_t end = std::min(text_.find('\n', start), text_.size());
+        const size_t units = UXMutableAttributedString::initWithString(text_.substr(start, end - start))->length();
+        if (lineHeadings_[paragraph]) {
+            UXTextAttributes heading = attributes;
+            heading.font = headingFont(lineHeadings_[paragraph]);
+            text->setAttributesRange(heading, {unit, units});
+        }
+        unit += units + 1;
+        start = end + 1;
+    }
     // Each link's first occurrence in the tint.
-    UXTextAttributes link = attributes;
-    link.foregroundColor = kq::detail::effectiveTintColor(*this);
     for (const auto& l : links_)
-        if (auto range = l.text.empty() ? std::nullopt : text->rangeOfString(l.text)) text->setAttributesRange(link, *range);
+        if (auto range = l.text.empty() ? std::nullopt : text->rangeOfString(l.text)) {
+            UXTextAttributes link = text->attributesAtIndex(range->location);
+            link.foregroundColor = kq::detail::effectiveTintColor(*this);
+            text->setAttributesRange(link, *range);
+        }
     return text;
 }

@@ -96,15 +96,17 @@ public:
 
     // The page scrolls as in a scroll view over the whole web view: its content is the page's text at the
     // view's width, and a finger drags it while the text is taller than the view (a shorter page leaves its
-    // touches to what lies under it). Pictures move the text by whole lines.
+    // touches to what lies under it). Pictures move the text by whole lines. The text is set as blocks: the
+    // headings (h1 to h6) bold, the first two larger than the text, space between paragraphs and more above a
+    // heading, none after a line break.
     const std::shared_ptr<UXScrollView>& scrollView() const { return scrollView_; }
     void layoutSubviews() override;
 
     // Test face: a tap on the link at `index`; false when there is no such link.
     bool _tapLinkAtIndex(size_t index);
 
-    // Pictures: the page's text wrapped from the top (below the bars over the view), its links in the tint, in
-    // the body colours the app styled (its user style sheet's body rule, or a plain assignment to
+    // Pictures: the page's text set from the top (below the bars over the view), its headings in their sizes,
+    // its links in the tint, in the body colours the app styled (its user style sheet's body rule, or a plain assignment to
     // document.body.style in its scripts).
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
@@ -113,6 +115,13 @@ protected:
 
 private:
     bool ask(const std::string& url, UXWebViewNavigationType kind);
+    // One line of the page as it is set at a width: its UTF-16 range in the text, its top below the page's
+    // first line and its height.
+    struct PageLine {
+        UXRange range;
+        double y = 0, height = 0;
+    };
+    std::vector<PageLine> pageLines(double width);
     // The page's text as it draws: the body colours, its links in the tint.
     UXAttributedStringRef styledText();
     void updateContentSize();
@@ -123,6 +132,9 @@ private:
     bool detectsPhoneNumbers_ = true;
     int scrollIndicatorFlashes_ = 0;
     std::string text_;
+    // Per line of the text: its heading level (0: none), and whether it follows a line break in its block.
+    std::vector<int> lineHeadings_;
+    std::vector<bool> lineAfterBreaks_;
     std::vector<UXWebViewLink> links_;
     size_t droppedScripts_ = 0;
     std::vector<std::string> evaluated_;

@@ -111,7 +111,10 @@ TEST_F(ZEBVokraPagesTests, TheAskingAndTheNoticePagesTakeTheirStyleAndTexts) {
     EXPECT_EQ(asking->style(), 86u);
     EXPECT_TRUE(asking->languageSupported());
     EXPECT_EQ(asking->detailString(), "Ask Vokra on your watch: raise your wrist and speak.");
-    EXPECT_EQ(asking->detailTitleString(), "About Vokra and Privacy");
+    EXPECT_EQ(asking->detailTitleString(), "What Is Vokra?");
+    // It asks: accept filled, decline and about beneath, and no OK.
+    EXPECT_TRUE(asking->suggestedChoiceButton() && asking->alternateChoiceButton() && asking->learnMoreButton());
+    EXPECT_FALSE(asking->okayButton());
     EXPECT_TRUE(log().contains("Vokra disabled on Phone; Setting FYI: NO, and _languageSupported: (1); "));
 
     // The notice: on, but the phone's language is not offered; the text follows the assistant's own language.
@@ -124,7 +127,11 @@ TEST_F(ZEBVokraPagesTests, TheAskingAndTheNoticePagesTakeTheirStyleAndTexts) {
         EXPECT_EQ(notice->style(), 96u);
         EXPECT_EQ(notice->languageSupported(), supported);
         EXPECT_EQ(notice->detailString(), supported ? "Ask Vokra on your watch: raise your wrist and speak." : "Vokra is not available on this watch.");
-        EXPECT_EQ(notice->detailTitleString(), supported ? "About Vokra and Privacy" : "Vokra Not Available");
+        EXPECT_EQ(notice->detailTitleString(), supported ? "What Is Vokra?" : "Vokra Not Available");
+        // A notice offers only its OK: there is nothing to turn on from it.
+        EXPECT_FALSE(notice->suggestedChoiceButton() || notice->alternateChoiceButton() || notice->learnMoreButton());
+        ASSERT_TRUE(notice->okayButton());
+        EXPECT_EQ(notice->okayButton()->titleForState(UXControlState::Normal), "OK");
         EXPECT_TRUE(log().contains("Vokra enabled on Phone; Setting FYI: (YES), and _languageSupported: (" +
                                    std::to_string(supported ? 1 : 0) + "); "));
         engine->calls.clear();

@@ -40,7 +40,9 @@ TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThrou
     // The assistant's page told of it in its summary style; dictation, accepted, is on from then on.
     const size_t vokra = log.find("Opt-in page ZEBVokraOptinViewController: ");
     ASSERT_NE(vokra, std::string::npos);
-    EXPECT_NE(log.substr(vokra, log.find('\n', vokra) - vokra).find(" style 96;"), std::string::npos) << log;
+    // The assistant's notice offers what applies: its OK alone.
+    const std::string vokraLine = log.substr(vokra, log.find('\n', vokra) - vokra);
+    EXPECT_TRUE(vokraLine.ends_with(" style 96; buttons okay=OK")) << vokraLine;
     EXPECT_EQ(KQPlist::read(root() + "/var/owner/Library/Preferences/com.orvane.assistant.support.plist")
                   .dictionaryValue()
                   .get("Dictation Enabled")

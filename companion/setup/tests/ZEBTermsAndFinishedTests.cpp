@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/core/KQClassTesting.h"
@@ -641,6 +643,16 @@ TEST_F(ZEBSetupFinishedTests, TheSyncingWatchIsDrawnAtItsSizeWithItsProgressInsi
     EXPECT_DOUBLE_EQ(percent.midX(), progress.width() / 2);
     EXPECT_DOUBLE_EQ(percent.midY(), progress.height() / 2);
     EXPECT_GE(page->appTitleLabel()->frame().y(), watch->frame().maxY());
+    // No face under the ring: the screen stays dark.
+    EXPECT_FALSE(watch->showsPlainFace());
+    EXPECT_TRUE(watch->watchScreenImageView()->isHidden());
+    // The title stands on its baseline (95 on this screen class); the watch 4 points below where its first frame ended.
+    const auto& title = page->titleLabel();
+    EXPECT_DOUBLE_EQ(title->frame().y() + title->firstBaseline(), 95);
+    EXPECT_DOUBLE_EQ(watch->frame().y(), std::floor(0.12 * 667) + title->frame().height() + 4);
+    EXPECT_GE(watch->frame().y() - title->frame().maxY(), 10) << "clear of the title";
+    // While the watch syncs its back item offers the reset: the chevron, its label and the button over both.
+    EXPECT_EQ(page->navigationItem()->leftBarButtonItem()->customView()->subviews().size(), 3u);
 }
 
 TEST_F(ZEBSetupFinishedTests, TheHoldLastsUntilTheWatchIsPreparedAndIsReleasedOnce) {

@@ -280,6 +280,35 @@ TEST_F(ZEBPairedDeviceListTests, TheActiveWatchURLOpensTheListAndItsSpecialCaseT
     EXPECT_EQ(detail->specifier()->identifier(), ZEBActiveWatchItemID);
 }
 
+// A row's texts stand together, centred beside the illustration: the lines a watch has no text for (here its
+// material, edition and message) take no room.
+TEST_F(ZEBPairedDeviceListTests, ARowsTextsStandTogetherCentredWithoutTheLinesTheWatchLacks) {
+    start({100, 200});
+    page->view()->setFrame({0, 0, 375, 667});
+    UXTestDriver::layout(*page->view());
+    auto cell = std::dynamic_pointer_cast<ZEBPairedDeviceListTableCell>(page->table()->cellForRowAtIndexPath(pathOf(watchRows()[0])));
+    ASSERT_TRUE(cell);
+    const std::string watchName = nameOf(watchRows()[0]);
+    UXTestDriver::layout(*cell);
+    std::vector<std::shared_ptr<UXView>> shown;
+    for (const auto& label : cell->labelStack()->arrangedSubviews())
+        if (!label->isHidden()) shown.push_back(label);
+    ASSERT_EQ(shown.size(), 2u) << "the name and the size";
+    auto name = std::dynamic_pointer_cast<UXLabel>(shown[0]), size = std::dynamic_pointer_cast<UXLabel>(shown[1]);
+    EXPECT_EQ(name->text(), watchName);
+    EXPECT_FALSE(size->text().value_or("").empty());
+    const GRRect stack = cell->labelStack()->convertRectToView(cell->labelStack()->bounds(), cell->contentView().get());
+    const GRRect row = cell->contentView()->bounds();
+    EXPECT_NEAR(stack.height(), cell->labelStack()->sizeThatFits({stack.width(), 0}).height, 0.5) << "not stretched over the row";
+    EXPECT_NEAR(stack.midY(), row.midY(), 1) << "centred in it";
+    EXPECT_NEAR(size->frame().y() + size->firstBaseline(), name->frame().y() + name->lastLineBaseline() + cell->spacingAfterWatchName(), 1)
+        << "the size right under the name";
+    EXPECT_EQ(page->table()->_layoutHeightForRow(pathOf(watchRows()[0])), cell->watchView()->sizeThatFits({}).height + 2 * 23)
+        << "the row: the illustration with its room above and below";
+    const GRRect watch = cell->watchView()->frame();
+    EXPECT_NEAR(cell->labelStack()->frame().x(), watch.maxX() + 24, 0.5) << "the texts 24 points after the illustration";
+}
+
 TEST_F(ZEBPairedDeviceListTests, LargeAccessibilitySizesMoveTheIllustrationAboveTheNameAndTheCheckOutOfTheRow) {
     start({100, 200});
     auto cell = cellOf(watchRows()[0]);

@@ -88,6 +88,9 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(app->settingsSplitViewController()->containerNavigationController(), app->settingsController());
     EXPECT_EQ(app->settingsSplitViewController()->preferredDisplayMode(), UXSplitViewControllerDisplayMode::AllVisible);
     EXPECT_EQ(app->settingsSplitViewController()->preferredStatusBarStyle(), 1);
+    // A compact phone: the split view is collapsed before it first appears, so the rows the list makes when it
+    // replaces the welcome page have their chevrons.
+    EXPECT_TRUE(app->settingsSplitViewController()->isCollapsed());
     EXPECT_NE(app->zizaziController(), nullptr);
     auto defaults = KQUserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults->integerForKey(ZEBPreferenceTimeoutLimitKey), 480);

@@ -105,6 +105,53 @@ void drawTarget(cairo_t* cr, GRSize size, Colour ink)
     }
 }
 
+// A setup page's watch: the band behind the case, the crown at its right, and what the page is about on its
+// dark screen: the glyph on a disc of its colour, or without a glyph the home screen's cluster of app discs.
+void drawScreen(cairo_t* cr, GRSize size, const std::string& name, Colour colour, Colour ink)
+{
+    const double crown = 6, bodyWidth = size.width - 20, bodyHeight = size.height * 0.74;
+    const GRRect body{(size.width - bodyWidth - crown) / 2, (size.height - bodyHeight) / 2, bodyWidth, bodyHeight};
+    const double band = bodyWidth * 0.7;
+    UXCairoAddRoundedRect(cr, body.midX() - band / 2, 0, band, size.height, band * 0.12);
+    fill(cr, colourOf(0x3A3A3C));
+    const Colour steel{0.6, 0.6, 0.6};
+    UXCairoAddRoundedRect(cr, body.maxX() - 1, body.y() + bodyHeight * 0.3, crown + 1, bodyHeight * 0.16, crown / 2);
+    fill(cr, steel);
+    UXCairoAddRoundedRect(cr, body.x(), body.y(), bodyWidth, bodyHeight, bodyWidth * 0.24);
+    fill(cr, steel);
+    const double bezel = 10;
+    const GRRect screen{body.x() + bezel, body.y() + bezel, bodyWidth - 2 * bezel, bodyHeight - 2 * bezel};
+    UXCairoAddRoundedRect(cr, screen.x(), screen.y(), screen.width(), screen.height(), screen.width() * 0.18);
+    fill(cr, {0, 0, 0});
+    const GRPoint centre{screen.midX(), screen.midY()};
+    if (name.empty()) {
+        // The home screen: a disc in the middle and two rings of app discs round it, each in its own colour.
+        constexpr uint32_t apps[] = {0xFF3B30, 0xFF9500, 0xFFCC00, 0x34C759, 0x5AC8FA, 0x007AFF, 0x5856D6, 0xAF52DE, 0xFF2D55,
+                                     0x8E8E93, 0x30B0C7, 0xA2845E, 0x64D2FF, 0xFF6482, 0x32D74B, 0xBF5AF2, 0xFFD60A, 0x0A84FF,
+                                     0xFF9F0A};
+        const double radius = screen.width() * 0.08, step = radius * 2.5;
+        size_t next = 0;
+        for (int ring = 0; ring <= 2; ++ring) {
+            const int count = ring == 0 ? 1 : 6 * ring;
+            for (int i = 0; i < count; ++i) {
+                // On a ring of hexagonal cells: the six corners, and between them the cells along each side.
+                const int side = ring == 0 ? 0 : i / ring, along = ring == 0 ? 0 : i % ring;
+                const double a0 = M_PI / 3 * side, a1 = M_PI / 3 * (side + 1);
+                const double x = ring * (std::cos(a0) + (std::cos(a1) - std::cos(a0)) * along / std::max(ring, 1));
+                const double y = ring * (std::sin(a0) + (std::sin(a1) - std::sin(a0)) * along / std::max(ring, 1));
+                cairo_arc(cr, centre.x + x * step, centre.y + y * step, radius, 0, 2 * M_PI);
+                fill(cr, colourOf(apps[next++ % std::size(apps)]));
+            }
+        }
+        return;
+    }
+    const double disc = screen.width() * 0.62;
+    cairo_arc(cr, centre.x, centre.y, disc / 2, 0, 2 * M_PI);
+    fill(cr, colour);
+    const double side = disc * 0.58;
+    glyph(cr, name, {centre.x - side / 2, centre.y - side / 2, side, side}, ink);
+}
+
 void draw(cairo_t* cr, const KQArtwork& artwork)
 {
     const GRSize size = KQArtworkSize(artwork);
@@ -140,6 +187,9 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
         break;
     case KQArtworkKind::Target:
         drawTarget(cr, size, ink);
+        break;
+    case KQArtworkKind::Screen:
+        drawScreen(cr, size, artwork.glyph, colour, ink);
         break;
     case KQArtworkKind::PlayButton: {
         // The triangle's weight sits left of its box: moved right a little so it looks centred.
@@ -224,6 +274,7 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::ListIcon: return {24, 24};
     case KQArtworkKind::PlayButton: return {56, 56};
     case KQArtworkKind::Target: return {320, 568};
+    case KQArtworkKind::Screen: return {140, 200};
     }
     return {};
 }
@@ -293,7 +344,7 @@ const std::vector<KQArtwork>& KQArtworkTable()
                {"AppLayout", "NineDots", 0x2C2C2E}});
         // The square icons the companion app's code names for rows ("squareIconName", the partner row's icon).
         icons("companion/resources/", "",
-              {{"LaurexIcon", "Star", 0xC9A227},
+              {{"LaurexIcon", "Star", 0xC9A227, "com.orvane.laurex.tocksetapp"},
                {"contacts-v3", "PersonInRing", 0xB08D6A},
                {"contacts-v4", "PersonInRing", 0xA0A0A8, "com.orvane.MobileCardfile"},
                {"clock", "Clock", 0x1C1C1E, "com.orvane.VeskaAlarm"},
@@ -348,6 +399,27 @@ const std::vector<KQArtwork>& KQArtworkTable()
                 carrier.colour = 0x8E8E93;
                 rows.push_back(carrier);
             }
+        // The setup pages' watches, one per watch generation a page asks for (the opt-in pages add "-v2", "-v3" or
+        // "-v4" by the watch's version): what each page is about on the watch's screen.
+        struct SetupScreen {
+            const char* name;
+            const char* glyph;
+            uint32_t colour;
+            std::initializer_list<const char*> generations;
+            uint32_t ink = 0xFFFFFF;
+        };
+        for (const SetupScreen& screen : {SetupScreen{"Diagnostics", "RisingLineChart", 0x0A84FF, {""}},
+                                          SetupScreen{"Location", "FoldedMap", 0x2FA8DC, {""}},
+                                          SetupScreen{"Loopra", "", 0, {"", "-v3", "-v4"}},
+                                          SetupScreen{"Vokra", "Microphone", 0x5E5CE6, {"", "-v3"}},
+                                          SetupScreen{"Passcode", "Padlock", 0xAF52DE, {"", "-v2", "-v4"}},
+                                          SetupScreen{"LongPasscode", "Keypad", 0xAF52DE, {"", "-v4"}},
+                                          SetupScreen{"Rivora", "ThreeRings", 0x1C1C1E, {""}, 0xFA114F},
+                                          SetupScreen{"SOS", "SosLetters", 0xC4161C, {"", "-RTL"}},
+                                          SetupScreen{"MagicCode", "ChainLink", 0x00A79D, {""}}})
+            for (const char* generation : screen.generations)
+                rows.push_back(make(std::string("companion/resources/DeviceAssets/Screen-") + screen.name + generation, K::Screen,
+                                    screen.glyph, screen.colour, "", screen.ink));
         // The heart-rate pane's header: the heart on the heart-rate red.
         rows.push_back(make("settings-panes/CardioraSettings/Resources/heart_only", K::Icon, "Heart", 0xE8364A));
         // The health app's play button over a poster (multiplied over its white disc).

@@ -1,7 +1,7 @@
 #pragma once
 
 // The artwork the tree ships for the settings rows, the settings panes, the
-// health categories and their posters, made of the toolkit's glyph set
+// health categories and their posters and the setup pages, made of the toolkit's glyph set
 // (platform/ui/UXGlyphs.h): one table of what each picture shows and
 // where it lies. The generator (icon-artwork) writes the files from it and
 // checks the committed ones against it; the watch simulator draws the watch's
@@ -23,6 +23,8 @@ enum class KQArtworkKind {
     PlayButton,  // the play glyph in dark grey on nothing, 56 points (multiplied over a white disc)
     Target,      // a camera page's targeting frame over a whole screen: the surround dimmed, white corners round a
                  // clear square (its size the screen's)
+    Screen,      // a setup page's watch, 140 × 200: its case and band seen from the front, on its screen the glyph white
+                 // on a disc of its colour, or with no glyph the watch's home of app discs
 };
 
 struct KQArtwork {

@@ -556,6 +556,41 @@ TEST_F(UXPictureTests, AWebPageDrawsInTheBodyColoursTheAppStyled)
     }
 }
 
+// A document draws in blocks: an h1 title and h2 section heads larger and bolder than the text, and space between
+// paragraphs, none after a line break inside one.
+TEST_F(UXPictureTests, AWebPageSetsItsHeadingsInTheirSizesAndSpacesItsParagraphs)
+{
+    auto web = UXWebView::initWithFrame({0, 0, 320, 400});
+    window_->addSubview(web);
+    web->loadHTMLStringBaseURL("<h1>WWWW</h1><h2>WWWW</h2><p>WWWW</p><p>WWWW<br>WWWW</p>", std::nullopt);
+    paint();
+    // The rows with ink, as runs from the top: one per line of the page.
+    struct Run {
+        int top, bottom, right;
+    };
+    std::vector<Run> runs;
+    for (int y = 0; y < 400; ++y) {
+        int right = -1;
+        for (int x = 0; x < 320; ++x)
+            if (near(pixel(x, y), {0, 0, 0}, 100)) right = x;
+        if (right < 0) continue;
+        if (runs.empty() || runs.back().bottom < y - 1) runs.push_back({y, y, right});
+        runs.back().bottom = y;
+        runs.back().right = std::max(runs.back().right, right);
+    }
+    ASSERT_EQ(runs.size(), 5u);
+    auto height = [](const Run& r) { return r.bottom - r.top; };
+    EXPECT_GT(height(runs[0]), height(runs[1])) << "the title above the section head";
+    EXPECT_GT(height(runs[1]), height(runs[2])) << "the section head above the text";
+    EXPECT_GT(runs[0].right, runs[1].right);
+    EXPECT_GT(runs[1].right, runs[2].right);
+    const int lineGap = runs[4].top - runs[3].bottom, paragraphGap = runs[3].top - runs[2].bottom;
+    EXPECT_GE(paragraphGap, lineGap + 6) << "space between paragraphs";
+    EXPECT_GE(runs[2].top - runs[1].bottom, lineGap) << "and below a heading";
+    EXPECT_EQ(web->text(), "WWWW\nWWWW\nWWWW\nWWWW\nWWWW") << "the text itself unchanged";
+    web->removeFromSuperview();
+}
+
 // A page taller than its web view scrolls under a finger, and the picture shows the text the drag brought up; a
 // page that fits leaves the drag to what lies under it.
 TEST_F(UXPictureTests, AWebPageTallerThanItsViewScrollsUnderAFinger)
