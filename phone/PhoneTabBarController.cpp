@@ -291,6 +291,18 @@ void PhoneTabBarController::applyBarLook() {
     auto app = phoneApplication();
     if (!app || app->userInterfaceStyle() != 0) return;
     barTransparent_ = currentTabViewType() == PhoneTabViewTypeKeypad;
+    // The Keypad's pad shows through its bar; every other tab has the standard bar.
+    const auto& bar = tabBar();
+    if (barTransparent_) {
+        bar->setBackgroundImage(UXImage::imageWithOperations({1, 1}, 1, false, {}));
+        bar->setBarTintColor(UXColor::clearColor());
+        bar->setTranslucent(true);
+        bar->_setHidesShadow(true);
+    } else {
+        bar->setBarTintColor(nullptr);
+        bar->_setHidesShadow(false);
+        bar->setBackgroundImage(nullptr);
+    }
 }
 
 bool PhoneTabBarController::tabBarControllerShouldSelectViewController(const std::shared_ptr<UXViewController>& controller) {

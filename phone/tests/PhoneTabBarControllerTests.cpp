@@ -144,6 +144,13 @@ TEST_F(PhoneTabBarControllerTests, WhichTabsExistAndTheDefault) {
     EXPECT_EQ(tabs()->defaultTabViewType(), 4);
     EXPECT_EQ(tabs()->currentTabViewType(), 4) << "nothing stored: the default";
     EXPECT_TRUE(tabs()->isBarTransparent()) << "the Keypad's look";
+    {
+        const auto& bar = tabs()->tabBar();
+        EXPECT_TRUE(bar->backgroundImage() && bar->barTintColor() && bar->barTintColor()->isEqual(*UXColor::clearColor()))
+            << "see-through: an empty background image over a clear tint";
+        EXPECT_TRUE(bar->isTranslucent());
+        EXPECT_TRUE(bar->_hidesShadow());
+    }
 
     PCFavoritesTesting::setAuthorizationStatus(PCAuthorizationStatus::Denied);
     relaunch();
@@ -277,6 +284,9 @@ TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
         << "the tab already shown";
     EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { bar->_tapTab(2); }), 1u);
     EXPECT_FALSE(bar->isBarTransparent());
+    EXPECT_FALSE(bar->tabBar()->backgroundImage()) << "the standard bar again";
+    EXPECT_FALSE(bar->tabBar()->barTintColor());
+    EXPECT_FALSE(bar->tabBar()->_hidesShadow());
     bar->_tapTab(1);
     EXPECT_EQ(recents->viewControllers().size(), 1u) << "popped to the list";
     runUntilIdle();
