@@ -61,6 +61,16 @@ public:
     virtual void applicationDidResume() {}
 };
 
+// What the launch-image snapshot asks of a tab's screen: whether it may be pictured now, getting it ready
+// (the tab bar forwards both to the shown tab's screen), and the image its class names.
+class PhoneSnapshotting {
+public:
+    virtual ~PhoneSnapshotting() = default;
+    virtual bool shouldSnapshot() const = 0;
+    virtual void prepareForSnapshot() {}
+    virtual std::string defaultPNGName() const { return "Default"; }
+};
+
 // What a tab's screen answers the tab bar.
 class PhoneTabViewController {
 public:

@@ -417,13 +417,21 @@ bool PhoneTabBarController::handleUserActivityContinuation(const UXUserActivity&
 }
 
 bool PhoneTabBarController::shouldSnapshot() const {
-    auto* content = PhoneBaseViewControllerOf(viewControllerForTabViewType(currentTabViewType()));
-    return content && content->shouldSnapshot();
+    auto content = viewControllerForTabViewType(currentTabViewType());
+    auto* screen = dynamic_cast<const PhoneSnapshotting*>(content.get());
+    return screen && screen->shouldSnapshot();
 }
 
 void PhoneTabBarController::prepareForSnapshot() {
-    if (auto* content = PhoneBaseViewControllerOf(viewControllerForTabViewType(currentTabViewType())))
-        content->prepareForSnapshot();
+    auto content = viewControllerForTabViewType(currentTabViewType());
+    if (auto* screen = dynamic_cast<PhoneSnapshotting*>(content.get())) screen->prepareForSnapshot();
+}
+
+std::optional<std::string> PhoneTabBarController::defaultPNGName() const {
+    auto selected = UXTabBarController::selectedViewController();
+    auto* screen = dynamic_cast<const PhoneSnapshotting*>(selected.get());
+    if (!screen) return std::nullopt;
+    return screen->defaultPNGName();
 }
 
 void PhoneTabBarController::transitionCompleted() {

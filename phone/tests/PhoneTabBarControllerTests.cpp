@@ -273,6 +273,26 @@ TEST_F(PhoneTabBarControllerTests, ContinuedActivities) {
     EXPECT_EQ(logged("Activity continuity - Play voicemail activity"), 1u);
 }
 
+// The launch image follows the selected tab's class (the keypad's own, "Default" for the lists), and a list is
+// pictured only while it is shown: a page pushed over it stops the snapshot.
+TEST_F(PhoneTabBarControllerTests, TheSuspensionImageIsTheSelectedTabsAndOnlyAShownListIsPictured) {
+    PhoneTabFactories().keypad = savedKeypad_;
+    launch();
+    ASSERT_EQ(tabs()->currentTabViewType(), 4);
+    const KQValue key(UXApplicationSuspendedDefaultImageKey);
+    EXPECT_TRUE(tabs()->shouldSnapshot());
+    EXPECT_EQ(app_->nameOfDefaultImageToUpdateAtSuspension(), std::optional<std::string>("DefaultNumericOnlyDialer"));
+    EXPECT_EQ(app_->_suspendWithSettings({}).get(key).stringValue(), "DefaultNumericOnlyDialer");
+
+    tabs()->switchToTab(1);
+    EXPECT_EQ(app_->nameOfDefaultImageToUpdateAtSuspension(), std::optional<std::string>("Default"));
+    auto favorites = kq::as<UXNavigationController>(tabs()->selectedViewController());
+    favorites->pushViewControllerAnimated(UXViewController::init(), false);
+    EXPECT_FALSE(tabs()->shouldSnapshot());
+    EXPECT_EQ(app_->nameOfDefaultImageToUpdateAtSuspension(), std::nullopt);
+    EXPECT_EQ(app_->_suspendWithSettings({}).get(key).stringValue(), "Default") << "the suspension image still names it";
+}
+
 TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
     launch();
     auto bar = tabs();
