@@ -78,6 +78,12 @@ public:
     virtual int64_t tabViewType() const = 0;
     virtual bool respondsToHandleURL() const { return false; }
     virtual void handleURL(const KQURL& url) { (void)url; }
+    // Asked before the tab bar selects this tab (a tap, the tab already shown included); no keeps the selection.
+    virtual bool tabBarControllerShouldSelectViewController(class UXTabBarController& tabBar)
+    {
+        (void)tabBar;
+        return true;
+    }
     // The list the scroll test scrolls: its collection view, else its table; none without one.
     virtual std::shared_ptr<class UXScrollView> scrollViewForTesting() const { return nullptr; }
 };

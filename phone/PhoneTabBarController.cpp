@@ -306,6 +306,9 @@ void PhoneTabBarController::applyBarLook() {
 }
 
 bool PhoneTabBarController::tabBarControllerShouldSelectViewController(const std::shared_ptr<UXViewController>& controller) {
+    if (auto* tab = dynamic_cast<PhoneTabViewController*>(controller.get());
+        tab && !tab->tabBarControllerShouldSelectViewController(*this))
+        return false;
     if (controller != UXTabBarController::selectedViewController())
         KQNotificationCenter::defaultCenter().postNotificationName(PhoneApplicationDidChangeTabBarSelectionNotification,
                                                                   controller.get());

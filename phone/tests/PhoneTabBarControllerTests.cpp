@@ -273,6 +273,24 @@ TEST_F(PhoneTabBarControllerTests, ContinuedActivities) {
     EXPECT_EQ(logged("Activity continuity - Play voicemail activity"), 1u);
 }
 
+// A tap goes through the tab's own answer first: tapping the shown Contacts tab again pops it to its list and
+// selects nothing (no selection notice); a tap from another tab selects it.
+TEST_F(PhoneTabBarControllerTests, ATapAsksTheTabFirstAndTheShownContactsTabRefusesAndPops) {
+    PhoneTabFactories().contacts = savedContacts_;
+    launch();
+    ASSERT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    auto contacts = kq::as<UXNavigationController>(tabs()->viewControllerForTabViewType(PhoneTabViewTypeContacts));
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_TRUE(tabs()->_tapTab(2)); }), 1u);
+    EXPECT_EQ(tabs()->currentTabViewType(), 3);
+    const auto list = contacts->topViewController();
+    contacts->pushViewControllerAnimated(UXViewController::init(), false);
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_FALSE(tabs()->_tapTab(2)); }), 0u);
+    runUntilIdle();
+    EXPECT_EQ(contacts->topViewController(), list) << "popped to the list";
+    EXPECT_EQ(tabs()->currentTabViewType(), 3);
+}
+
 // The launch image follows the selected tab's class (the keypad's own, "Default" for the lists), and a list is
 // pictured only while it is shown: a page pushed over it stops the snapshot.
 TEST_F(PhoneTabBarControllerTests, TheSuspensionImageIsTheSelectedTabsAndOnlyAShownListIsPictured) {

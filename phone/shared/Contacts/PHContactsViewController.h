@@ -73,7 +73,7 @@ public:
     void setContactsControllerDelegate(const std::shared_ptr<PHContactsControllerDelegate>& d) { delegate_ = d; }
 
     // Selecting this tab when it is already selected pops to the list and answers no.
-    bool tabBarControllerShouldSelectViewController(UXTabBarController& tabBar);
+    bool tabBarControllerShouldSelectViewController(UXTabBarController& tabBar) override;
     bool shouldSaveAndRestoreState() const;
     PCContactRef savedPerson() const;
     void setSavedPerson(const PCContactRef& contact);
