@@ -71,8 +71,9 @@ void XJActivityTodayWidgetView::_updateFigures() {
     auto text = [](const XJQuantityRef& value, const XJQuantityRef& goal, const XJUnitRef& unit, const std::string& symbol) -> std::string {
         if (!value || !unit) return "--";
         const std::string shown = XJFormattedNumber(value->doubleValueForUnit(*unit), 0);
-        const std::string of = goal ? "/" + XJFormattedNumber(goal->doubleValueForUnit(*unit), 0) : "";
-        return shown + of + " " + symbol;
+        std::string out = shown;
+        if (goal) out.append("/").append(XJFormattedNumber(goal->doubleValueForUnit(*unit), 0));
+        return out.append(" ").append(symbol);
     };
     const XJUnitRef energy = active_ ? active_ : XJUnit::unitFromString("kcal");
     figures_[0].second->setText(text(values.activeEnergyBurned, values.activeEnergyBurnedGoal, energy, energy->unitString()));
