@@ -9,6 +9,7 @@
 #include "platform/stores/telephony/WXCallModel.h"
 #include "platform/ui/UXCarPalette.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXImageFlat.h"
 
 namespace {
 struct TypeInfo {
@@ -135,8 +136,7 @@ std::vector<PHDashloInCallButtonRing::Circle> PHDashloInCallButtonRing::drawnCir
 
 void PHDashloInCallButtonRing::drawRect(GRRect) { PHDashloDrawCircles(drawnCircles()); }
 
-void PHDashloDrawCircles(const std::vector<PHDashloInCallButtonRing::Circle>& circles) {
-    auto* context = UXGraphicsGetCurrentContext();
+void PHDashloDrawCircles(const std::vector<PHDashloInCallButtonRing::Circle>& circles, UXGraphicsContext* context) {
     if (!context) return;
     for (const auto& circle : circles) {
         UXGraphicsPath shape;
@@ -193,7 +193,10 @@ std::shared_ptr<PHDashloInCallButton> PHDashloInCallButton::initForButtonType(PH
     auto bundle = KQBundle::mainBundle();
     b->glyphName_ = glyphFor(type, callState);
     b->glyphColor_ = tintFor(type);
-    if (!b->glyphName_.empty()) b->setImageForState(UXImageCallwrightAdditions::phDashloImageNamedInBundle(b->glyphName_, bundle), UXControlState::Normal);
+    if (!b->glyphName_.empty()) {
+        auto glyph = UXImageCallwrightAdditions::phDashloImageNamedInBundle(b->glyphName_, bundle);
+        b->setImageForState(b->glyphColor_ ? UXImageFlatImageWithColor(glyph, b->glyphColor_) : glyph, UXControlState::Normal);
+    }
     if (combined(type) && !b->glyphName_.empty()) {
         b->selectedGlyphName_ = b->glyphName_ + "_selected";
         b->setImageForState(UXImageCallwrightAdditions::phDashloImageNamedInBundle(b->selectedGlyphName_, bundle), UXControlState::Selected);
@@ -215,6 +218,22 @@ std::shared_ptr<PHDashloInCallButton> PHDashloInCallButton::initForButtonType(PH
         image->heightAnchor().constraintEqualToConstant(glyph.height),
     });
     return b;
+}
+
+bool PHDashloInCallButton::_drawsSubviewItself(const UXView& subview) const {
+    return &subview == ring_.get() || UXButton::_drawsSubviewItself(subview);
+}
+
+void PHDashloInCallButton::_drawAppearanceInContext(UXGraphicsContext& context) {
+    // A button draws its glyph in its own look, under its subviews: the ring, a subview behind the glyph, is
+    // painted here first, or its fill would cover the glyph.
+    if (ring_ && !ring_->isHidden()) {
+        context.saveGState();
+        context.translateBy(ring_->frame().x(), ring_->frame().y());
+        PHDashloDrawCircles(ring_->drawnCircles(), &context);
+        context.restoreGState();
+    }
+    UXButton::_drawAppearanceInContext(context);
 }
 
 UXEdgeInsets PHDashloInCallButton::glyphInsetsForButtonType(PHDashloInCallButtonType type) {
@@ -256,6 +275,10 @@ void PHDashloInCallButton::updateToProperIconColor() {
     if (type_ == PHDashloInCallButtonTypeSendToVoicemail || !ring_) return;
     if (ring_->fillColor() && !sameColor(ring_->fillColor(), UXColor::whiteColor())) return;
     glyphColor_ = isSelected() || toggledOn_ || isHighlighted() ? UXCarExtraDarkGrayColor() : UXColor::whiteColor();
+    auto tinted = UXImageFlatImageWithColor(imageForState(UXControlState::Normal), glyphColor_);
+    for (UXControlState state : {UXControlState::Normal, UXControlState::Selected, UXControlState::Highlighted})
+        setImageForState(tinted, state);
+    imageView()->setImage(tinted);
 }
 
 void PHDashloInCallButton::setHighlighted(bool highlighted) {

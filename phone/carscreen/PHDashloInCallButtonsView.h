@@ -72,8 +72,10 @@ private:
     int redraws_ = 0;
 };
 
-// Paints circles into the current graphics context, in order: each filled, or stroked at its line width.
-void PHDashloDrawCircles(const std::vector<PHDashloInCallButtonRing::Circle>& circles);
+// Paints circles into a graphics context (the current one unless another is given), in order: each filled, or
+// stroked at its line width.
+void PHDashloDrawCircles(const std::vector<PHDashloInCallButtonRing::Circle>& circles,
+                         UXGraphicsContext* context = UXGraphicsGetCurrentContext());
 
 class PHDashloInCallButton : public UXButton {
     KQ_CLASS(PHDashloInCallButton, UXButton)
@@ -99,6 +101,9 @@ public:
     static UXEdgeInsets glyphInsetsForButtonType(PHDashloInCallButtonType type);
     // The glyph centred inside the content rectangle less the type's glyph insets.
     GRRect imageRectForContentRect(GRRect contentRect) const override;
+    // Pictures: the ring is painted with the button's look, under its glyph.
+    bool _drawsSubviewItself(const UXView& subview) const override;
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
     void setHighlighted(bool highlighted) override;
     void setEnabled(bool enabled) override;

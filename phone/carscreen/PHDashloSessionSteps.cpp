@@ -29,6 +29,7 @@
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/stores/telephony/WXCallCenter.h"
+#include "platform/ui/UXCarPalette.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPressResponder.h"
 
@@ -99,6 +100,8 @@ public:
     }
     void loadView() override {
         auto root = UXView::initWithFrame({0, 0, 800, 480});
+        // The in-call screen is a page of its own over the menu.
+        root->setBackgroundColor(UXCarExtraDarkGrayColor());
         container_ = PHDashloPhoneCallContainer::initWithFrame({0, 0, 800, 200});
         buttons_ = PHDashloInCallButtonsView::initWithFrame({0, 380, 800, 100});
         root->addSubview(container_);
@@ -122,7 +125,13 @@ public:
         auto list = calls();
         return i < list.size() && list[i]->status() == WXCallStatus::Held;
     }
-    int64_t currentCallState() override { return calls().empty() ? 0 : 1; }
+    // 1 when the call is a VoIP call (an app's, not the system's), 2 for a call of the phone's own.
+    int64_t currentCallState() override {
+        auto list = calls();
+        if (list.empty()) return 0;
+        auto provider = list.front()->provider();
+        return provider && !provider->isSystemProvider() ? 1 : 2;
+    }
     bool isKeypadAllowed() override { return true; }
     bool isKeypadEnabled() override { return true; }
     void inCallButtonWasTapped(PHDashloInCallButton& button) override;

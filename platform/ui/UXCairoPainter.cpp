@@ -491,10 +491,13 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
             const bool tinted = op.color && op.image->renderingMode() == 2;
             // Destination-in keeps what lies beneath at the image's alpha, within the image's rectangle.
             const bool keeps = !tinted && op.blendMode == int64_t(UXBlendMode::DestinationIn);
-            if (tinted || keeps) {
+            // An image whose own record blends (a flat-tinted one) combines only with what it draws itself, never
+            // with what the record it is drawn in holds beneath it.
+            const bool apart = !tinted && !keeps && recordBlends(op.image->operations());
+            if (tinted || keeps || apart) {
                 // A group is as large as the clip: held to the image's rectangle (a point more for a tinted shape's
                 // smoothed edge) it is not a whole picture to clear for every tinted icon.
-                const double margin = keeps ? 0 : 1;
+                const double margin = tinted ? 1 : 0;
                 cairo_rectangle(cr, op.rect.x() - margin, op.rect.y() - margin, op.rect.width() + 2 * margin,
                                 op.rect.height() + 2 * margin);
                 cairo_clip(cr);
@@ -515,6 +518,10 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
                 cairo_set_source(cr, image);
                 cairo_paint(cr);
                 cairo_pattern_destroy(image);
+            }
+            if (apart) {
+                cairo_pop_group_to_source(cr);
+                cairo_paint(cr);
             }
             if (tinted) {
                 cairo_pattern_t* shape = cairo_pop_group(cr);

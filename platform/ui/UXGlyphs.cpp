@@ -331,6 +331,42 @@ const std::vector<Glyph>& glyphs()
              cairo_stroke(cr);
              strokeLines(cr, w, h, {{{0.25, 0.67}, {0.75, 0.67}}});
          }},
+        // The car screen's in-call buttons' own glyphs (hold, merging, splitting and swapping calls).
+        {"PauseBars", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             UXCairoAddRoundedRect(cr, w * 0.24, h * 0.14, w * 0.18, h * 0.72, w * 0.06);
+             UXCairoAddRoundedRect(cr, w * 0.58, h * 0.14, w * 0.18, h * 0.72, w * 0.06);
+             cairo_fill(cr);
+         }},
+        {"MergingArrows", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // Two paths from the lower corners meet and go on up as one.
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h,
+                         {{{0.18, 0.92}, {0.18, 0.78}, {0.5, 0.5}, {0.82, 0.78}, {0.82, 0.92}},
+                          {{0.5, 0.5}, {0.5, 0.1}},
+                          {{0.3, 0.3}, {0.5, 0.1}, {0.7, 0.3}}});
+         }},
+        {"SplittingArrows", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // One path from below parts into two, each on to an upper corner.
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h,
+                         {{{0.5, 0.92}, {0.5, 0.56}},
+                          {{0.18, 0.14}, {0.5, 0.56}, {0.82, 0.14}},
+                          {{0.18, 0.38}, {0.18, 0.14}, {0.42, 0.14}},
+                          {{0.58, 0.14}, {0.82, 0.14}, {0.82, 0.38}}});
+         }},
+        {"LeftAndRightArrows", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // One arrow to the right above one to the left.
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h,
+                         {{{0.1, 0.3}, {0.86, 0.3}},
+                          {{0.68, 0.12}, {0.86, 0.3}, {0.68, 0.48}},
+                          {{0.9, 0.7}, {0.14, 0.7}},
+                          {{0.32, 0.52}, {0.14, 0.7}, {0.32, 0.88}}});
+         }},
         // The glyphs of the settings rows' and health categories' artwork (drawn white on their colour).
         {"Bell", {28, 28},
          [](cairo_t* cr, double w, double h) {

@@ -2,6 +2,8 @@
 
 UXImageRef UXImageFlatImageWithColor(const UXImageRef& image, const UXColorRef& color) {
     if (!image) return nullptr;
+    // A placeholder stays itself, so the picture check still finds the image that is missing.
+    if (image->isPlaceholder()) return image;
     const GRSize size = image->size();
     UXGraphicsBeginImageContextWithOptions(size, false, image->scale());
     UXImageRef result;

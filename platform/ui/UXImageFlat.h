@@ -6,5 +6,5 @@
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
 
-// Nullptr for no image.
+// Nullptr for no image; a placeholder comes back as it is (it shows what is missing).
 UXImageRef UXImageFlatImageWithColor(const UXImageRef& image, const UXColorRef& color);

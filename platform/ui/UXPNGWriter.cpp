@@ -190,6 +190,16 @@ const UXView* drawnTitleOf(UXView& view)
     return nullptr;
 }
 
+// The image view a button draws its image for (one it has made), when it shows an image.
+const UXView* drawnImageOf(UXView& view)
+{
+    auto* button = activeMeter ? kq::as<UXButton>(&view) : nullptr;
+    if (!button || !button->currentImage()) return nullptr;
+    for (const auto& sub : view.subviews())
+        if (kq::as<UXImageView>(sub.get()) && view._drawsSubviewItself(*sub)) return sub->isHidden() ? nullptr : sub.get();
+    return nullptr;
+}
+
 // Paints a record drawn now into a context of `size` (a record that blends
 // combines only with what it draws itself, as a layer's does).
 template <class Draw>
@@ -386,19 +396,40 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
     if (measured) beginInk(cr, view, {{0, 0}, size});
     if (layer && layer->contents()) paintImageFilling(cr, layer->contents(), size, alpha);
     if (auto contents = view.contents()) paintRecordOf(cr, *contents, alpha);
-    if (const UXView* title = drawnTitleOf(view)) {
-        // A button's title is measured apart from the rest of its look (a filled background is no ink of the title's).
+    const UXView* title = drawnTitleOf(view);
+    const UXView* image = drawnImageOf(view);
+    if (title || image) {
+        // A button's title and image are measured apart from the rest of its look (a filled background is no ink of
+        // theirs): the title is its last text, the image the last image drawn before it.
         const auto operations = recorded(size, [&](UXGraphicsContext& context) { view._drawAppearanceInContext(context); });
         size_t text = operations.size();
-        for (size_t i = operations.size(); i-- > 0;)
+        for (size_t i = operations.size(); title && i-- > 0;)
             if (operations[i].kind == UXDrawOperation::Kind::DrawText) {
                 text = i;
                 break;
             }
-        paintOperationsOf(cr, std::vector<UXDrawOperation>(operations.begin(), operations.begin() + std::ptrdiff_t(text)), alpha);
-        beginInk(cr, *title, static_cast<UXButton&>(view)._titleRectForPicture());
-        paintOperationsOf(cr, std::vector<UXDrawOperation>(operations.begin() + std::ptrdiff_t(text), operations.end()), alpha);
-        endInk(*title);
+        size_t picture = text;
+        for (size_t i = text; image && i-- > 0;)
+            if (operations[i].kind == UXDrawOperation::Kind::DrawImage) {
+                picture = i;
+                break;
+            }
+        auto paintRange = [&](size_t from, size_t to) {
+            paintOperationsOf(cr, std::vector<UXDrawOperation>(operations.begin() + std::ptrdiff_t(from), operations.begin() + std::ptrdiff_t(to)),
+                              alpha);
+        };
+        paintRange(0, picture);
+        if (picture < text) {
+            beginInk(cr, *image, image->frame());
+            paintRange(picture, picture + 1);
+            endInk(*image);
+            paintRange(picture + 1, text);
+        }
+        if (title) {
+            beginInk(cr, *title, static_cast<UXButton&>(view)._titleRectForPicture());
+            paintRange(text, operations.size());
+            endInk(*title);
+        }
     } else {
         paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { view._drawAppearanceInContext(context); });
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXCarPalette.h"
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/ui/UXPNGWriter.h"
 
 namespace {
@@ -40,6 +41,7 @@ protected:
         view_ = nullptr;
         host_ = nullptr;
         KQTestEnvironment::TearDown();
+        KQBundle::setMainBundle(nullptr);
     }
     std::vector<PHDashloInCallButtonType> types() const {
         std::vector<PHDashloInCallButtonType> out;
@@ -299,5 +301,41 @@ TEST_F(InCallButtonsTest, TheRingIsPaintedUnderTheGlyphAboveTheCaption) {
     EXPECT_NEAR(p[2], red->red() * 255, 8);
     EXPECT_NEAR(p[1], red->green() * 255, 8);
     EXPECT_NEAR(p[0], red->blue() * 255, 8);
+    UXReleasePictureCaches();
+}
+
+// Every glyph the buttons name ships with the phone app, in every call state, and a glyph the button tints takes
+// its colour: a toggled-on Mute's microphone turns extra dark grey over its white disc.
+TEST_F(InCallButtonsTest, EveryButtonFindsItsGlyphsAndTintsThem) {
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_TEST_CALLWRIGHT_RESOURCES));
+    for (PHDashloInCallButtonType type = 0; type <= 17; ++type)
+        for (int64_t state = 1; state <= 4; ++state) {
+            auto b = PHDashloInCallButton::initForButtonType(type, state);
+            for (UXControlState shown : {UXControlState::Normal, UXControlState::Selected}) {
+                auto image = b->imageForState(shown);
+                ASSERT_TRUE(image) << type << " in state " << state;
+                EXPECT_FALSE(image->isPlaceholder()) << image->placeholderName();
+            }
+        }
+
+    auto window = UXWindow::initWithFrame({0, 0, 75, 75});
+    window->setBackgroundColor(UXColor::blackColor());
+    auto mute = PHDashloInCallButton::initForButtonType(PHDashloInCallButtonTypeMute, 2);
+    window->addSubview(mute);
+    window->layoutIfNeeded();
+    mute->layoutIfNeeded();
+    // Inside the microphone's capsule, a little above the middle of the glyph.
+    const GRRect glyph = mute->imageView()->convertRectToView(mute->imageView()->bounds(), window.get());
+    auto sample = [&] {
+        auto picture = UXViewPictureImage(*window);
+        EXPECT_TRUE(picture && picture->bitmap());
+        const auto& bitmap = *picture->bitmap();
+        return int(bitmap.pixels[(size_t(glyph.minY() + 8) * bitmap.width + size_t(glyph.midX())) * 4 + 1]);
+    };
+    EXPECT_GT(sample(), 240) << "white on the dark row";
+    mute->setToggledOn(true);
+    EXPECT_NEAR(sample(), UXCarExtraDarkGrayColor()->green() * 255, 8) << "dark on the white disc";
+    mute->setToggledOn(false);
+    EXPECT_GT(sample(), 240);
     UXReleasePictureCaches();
 }

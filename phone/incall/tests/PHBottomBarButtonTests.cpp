@@ -4,6 +4,7 @@
 
 #include "phone/incall/PHBottomBarButton.h"
 #include "phone/shared/PHUIConfiguration.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScreenTesting.h"
@@ -16,6 +17,10 @@ bool same(const UXColorRef& a, const UXColorRef& b) { return a && b ? a->isEqual
 
 class BottomBarTest : public KQTestEnvironment {
 protected:
+    void TearDown() override {
+        KQTestEnvironment::TearDown();
+        KQBundle::setMainBundle(nullptr);
+    }
     // Drawn images, so colour changes can be seen.
     static UXImageRef glyph() { return UXImage::imageWithOperations({20, 30}, 2, false, {}); }
 };
@@ -77,6 +82,17 @@ TEST_F(BottomBarTest, TheConfigurationTable) {
     auto accept = Config::initWithAction(1);
     EXPECT_EQ(accept->diameter(), Config::defaultWidth());
     EXPECT_EQ(accept->callState(), 2);
+}
+
+// The end button's glyph ships with the app for a VoIP call as for any other: no placeholder stands in.
+TEST_F(BottomBarTest, TheEndGlyphOfEveryCallShipsWithTheApp) {
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_TEST_CALLWRIGHT_RESOURCES));
+    for (int64_t callState : {PHBottomBarCallStateTelephony, PHBottomBarCallStateVoIP}) {
+        auto end = Config::initWithActionDiameterCallState(9, 60, callState);
+        ASSERT_TRUE(end && end->icon()) << callState;
+        EXPECT_FALSE(end->icon()->isPlaceholder()) << *end->iconName();
+    }
+    EXPECT_FALSE(Config::imageForActionCallState(9, PHBottomBarCallStateVoIP)->isPlaceholder());
 }
 
 TEST_F(BottomBarTest, MetricsFollowTheScreensClasses) {

@@ -12,6 +12,7 @@
 
 #include "platform/ui/UXCairoBitmap.h"
 #include "platform/ui/UXCairoShapes.h"
+#include "platform/ui/UXCarPalette.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXGlyphs.h"
@@ -152,6 +153,26 @@ void drawScreen(cairo_t* cr, GRSize size, const std::string& name, Colour colour
     glyph(cr, name, {centre.x - side / 2, centre.y - side / 2, side, side}, ink);
 }
 
+// Two discs side by side, each with its glyph; focused, they shrink inside the car's teal ring round both, the gap
+// between ring and disc a focused call button's (its 42-point disc inside its 49-point halo).
+void drawDiscPair(cairo_t* cr, GRSize size, const KQArtwork& artwork, bool focused)
+{
+    const double half = size.height / 2, radius = half - (focused ? 5 : 2), side = size.height * 0.52;
+    const Colour ink = colourOf(artwork.glyphColour);
+    for (const bool second : {false, true}) {
+        const double x = second ? size.width - half : half;
+        cairo_arc(cr, x, half, radius, 0, 2 * M_PI);
+        fill(cr, colourOf(second ? artwork.secondColour : artwork.colour));
+        glyph(cr, second ? artwork.secondGlyph : artwork.glyph, {x - side / 2, half - side / 2, side, side}, ink);
+    }
+    if (!focused) return;
+    const auto teal = UXCarTealColor();
+    cairo_set_source_rgb(cr, teal->red(), teal->green(), teal->blue());
+    cairo_set_line_width(cr, 3);
+    UXCairoAddRoundedRect(cr, 1.5, 1.5, size.width - 3, size.height - 3, half - 1.5);
+    cairo_stroke(cr);
+}
+
 void draw(cairo_t* cr, const KQArtwork& artwork)
 {
     const GRSize size = KQArtworkSize(artwork);
@@ -190,6 +211,10 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
         break;
     case KQArtworkKind::Screen:
         drawScreen(cr, size, artwork.glyph, colour, ink);
+        break;
+    case KQArtworkKind::DiscPair:
+    case KQArtworkKind::DiscPairFocused:
+        drawDiscPair(cr, size, artwork, artwork.kind == KQArtworkKind::DiscPairFocused);
         break;
     case KQArtworkKind::PlayButton: {
         // The triangle's weight sits left of its box: moved right a little so it looks centred.
@@ -275,6 +300,8 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::PlayButton: return {56, 56};
     case KQArtworkKind::Target: return {320, 568};
     case KQArtworkKind::Screen: return {140, 200};
+    case KQArtworkKind::DiscPair:
+    case KQArtworkKind::DiscPairFocused: return {100, 50};
     }
     return {};
 }
@@ -482,6 +509,65 @@ const std::vector<KQArtwork>& KQArtworkTable()
         // The sharing tab's inbox button (a template: the bar tints it; its badge stands beside it).
         rows.push_back(make("fitness/resources/ContactsBarButton", K::ListIcon, "PersonInRing", 0xFFFFFF));
         rows.back().size = {25, 25};
+        // The phone app's call buttons.
+        {
+            auto rgb = [](const UXColorRef& c) {
+                return uint32_t(std::lround(c->red() * 255)) << 16 | uint32_t(std::lround(c->green() * 255)) << 8 |
+                       uint32_t(std::lround(c->blue() * 255));
+            };
+            const uint32_t white = 0xFFFFFF, red = rgb(UXCarRedColor()), green = rgb(UXCarGreenColor());
+            const uint32_t voipBlue = 0x3478F6, holdGrey = 0x8E8E93;  // a VoIP call's answer colour; a held call's
+            const std::string folder = "phone/resources/";
+            // The car's in-call buttons (named by their button types): each ring's glyph alone, in the colour the
+            // button tints it, 30 points inside its 52-point disc (the handsets, thin in their boxes, more; the thin
+            // cross and plus less, as heavy as the rest).
+            struct RingGlyph {
+                const char* name;
+                const char* glyph;
+                uint32_t colour;
+                double side = 30;
+            };
+            const RingGlyph ringGlyphs[] = {
+                {"end", "HandsetLaidDown", white, 34},           {"end_voip", "HandsetLaidDown", white, 34},
+                {"decline_glyph", "HandsetLaidDown", white, 34}, {"decline_glyph_voip", "HandsetLaidDown", white, 34},
+                {"answer_glyph", "Handset", white, 34},          {"answer_glyph_voip", "Handset", white, 34},
+                {"mute", "Microphone", white},                   {"keypad", "Keypad", white},
+                {"addcall", "Plus", white, 22},                  {"decline", "Cross", white, 22},
+                {"merge", "MergingArrows", white},               {"swap", "LeftAndRightArrows", white},
+                {"split", "SplittingArrows", white},             {"hold", "PauseBars", white},
+                {"decline_message", "SpeechBubble", white},      {"decline_to_voicemail", "TapeReels", red},
+            };
+            for (const auto& ring : ringGlyphs) {
+                rows.push_back(make(folder + "dashlo_incall_button_" + ring.name, K::ListIcon, ring.glyph, ring.colour));
+                rows.back().size = {ring.side, ring.side};
+            }
+            // The combined answer buttons, drawn whole (they have no ring): what becomes of the current call on the
+            // left (ended, held, or the held one ended), answering on the right, blue where the incoming call is a
+            // VoIP call; "_selected" is the focused and selected look.
+            struct Pair {
+                const char* name;
+                const char* glyph;
+                uint32_t colour;
+                bool voipAnswer;
+            };
+            const Pair pairs[] = {
+                {"end_and_answer", "HandsetLaidDown", red, false},     {"end_and_answervoip", "HandsetLaidDown", red, true},
+                {"endvoip_and_answer", "HandsetLaidDown", red, false}, {"endvoip_and_answervoip", "HandsetLaidDown", red, true},
+                {"hold_and_answer", "PauseBars", holdGrey, false},     {"hold_and_answervoip", "PauseBars", holdGrey, true},
+                {"end_held_and_answer", "PauseBars", red, false},      {"end_held_and_answervoip", "PauseBars", red, true},
+            };
+            for (const auto& pair : pairs)
+                for (K kind : {K::DiscPair, K::DiscPairFocused}) {
+                    rows.push_back(make(folder + "dashlo_incall_button_" + pair.name + (kind == K::DiscPairFocused ? "_selected" : ""),
+                                        kind, pair.glyph, pair.colour));
+                    rows.back().secondGlyph = "Handset";
+                    rows.back().secondColour = pair.voipAnswer ? voipBlue : green;
+                }
+            // The in-call page's end button of a VoIP call: the end glyph white, as the red button tints it, as
+            // large as the ordinary end glyph.
+            rows.push_back(make(folder + "end_call_voip", K::ListIcon, "HandsetLaidDown", white));
+            rows.back().size = {30, 30};
+        }
         return rows;
     }();
     return table;

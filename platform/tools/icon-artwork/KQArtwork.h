@@ -1,7 +1,7 @@
 #pragma once
 
 // The artwork the tree ships for the settings rows, the settings panes, the
-// health categories and their posters and the setup pages, made of the toolkit's glyph set
+// health categories and their posters, the setup pages and the phone's call buttons, made of the toolkit's glyph set
 // (platform/ui/UXGlyphs.h): one table of what each picture shows and
 // where it lies. The generator (icon-artwork) writes the files from it and
 // checks the committed ones against it; the watch simulator draws the watch's
@@ -25,6 +25,9 @@ enum class KQArtworkKind {
                  // clear square (its size the screen's)
     Screen,      // a setup page's watch, 140 × 200: its case and band seen from the front, on its screen the glyph white
                  // on a disc of its colour, or with no glyph the watch's home of app discs
+    DiscPair,    // two call buttons' discs side by side, 100 × 50: the first in its colour with its glyph, the second
+                 // in secondColour with secondGlyph, both glyphs in glyphColour (the car's combined answer buttons)
+    DiscPairFocused,  // the same pair inside the car's teal focus ring, its discs smaller, as a focused ring draws its disc
 };
 
 struct KQArtwork {
@@ -38,6 +41,9 @@ struct KQArtwork {
     uint32_t glyphColour = 0xFFFFFF;
     // The picture's size in points where it is not its kind's (a Target's screen, a larger glyph).
     GRSize size{};
+    // A DiscPair's second disc.
+    std::string secondGlyph;
+    uint32_t secondColour = 0;
 };
 
 // Every picture, in a fixed order.

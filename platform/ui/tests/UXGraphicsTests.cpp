@@ -99,6 +99,7 @@ TEST_F(UXGraphicsTests, ApplicationIconRenderingHasTheVariantsSizeAndRoundedCorn
 #include <fstream>
 #include <iterator>
 
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXSession.h"
@@ -258,6 +259,23 @@ TEST_F(UXGraphicsTests, AFlatImageShowsOnlyItsShapeInItsColour)
     EXPECT_GT(red(10, 10), 240) << "the shape in white";
     EXPECT_LT(red(10, 3), 16) << "around it the green shows, not the colour's square";
     EXPECT_GT(green(10, 3), 240);
+    // Drawn over a button's red background image, the flat image keeps the red around its shape.
+    auto redBitmap = std::make_shared<KQBitmap>();
+    redBitmap->width = redBitmap->height = 20;
+    redBitmap->pixels.assign(20 * 20 * 4, 255);
+    for (size_t i = 0; i < redBitmap->pixels.size(); i += 4) redBitmap->pixels[i] = redBitmap->pixels[i + 1] = 0;
+    auto button = UXButton::buttonWithType(UXButtonType::Custom);
+    button->setFrame({0, 0, 20, 20});
+    button->setBackgroundImageForState(UXImage::imageWithBitmap(redBitmap), UXControlState::Normal);
+    button->setImageForState(view->image(), UXControlState::Normal);
+    view->removeFromSuperview();
+    window->addSubview(button);
+    picture = UXViewPictureImage(*window);
+    ASSERT_TRUE(picture && picture->bitmap());
+    EXPECT_GT(red(10, 3), 240) << "the background image stays around the shape";
+    EXPECT_GT(green(10, 10), 240) << "the shape in white";
+    auto missing = UXImageFlatImageWithColor(UXImage::placeholderImageNamed("absent-glyph"), UXColor::whiteColor());
+    EXPECT_TRUE(missing->isPlaceholder()) << "a placeholder stays one, so the picture check still finds it";
     UXReleasePictureCaches();
 }
 
