@@ -1,11 +1,10 @@
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "companion/camerapairing/ZEBCameraPairingLog.h"
 #include "companion/internal/ZEBInternalUserStudyAssetManager.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/ui/UXAlertController.h"
@@ -19,15 +18,6 @@ std::shared_ptr<KQUserDefaults> appDefaults() { return KQUserDefaults::initWithS
 
 std::string studyText(const std::string& key) { return ZEBInternalUserStudyAssetManager::text(key); }
 
-// The last case-insensitive occurrence of `needle` in `text`; npos when none.
-size_t findLastCaseInsensitive(const std::string& text, const std::string& needle) {
-    if (needle.empty() || needle.size() > text.size()) return std::string::npos;
-    auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return s;
-    };
-    return lower(text).rfind(lower(needle));
-}
 }  // namespace
 
 uint64_t ZEBMLCaptureDisclosureController::disclosureState() {
@@ -59,11 +49,10 @@ std::shared_ptr<ZEBMLCaptureDisclosureView> ZEBMLCaptureDisclosureView::initWith
     UXTextAttributes plain = UXTextAttributes::withFont(UXFont::systemFontOfSize(14));
     plain.foregroundColor = UXColor::whiteColor();
     auto attributed = UXMutableAttributedString::initWithString(text, plain);
-    const size_t link = findLastCaseInsensitive(text, studyText("CAPTURE_DISCLOSURE_LINK"));
-    if (link != std::string::npos) {
+    if (const auto link = ZEBLastRangeOfStringIgnoringCase(text, studyText("CAPTURE_DISCLOSURE_LINK"))) {
         UXTextAttributes tinted = UXTextAttributes::withFont(UXFont::systemFontOfSize(14));
         tinted.foregroundColor = XKTZizaziTintColor();
-        attributed->setAttributesRange(tinted, UXRange{link, studyText("CAPTURE_DISCLOSURE_LINK").size()});
+        attributed->setAttributesRange(tinted, *link);
     }
     view->text_ = UXLabel::initWithFrame({});
     view->text_->setAttributedText(attributed);

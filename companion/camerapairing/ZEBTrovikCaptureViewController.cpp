@@ -208,6 +208,7 @@ std::shared_ptr<ZEBTrovikCaptureViewController> ZEBTrovikCaptureViewController::
 }
 
 ZEBTrovikCaptureViewController::~ZEBTrovikCaptureViewController() {
+    if (successBehavior_) successBehavior_->deactivate();
     if (scannerExpiryTimer_) scannerExpiryTimer_->invalidate();
     if (discoveryExpiryTimer_) discoveryExpiryTimer_->invalidate();
     _stopObservingAll();
@@ -272,6 +273,8 @@ void ZEBTrovikCaptureViewController::viewDidLoad() {
     view()->addSubview(instructionDetail_);
     view()->addSubview(havingTroubleButton_);
     view()->addSubview(transparentNavigationBar_);
+    successBehavior_ = UXNotificationFeedbackGenerator::initWithView(view());
+    successBehavior_->activateWithCompletionBlock();
 }
 
 bool ZEBTrovikCaptureViewController::shouldForceSoftwareUpdateCheck() const {
@@ -796,6 +799,7 @@ void ZEBTrovikCaptureViewController::_fireLockOnAnimation() {
                 if (summary) study->setConfidence(summary->confidence());
                 q->wristSelectionView_->setMode(mode);
                 q->wristSelectionView_->setEnabled(watch != nullptr);
+                if (q->successBehavior_) q->successBehavior_->notificationOccurred(UXNotificationFeedbackType::Success);
                 q->showBackToPairingButton();
             });
     });

@@ -18,6 +18,7 @@
 #include "companion/setup/ZEBTrovikWristSelectionView.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXFeedbackGenerator.h"
 #include "platform/ui/UXViewController.h"
 
 class UXActivityIndicatorView;
@@ -161,6 +162,8 @@ public:
     const std::shared_ptr<ZEBSparwellInstructionView>& userStudyInstructionView() const { return userStudyInstructionView_; }
     const std::shared_ptr<ZEBTrovikWristSelectionView>& wristSelectionView() const { return wristSelectionView_; }
     const std::shared_ptr<UXNavigationBar>& transparentNavigationBar() const { return transparentNavigationBar_; }
+    // The success haptic of the lock-on; made and activated with the view.
+    const std::shared_ptr<UXNotificationFeedbackGenerator>& successBehavior() const { return successBehavior_; }
     const std::shared_ptr<UXBarButtonItem>& cancelItem() const { return cancelItem_; }
     // The cancel item as it shows and takes taps in the page's own bar.
     const std::shared_ptr<UXButton>& cancelButton() const { return cancelButton_; }
@@ -206,6 +209,7 @@ private:
     std::shared_ptr<ZEBSparwellInstructionView> userStudyInstructionView_;
     std::shared_ptr<ZEBTrovikWristSelectionView> wristSelectionView_;
     std::shared_ptr<UXNavigationBar> transparentNavigationBar_;
+    std::shared_ptr<UXNotificationFeedbackGenerator> successBehavior_;
     std::shared_ptr<UXBarButtonItem> cancelItem_;
     std::shared_ptr<UXButton> cancelButton_;
     KQObserverToken runtimeErrorObserver_, alternatePathObserver_, decodeObserver_, internalManualObserver_,

@@ -77,8 +77,13 @@ int ZEBCompareVersionStrings(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string> ZEBLaurexBackgroundResourceForScreenType(int64_t screenType) {
-    if (screenType < 1 || screenType > 4) return std::nullopt;
-    return "LaurexBackground-class" + std::to_string(screenType);
+    switch (screenType) {
+    case 1: return "LaurexBackground-568h@2x";
+    case 2: return "LaurexBackground-667h@2x";
+    case 3: return "LaurexBackground-736h@3x";
+    case 4: return "LaurexBackground-812-M71@3x";
+    default: return std::nullopt;
+    }
 }
 
 std::shared_ptr<ZEBLaurexChoiceViewController> ZEBLaurexChoiceViewController::init() {

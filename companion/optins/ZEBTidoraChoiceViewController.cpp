@@ -243,7 +243,7 @@ void ZEBTidoraChoiceViewController::cellularPlanInfoDidChange(const KQNotificati
 
 void ZEBTidoraChoiceViewController::updateUIFromCellularPlanItems() {
     auto m = manager();
-    titleString();  // the title follows the set-up state
+    updateTitleLabel();  // the title follows the set-up state
     std::shared_ptr<KQCellularPlanItem> consentPlan;
     int64_t consent = 0;
     if (!haveReceivedProxyPlanItems_)

@@ -147,7 +147,7 @@ void ZEBUnlockConfirmationViewController::loadView() {
     ZEBSetupPageViewController::loadView();
     const double size = XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16});
     phoneView_ = ZEBPhoneView::initWithStyle(1);
-    phoneView_->setScreenImageName(XKTCurrentScreenType() == 2 ? "Screen-Unlock-Phone-class2" : "Screen-Unlock-Phone");
+    phoneView_->setScreenImageName(XKTCurrentScreenType() == 2 ? "Screen-Unlock-Phone-667h" : "Screen-Unlock-Phone");
     view()->addSubview(phoneView_);
     watchView_ = ZEBWatchView::initWithStyle(5);
     watchView_->setScreenImageName(mandatory_ ? ZEBDeviceAssetPath("Screen-UnlockMandatory") : unlockArtwork("Screen-Unlock"));

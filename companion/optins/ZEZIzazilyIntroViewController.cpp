@@ -1,8 +1,5 @@
 #include "companion/optins/ZEZIzazilyIntroViewController.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "companion/optins/ZEBOptinLog.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/settingskit/XKTScreenValues.h"
@@ -23,21 +20,6 @@ const bool registeredIntro = ZEBRegisterOptinPage<ZEZIzazilyIntroViewController>
     [] { return ZEZIzazilyIntroViewController::controllerNeedsToRun(); });
 
 bool hasHighBPM(const ZEBDeviceRef& watch) { return VXDeviceSupportsCapability(watch, ZEBCapabilityHighHeartRate); }
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-// UTF-16 units of a UTF-8 text, as attributed-string ranges count.
-size_t utf16Length(const std::string& text) {
-    size_t units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) == 0x80) continue;
-        units += (c >= 0xF0) ? 2 : 1;
-    }
-    return units;
-}
 
 }  // namespace
 
@@ -93,11 +75,10 @@ UXAttributedStringRef ZEZIzazilyIntroViewController::titleWithSubTitle(const std
     UXTextAttributes base = UXTextAttributes::withFont(XKTRegularFontWithSize(kTitleSize));
     base.foregroundColor = UXColor::whiteColor();
     auto title = UXMutableAttributedString::initWithString(full, base);
-    const size_t at = sub.empty() ? std::string::npos : lowered(full).rfind(lowered(sub));
-    if (at != std::string::npos) {
+    if (const auto range = ZEBLastRangeOfStringIgnoringCase(full, sub)) {
         UXTextAttributes small = UXTextAttributes::withFont(UXFont::systemFontOfSize(kSubTitleSize));
         small.foregroundColor = UXColor::whiteColor();
-        title->setAttributesRange(small, {utf16Length(full.substr(0, at)), utf16Length(full.substr(at, sub.size()))});
+        title->setAttributesRange(small, *range);
     }
     return title->immutableCopy();
 }

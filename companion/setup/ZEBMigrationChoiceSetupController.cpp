@@ -12,6 +12,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTScreenValues.h"
+#include "platform/settingskit/XKTSetupColors.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
@@ -55,7 +56,7 @@ GRRect fittedLabelFrame(const UXLabel& label, double width) {
 std::shared_ptr<ZEBMigrationChoiceHeaderView> ZEBMigrationChoiceHeaderView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<ZEBMigrationChoiceHeaderView>(new ZEBMigrationChoiceHeaderView());
     view->_initWithFrame(frame);
-    view->setBackgroundColor(XKTBackgroundColor());
+    view->setBackgroundColor(XKTSetupBackgroundColor());
     view->titleLabel_ = centredLabel("WENLOW_HEADER_TITLE");
     view->titleLabel_->setFont(UXFont::systemFontOfSizeWeight(24, UXFontWeight::Medium));
     view->addSubview(view->titleLabel_);
@@ -78,7 +79,7 @@ GRSize ZEBMigrationChoiceHeaderView::sizeThatFits(GRSize) const {
 std::shared_ptr<ZEBMigrationChoiceFooterView> ZEBMigrationChoiceFooterView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<ZEBMigrationChoiceFooterView>(new ZEBMigrationChoiceFooterView());
     view->_initWithFrame(frame);
-    view->setBackgroundColor(XKTBackgroundColor());
+    view->setBackgroundColor(XKTSetupBackgroundColor());
     view->descriptionLabel_ = centredLabel("WENLOW_FOOTER_DESCRIPTION");
     view->continueButton_ = UXButton::initWithFrame({});
     ZEBSetTitlePillButtonWidth(*view->continueButton_, localized("WENLOW_CONTINUE_BUTTON"),

@@ -99,6 +99,7 @@ public:
     void controllerCancelled();
 
     const std::shared_ptr<UXTableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<ZEBMigrationChoiceHeaderView>& headerView() const { return headerView_; }
     const std::shared_ptr<ZEBMigrationChoiceFooterView>& footerView() const { return footerView_; }
     const std::shared_ptr<ZEBMigrationChoiceDevicePickerViewCell>& listCell() const { return listCell_; }
 

@@ -106,8 +106,9 @@ void ZEBSetupController::displayUpdateControllerAnimatedCompletion(bool animated
 void ZEBSetupController::devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device,
                                                           const std::string& property, const KQValue& fromValue) {
     if (property != VXDevicePropertyMaxPairingCompatibilityVersion) return;
-    KQLogDefault(zeb_setup_log(), "%@ changed from %@ to %@", property, fromValue.description(),
-                 device ? device->valueForProperty(property).description() : std::string("(null)"));
+    const int64_t version = device ? device->valueForProperty(property).integerValue() : 0;
+    KQLogDefault(zeb_setup_log(), "%d %s - Trovik changed Pairing Version from (%@) to (%ld)", __LINE__, __func__,
+                 fromValue.description(), version);
     checkIfUpdateInSetupFlowHasCompleted();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQError.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
@@ -109,6 +110,10 @@ bool ZEBIsPaymentRegistrationSupportedInRegion(std::function<void(bool)> complet
 // The walkie-talkie app's watch app, from its synced settings domain of the
 // watch active at the first call; YES when the key is absent.
 bool ZEBIsWalkieTalkieAppInstalled();
+
+// The last occurrence of `needle` in `text`, ASCII case ignored, as the UTF-16 range that
+// attributed texts count in; none when `needle` is empty or absent.
+std::optional<UXRange> ZEBLastRangeOfStringIgnoringCase(const std::string& text, const std::string& needle);
 
 // Links. Hosts are build settings.
 inline constexpr const char ZEBHelpSiteHost[] = "help.orvane.example";

@@ -65,10 +65,15 @@ std::shared_ptr<UXButton> XKTSetupOptinViewController::makeButton(const std::opt
     return button;
 }
 
-void XKTSetupOptinViewController::loadView() {
-    ZEBSetupPageViewController::loadView();
+void XKTSetupOptinViewController::updateTitleLabel() {
     if (auto title = titleString()) setTitleString(*title);
     if (auto styled = titleAttributedString()) titleLabel()->setAttributedText(styled);
+    if (isViewLoaded()) view()->setNeedsLayout();
+}
+
+void XKTSetupOptinViewController::loadView() {
+    ZEBSetupPageViewController::loadView();
+    updateTitleLabel();
     auto label = [this](UXFontRef font) {
         auto made = UXLabel::initWithFrame({});
         made->setNumberOfLines(0);

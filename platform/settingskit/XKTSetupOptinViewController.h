@@ -71,6 +71,9 @@ public:
     virtual void applyConfirmedOptin(bool choice) { (void)choice; }
     virtual void selectedOptinChoice(bool choice) { (void)choice; }
 
+    // Shows the title the hooks answer now (a page whose title follows its state asks after a change).
+    void updateTitleLabel();
+
     // An alert for the opt-in; its confirmation sends applyConfirmedOptin with the choice, cancel nothing.
     void showOptinConfirmationAlertOptinChoice(const std::string& optinName, bool choice);
 

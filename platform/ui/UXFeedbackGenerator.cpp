@@ -111,6 +111,29 @@ void UXImpactFeedbackGenerator::impactOccurredWithIntensity(double intensity)
     feedback().impacts.push_back(name + " " + value);
 }
 
+std::shared_ptr<UXNotificationFeedbackGenerator> UXNotificationFeedbackGenerator::initWithView(
+    const std::shared_ptr<UXView>& view)
+{
+    auto made = std::shared_ptr<UXNotificationFeedbackGenerator>(new UXNotificationFeedbackGenerator());
+    made->view_ = view;
+    return made;
+}
+
+void UXNotificationFeedbackGenerator::activateWithCompletionBlock(std::function<void()> completion)
+{
+    active_ = true;
+    if (completion) KQQueue::main()->async(std::move(completion));
+}
+
+void UXNotificationFeedbackGenerator::notificationOccurred(UXNotificationFeedbackType type)
+{
+    if (!active_) return;
+    const char* name = type == UXNotificationFeedbackType::Success ? "success"
+                       : type == UXNotificationFeedbackType::Warning ? "warning"
+                                                                      : "error";
+    feedback().impacts.push_back(std::string(name) + " notification");
+}
+
 std::shared_ptr<UXDisplayLink> UXDisplayLink::displayLinkWithTarget(Target target)
 {
     auto made = std::shared_ptr<UXDisplayLink>(new UXDisplayLink());

@@ -60,6 +60,29 @@ private:
     bool active_ = false;
 };
 
+enum class UXNotificationFeedbackType : int64_t { Success = 0, Warning = 1, Error = 2 };
+
+// The haptic of an outcome (a task succeeded, warned or failed), bound to a view: it plays only
+// between activate and deactivate, journalled as "success notification" and the like.
+class UXNotificationFeedbackGenerator : public KQObject {
+    KQ_CLASS(UXNotificationFeedbackGenerator, KQObject)
+
+public:
+    static std::shared_ptr<UXNotificationFeedbackGenerator> initWithView(const std::shared_ptr<UXView>& view);
+    void prepare() {}
+    void notificationOccurred(UXNotificationFeedbackType type);
+    void activateWithCompletionBlock(std::function<void()> completion = {});
+    void deactivate() { active_ = false; }
+    bool isActive() const { return active_; }
+
+protected:
+    UXNotificationFeedbackGenerator() = default;
+
+private:
+    std::weak_ptr<UXView> view_;
+    bool active_ = false;
+};
+
 // Calls its target once a frame while added to the run loop and valid.
 // The drag feedback of a reorder: it plays only while active; the interaction's start and end are
 // journalled with the impacts ("<usage> drag began", "<usage> drag ended").

@@ -9,7 +9,8 @@
 
 namespace UXFeedbackTesting {
 
-// "heavy 1", "light 1", "levelDetent 1": the style or the custom usage, and the intensity.
+// "heavy 1", "light 1", "levelDetent 1": the style or the custom usage, and the intensity;
+// "success notification" (or "warning", "error"): an outcome's haptic.
 std::vector<std::string> impacts();
 void clearImpacts();
 

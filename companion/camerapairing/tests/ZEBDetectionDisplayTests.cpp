@@ -94,6 +94,15 @@ TEST_F(DetectionDisplayTest, TheLinkIsTintedFromTheEndCaseInsensitively) {
     EXPECT_TRUE(tinted.foregroundColor->isEqual(*XKTZizaziTintColor()));
     EXPECT_TRUE(text->attributesAtIndex(0).foregroundColor->isEqual(*UXColor::whiteColor()));
 
+    // Ranges count UTF-16 units: "Schließen · " is 12 of them and 14 bytes.
+    installStudyBundle("Schlie\u00dfen \u00b7 Mehr erfahren", "mehr erfahren");
+    auto accented = ZEBMLCaptureDisclosureView::initWithFrame({})->descriptionText()->attributedText();
+    UXRange link;
+    EXPECT_TRUE(accented->attributesAtIndex(12, &link).foregroundColor->isEqual(*XKTZizaziTintColor()));
+    EXPECT_EQ(link.location, 12u);
+    EXPECT_EQ(link.length, 13u);
+    EXPECT_TRUE(accented->attributesAtIndex(11).foregroundColor->isEqual(*UXColor::whiteColor()));
+
     installStudyBundle("Nothing to see", "missing");
     auto plain = ZEBMLCaptureDisclosureView::initWithFrame({})->descriptionText()->attributedText();
     UXRange whole;

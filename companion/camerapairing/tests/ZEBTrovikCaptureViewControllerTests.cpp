@@ -18,6 +18,7 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXFeedbackTesting.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXApplication.h"
@@ -120,8 +121,10 @@ TEST_F(ZEBTrovikCaptureTests, ACodePairsOutOfBandAndTheWatchsRequestLocksOnWitho
     EXPECT_TRUE(log().contains("Skipped processing code"));
     EXPECT_EQ(requests("metadata Other"), 0u);
 
+    EXPECT_TRUE(UXFeedbackTesting::impacts().empty());
     pairingRequestArrives();
     EXPECT_EQ(requests("pairingShouldContinue"), 1u);
+    EXPECT_EQ(UXFeedbackTesting::impacts(), std::vector<std::string>{"success notification"}) << "the lock-on's haptic";
     EXPECT_FALSE(page->discoveryExpiryTimer());
     ASSERT_TRUE(page->wristSelectionView());
     EXPECT_EQ(page->wristSelectionView()->mode(), 3u);

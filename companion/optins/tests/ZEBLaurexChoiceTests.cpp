@@ -148,8 +148,10 @@ TEST_F(ZEBLaurexChoiceTests, AStoreWithoutTheItemReenablesTheButtons) {
 }
 
 TEST_F(ZEBLaurexChoiceTests, TheBackgroundFollowsTheScreenClassAndTheBarComesBackOnLeaving) {
-    for (int64_t type : {1, 2, 3, 4})
-        EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(type), "LaurexBackground-class" + std::to_string(type));
+    EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(1), "LaurexBackground-568h@2x");
+    EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(2), "LaurexBackground-667h@2x");
+    EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(3), "LaurexBackground-736h@3x");
+    EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(4), "LaurexBackground-812-M71@3x");
     EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(5), std::nullopt);
     EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(0), std::nullopt);
 

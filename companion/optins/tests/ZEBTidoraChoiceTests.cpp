@@ -108,6 +108,18 @@ TEST_F(ZEBTidoraChoiceTests, WaitsForTheFirstNotificationAndNextMovesOnCountingE
     EXPECT_EQ(count(4), 2) << "a new period counts again";
 }
 
+TEST_F(ZEBTidoraChoiceTests, TheTitleFollowsThePlanOnceItIsSetUp) {
+    KQCellularPlanTesting::setPlans(std::nullopt, false);
+    auto page = informed({});
+    EXPECT_EQ(page->titleLabel()->text(), "Cellular");
+    KQCellularPlanTesting::setPlans(std::nullopt, true);
+    KQCellularPlanTesting::postPlanInfoChange();
+    runUntilIdle();
+    ASSERT_EQ(page->state(), State::Continue);
+    EXPECT_EQ(page->titleLabel()->text(), "Cellular Is Set Up");
+    KQCellularPlanTesting::setPlans(std::nullopt, false);
+}
+
 TEST_F(ZEBTidoraChoiceTests, ErrorsAreListedOnceEachInTheOrderFirstSeen) {
     auto first = KQError::make("x", 1), second = KQError::make("y", 2);
     auto page = informed({.useErrors = {first, second, first}});

@@ -126,7 +126,8 @@ TEST_F(ZEBUnlockPagesTests, TheConfirmationPageLaysOutItsIllustrationTextsAndBut
     auto page = show<ZEBUnlockConfirmationViewController>();
     EXPECT_EQ(page->titleString(), ZEBOptinString("UNLOCK_OPTION_TITLE"));
     EXPECT_EQ(page->phoneView()->style(), 1);
-    EXPECT_EQ(page->phoneView()->screenImageName(), "Screen-Unlock-Phone-class2");
+    EXPECT_EQ(page->phoneView()->screenImageName(), "Screen-Unlock-Phone-667h");
+    EXPECT_NE(page->phoneView()->screenImageView()->image(), nullptr) << "the app's picture of that screen";
     EXPECT_EQ(page->watchView()->style(), 5);
     const GRRect phone = page->phoneView()->frame();
     EXPECT_EQ(phone.origin, (GRPoint{47.5, 158}));

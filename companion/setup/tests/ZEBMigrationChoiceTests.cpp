@@ -5,6 +5,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/companionsettings/XKTMigration.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/settingskit/XKTSetupColors.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 
@@ -139,6 +140,15 @@ TEST_F(ZEBMigrationChoiceTests, TheRowIsAsTallAsThePickerUpTo300Points) {
         show(count);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(*page->tableView(), {0, 0}), std::optional<double>(height)) << count;
+    }
+}
+
+TEST_F(ZEBMigrationChoiceTests, TheHeaderAndFooterStandOnTheSetupBackground) {
+    show(2);
+    for (const std::shared_ptr<UXView>& view : std::vector<std::shared_ptr<UXView>>{page->headerView(), page->footerView()}) {
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->backgroundColor(), nullptr);
+        EXPECT_TRUE(view->backgroundColor()->isEqual(*XKTSetupBackgroundColor()));
     }
 }
 

@@ -217,6 +217,7 @@ TEST_F(ZEBSetupUpdateTests, TheFirstBootWaitIsCappedAtTheTotalAndShowsTheElapsed
         EXPECT_TRUE(page->progress.empty()) << "not compatible yet";
         const double started = now();
         becomeCompatible();
+        EXPECT_TRUE(log().contains("Trovik changed Pairing Version from (9) to (10)"));
         ASSERT_TRUE(engine->hasTurnboltDelayTimer());
         ASSERT_EQ(page->progress.size(), 1u);
         EXPECT_NEAR(page->progress[0].first, c.elapsed, 0.01);

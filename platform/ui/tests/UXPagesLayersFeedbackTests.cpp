@@ -182,6 +182,18 @@ TEST_F(UXPagesLayersFeedbackTests, ImpactsAreJournalledAndCustomOnesPlayOnlyWhil
     EXPECT_EQ(UXFeedbackTesting::impacts(), (std::vector<std::string>{"heavy 1", "detent 0.5"}));
 }
 
+TEST_F(UXPagesLayersFeedbackTests, NotificationHapticsPlayOnlyWhileActive)
+{
+    auto generator = UXNotificationFeedbackGenerator::initWithView(UXView::initWithFrame({}));
+    generator->notificationOccurred(UXNotificationFeedbackType::Success);
+    generator->activateWithCompletionBlock();
+    generator->notificationOccurred(UXNotificationFeedbackType::Success);
+    generator->notificationOccurred(UXNotificationFeedbackType::Error);
+    generator->deactivate();
+    generator->notificationOccurred(UXNotificationFeedbackType::Warning);
+    EXPECT_EQ(UXFeedbackTesting::impacts(), (std::vector<std::string>{"success notification", "error notification"}));
+}
+
 TEST_F(UXPagesLayersFeedbackTests, DisplayLinksFireOncePerFrameUntilInvalidated)
 {
     std::vector<double> stamps;
