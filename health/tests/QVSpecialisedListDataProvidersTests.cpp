@@ -361,7 +361,8 @@ TEST_F(QVSpecialisedListDataProvidersTest, StandHoursCountStoodHoursPerDayAndADa
     for (uint64_t i = 0; i < 2; ++i) texts.push_back(days->textForObject(days->objectAtIndexForSection(i, 0)));
     EXPECT_EQ(texts, (std::vector<std::string>{"3", "1"}));
     EXPECT_EQ(days->orderedTimePeriods()[0]->startDate(), at(-24));
-    EXPECT_EQ(days->secondaryTextForObject(days->orderedTimePeriods()[0]), XJFormattedStringForDate(at(-24)));
+    // A day row names its day, with no time of day.
+    EXPECT_EQ(days->secondaryTextForObject(days->orderedTimePeriods()[0]), XJDateStringWithTemplate(at(-24), "yMMMd"));
     EXPECT_NE(days->titleForSection(0), "");
 
     bool ok = false;

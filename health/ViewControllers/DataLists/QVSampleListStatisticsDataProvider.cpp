@@ -120,7 +120,7 @@ std::string QVSampleListStatisticsDataProvider::textForObject(const std::shared_
 
 std::string QVSampleListStatisticsDataProvider::secondaryTextForObject(const std::shared_ptr<const KQObject>& object) {
     auto statistics = std::dynamic_pointer_cast<const XJStatistics>(object);
-    return statistics ? XJDateStringWithTemplate(statistics->startDate(), "yMMMd") : "";
+    return statistics ? QVDayRowDateString(statistics->startDate()) : "";
 }
 
 std::shared_ptr<UXTableViewCell> QVSampleListStatisticsDataProvider::customCellForObjectIndexPathTableView(const std::shared_ptr<const KQObject>&,
@@ -299,6 +299,8 @@ std::shared_ptr<UXViewController> QVSampleListStatisticsDataProvider::viewContro
         XJUIPredicateMatchingPredicates(periodPredicate(statistics->startDate(), statistics->endDate()), defaultPredicate_));
     return QVDataListViewController::initWithDisplayTypeProfileDataProvider(displayType_, profile_, provider);
 }
+
+std::string QVDayRowDateString(const KQDate& day) { return XJDateStringWithTemplate(day, "yMMMd"); }
 
 std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
                                   const XJQuantityRef& quantity) {

@@ -27,6 +27,8 @@ class XJUnitPreferenceController;
 // no-data string without a unit.
 std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
                                   const XJQuantityRef& quantity);
+// The day a row of day totals stands for, without a time of day.
+std::string QVDayRowDateString(const KQDate& day);
 
 // A start and end date with value semantics.
 class QVTimePeriod : public KQObject {

@@ -551,7 +551,7 @@ std::string QVOrvaneStandHourStatisticsListDataProvider::textForObject(const std
 
 std::string QVOrvaneStandHourStatisticsListDataProvider::secondaryTextForObject(const std::shared_ptr<const KQObject>& object) {
     auto period = std::dynamic_pointer_cast<const QVTimePeriod>(object);
-    return period ? XJFormattedStringForDate(period->startDate()) : "";
+    return period ? QVDayRowDateString(period->startDate()) : "";
 }
 
 void QVOrvaneStandHourStatisticsListDataProvider::_removeSamplesInDateRange(const QVTimePeriod& period) {
