@@ -329,11 +329,13 @@ std::vector<XJSampleTypeRef> QVQuantityListStatisticsDataProvider::sampleTypes()
     return type ? std::vector<XJSampleTypeRef>{type} : std::vector<XJSampleTypeRef>{};
 }
 
+std::string QVQuantityListSectionTitle(const XJDisplayType* displayType, const XJUnitPreferenceController* units, std::string unitTitle) {
+    if (displayType && units && XJFormatterIncludesUnitForDisplayTypeInContext(*displayType, XJValueFormattingContextList, *units)) return "";
+    return unitTitle;
+}
+
 std::string QVQuantityListStatisticsDataProvider::titleForSection(uint64_t section) {
-    if (displayType() && unitController() &&
-        XJFormatterIncludesUnitForDisplayTypeInContext(*displayType(), XJValueFormattingContextList, *unitController()))
-        return "";
-    return QVSampleListStatisticsDataProvider::titleForSection(section);
+    return QVQuantityListSectionTitle(displayType().get(), unitController().get(), QVSampleListStatisticsDataProvider::titleForSection(section));
 }
 
 std::string QVQuantityListStatisticsDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {

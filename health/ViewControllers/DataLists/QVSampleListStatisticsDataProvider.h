@@ -29,6 +29,8 @@ std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnit
                                   const XJQuantityRef& quantity);
 // The day a row of day totals stands for, without a time of day.
 std::string QVDayRowDateString(const KQDate& day);
+// A quantity list's section title: none where its row texts already name their unit, else `unitTitle`.
+std::string QVQuantityListSectionTitle(const XJDisplayType* displayType, const XJUnitPreferenceController* units, std::string unitTitle);
 
 // A start and end date with value semantics.
 class QVTimePeriod : public KQObject {

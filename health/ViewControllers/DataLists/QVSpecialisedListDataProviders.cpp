@@ -98,6 +98,10 @@ std::string QVQuantityListDataProvider::textForObject(const std::shared_ptr<cons
     return QVQuantityValueString(displayType().get(), unitController().get(), sample ? sample->quantity() : nullptr);
 }
 
+std::string QVQuantityListDataProvider::titleForSection(uint64_t section) {
+    return QVQuantityListSectionTitle(displayType().get(), unitController().get(), QVSampleListDataProvider::titleForSection(section));
+}
+
 // ---- heart rate variability
 
 namespace {
