@@ -27,8 +27,8 @@ void QVSourceOrderController::setOrderedSourcesDataType(const std::vector<XJSour
     if (!healthStore_) return;
     std::weak_ptr<QVSourceOrderController> weak = std::static_pointer_cast<QVSourceOrderController>(shared_from_this());
     healthStore_->updateOrderedSourcesForObjectTypeCompletion(
-        orderedSources, dataType, [weak, orderedSources, dataType](bool success, KQErrorRef error) {
-            if (!success) KQLogError(XJLogLegacy(), "Error saving source order: %@", error);
+        orderedSources, dataType, [weak, orderedSources, dataType](bool success, KQErrorRef) {
+            if (!success) KQLogError(XJLogLegacy(), "Error saving source order");
             // The observers learn the order the user chose even when the store kept the old one.
             if (!weak.lock()) return;
             KQQueue::main()->async([weak, orderedSources, dataType] {

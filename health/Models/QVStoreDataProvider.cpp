@@ -256,7 +256,7 @@ void QVStoreDataProvider::_loadAppsInfoFromStoreForIdentifierOnLoadingCompletion
     }
     auto& waiting = isRequestingAppsForType_[identifier];
     if (completion) waiting.push_back(std::move(completion));
-    KQLogInfo(XJLogDefault(), "Loading %lu apps from the store", list.size());
+    KQLogInfo(XJLogQuillmere(), "Loading %lu apps from the store", list.size());
 
     auto request = KQStoreLookupRequest::init();
     request->setItemIdentifiers(list);
@@ -291,7 +291,7 @@ void QVStoreDataProvider::finishLookup(const std::string& identifier, const std:
     std::vector<int64_t> identifiers;
     for (const auto& item : items) identifiers.push_back(item->storeItemIdentifier());
     const auto order = _matchOrderOfStoreResultsWithStoreItemIDList(identifiers, list);
-    KQLogInfo(XJLogDefault(), "Received %lu apps from the store", order.size());
+    KQLogInfo(XJLogQuillmere(), "Received %lu apps from the store", order.size());
     StoreRecords records;
     for (size_t index : order) {
         KQDictionary record = items[index]->lookupDictionary();

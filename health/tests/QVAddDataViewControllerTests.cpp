@@ -17,6 +17,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFont.h"
 
 namespace {
 
@@ -128,6 +129,13 @@ TEST_F(QVAddDataViewControllerTest, AddIsDisabledAtOnceSoADoubleTapValidatesOnce
     EXPECT_FALSE(form->savingEnabled());
     EXPECT_FALSE(form->addButton()->_tap()) << "disabled";
     EXPECT_EQ(form->validations, 1);
+
+    // Cancel and Add are plain buttons; Add's title is the bold system font of 17 points.
+    EXPECT_EQ(form->cancelButton()->style(), UXBarButtonItemStyle::Plain);
+    EXPECT_EQ(form->addButton()->style(), UXBarButtonItemStyle::Plain);
+    ASSERT_TRUE(form->addButton()->normalTitleFont());
+    EXPECT_EQ(form->addButton()->normalTitleFont()->pointSize(), 17);
+    EXPECT_EQ(form->addButton()->normalTitleFont()->weight(), UXFontWeight::Bold);
 }
 
 TEST_F(QVAddDataViewControllerTest, OutOfRangeValuesAskFirstConfirmSavesAnywayAndCancelReturnsToTheForm) {

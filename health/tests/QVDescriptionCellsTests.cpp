@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/UXTableAppearance.h"
+
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
 #include "health/tests/QVDataListTestSupport.h"
@@ -17,6 +19,7 @@
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXTableAppearance.h"
 
 namespace {
 
@@ -180,6 +183,7 @@ TEST_F(QVDescriptionCellsTest, TitleBaselinesAreThirtyFourOrFiftyTwoPointsAndSca
     noData->setDisplayTypeText("Steps");
     EXPECT_EQ(noData->textLabel()->text(), "Steps");
     EXPECT_EQ(noData->displayTypeText(), "Steps");
+    EXPECT_EQ(UXLabelHyphenationFactor(*noData->textLabel()), 0.55);
 }
 
 TEST_F(QVDescriptionCellsTest, TheFavouriteSwitchFollowsTheControllerOnlyForTypesThatCanBecomeFavourites) {

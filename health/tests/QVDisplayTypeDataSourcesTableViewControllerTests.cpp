@@ -11,6 +11,7 @@
 #include "health/Views/TableView Cells/QVDataProviderTableViewCell.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJErrorTableViewCell.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -227,6 +228,9 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, FixedOrdersAndEmptyLists
     EXPECT_FALSE(activity->navigationItem()->rightBarButtonItem()) << "no writers";
     EXPECT_EQ(activity->tableView()->cellForRowAtIndexPath({1, 0})->text(), "None");
     EXPECT_EQ(activity->tableView()->cellForRowAtIndexPath({0, 0})->text(), "None");
+    auto other = kq::as<XJErrorTableViewCell>(activity->tableViewCellForRowAtIndexPath(*activity->tableView(), {2, 0}));
+    ASSERT_TRUE(other) << "a section the page does not have";
+    EXPECT_EQ(other->madeByClassName(), "QVDisplayTypeDataSourcesTableViewController");
     EXPECT_FALSE(activity->tableViewShouldHighlightRowAtIndexPath(*activity->tableView(), {1, 0}));
     EXPECT_FALSE(activity->tableViewWillSelectRowAtIndexPath(*activity->tableView(), {1, 0}));
 

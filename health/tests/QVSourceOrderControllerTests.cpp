@@ -1,6 +1,8 @@
 // The source order controller: reads ask the store each time, writes tell
 // every living observer once on the main queue, also after a failed write.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "health/Models/QVSourceOrderController.h"
@@ -72,7 +74,10 @@ TEST_F(QVSourceOrderControllerTest, WritesTellEachLivingObserverOnceOnTheMainQue
         EXPECT_EQ(observer->orders[0][0], app);
         EXPECT_TRUE(observer->onMain);
     }
-    EXPECT_TRUE(log().contains("Error saving source order"));
+    const auto lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const KQLogLine& line) {
+        return line.publicText == "Error saving source order" && line.level == KQLogLevel::Error;
+    }));
     EXPECT_TRUE(XJHealthStoreTesting::orderWrites().empty()) << "the store kept nothing";
 
     controller->removeObserver(second);

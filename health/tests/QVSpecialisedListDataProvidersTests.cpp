@@ -187,6 +187,22 @@ TEST_F(QVSpecialisedListDataProvidersTest, RowTextsOfQuantitiesCategoriesAndSexu
                                            XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), 70), at(-1), at(-1)))
                      .empty());
 
+    // Minutes read as durations, which name their unit: no title above them; kilograms are titled.
+    save({XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+              XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierOrvaneExerciseTime),
+              XJQuantity::quantityWithUnitDoubleValue(XJUnit::minuteUnit(), 65), at(-2), at(-1)),
+          XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBodyMass),
+                                                                          XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), 70),
+                                                                          at(-1), at(-1))});
+    auto minutes = collect<QVQuantityListDataProvider>(85);
+    ASSERT_EQ(minutes->numberOfObjectsForSection(0), 1u);
+    EXPECT_EQ(minutes->titleForSection(0), "");
+    auto kilograms = collect<QVQuantityListDataProvider>(4);
+    ASSERT_EQ(kilograms->numberOfObjectsForSection(0), 1u);
+    EXPECT_EQ(kilograms->titleForSection(0), profile->unitController()->localizedLongDisplayNameForDisplayType(*type(4)));
+    minutes->stopCollectingData();
+    kilograms->stopCollectingData();
+
     auto sleepLabels = QVCategoryListDataProvider::initWithDisplayTypeProfile(type(58), profile);
     auto sexual = QVSexualActivityListDataProvider::initWithDisplayTypeProfile(type(79), profile);
     auto activity = [](KQDictionary metadata) {
@@ -361,7 +377,8 @@ TEST_F(QVSpecialisedListDataProvidersTest, StandHoursCountStoodHoursPerDayAndADa
     for (uint64_t i = 0; i < 2; ++i) texts.push_back(days->textForObject(days->objectAtIndexForSection(i, 0)));
     EXPECT_EQ(texts, (std::vector<std::string>{"3", "1"}));
     EXPECT_EQ(days->orderedTimePeriods()[0]->startDate(), at(-24));
-    EXPECT_EQ(days->secondaryTextForObject(days->orderedTimePeriods()[0]), XJFormattedStringForDate(at(-24)));
+    // A day row names its day, with no time of day.
+    EXPECT_EQ(days->secondaryTextForObject(days->orderedTimePeriods()[0]), XJDateStringWithTemplate(at(-24), "yMMMd"));
     EXPECT_NE(days->titleForSection(0), "");
 
     bool ok = false;

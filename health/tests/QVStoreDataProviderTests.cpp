@@ -167,6 +167,11 @@ TEST_F(QVStoreLookupTest, RecordsFollowTheFilesOrderWithTheInstalledFlagAndArePo
     }
     EXPECT_EQ(ids, (std::vector<int64_t>{30, 10, 30}));
     EXPECT_EQ(installed, (std::vector<bool>{true, false, true}));
+    // Both lines go to the app's own log.
+    std::vector<std::string> appLines;
+    for (const auto& line : log().lines("health"))
+        if (line.fullText.find("apps from the store") != std::string::npos) appLines.push_back(line.fullText);
+    EXPECT_EQ(appLines, (std::vector<std::string>{"Loading 4 apps from the store", "Received 3 apps from the store"}));
 
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].count(), 2u);

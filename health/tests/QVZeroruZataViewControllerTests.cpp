@@ -79,6 +79,13 @@ TEST_F(QVZeroruZataViewControllerTest, TheTableHasTheGridTheOtherCategoriesAndTh
     }
     EXPECT_EQ(page->tableView()->heightForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 0)),
               QVZeroruZataTopLevelCategoryTableViewCell::contentHeightWithCount(int64_t(page->prearrangedTopLevelDataCategories().size())));
+    // Only the category list has a footer, before the video row; the grid row takes no selection.
+    EXPECT_EQ(page->tableView()->rectForFooterInSection(1).size.height, 60);
+    EXPECT_LT(page->tableView()->rectForFooterInSection(0).size.height, 0.001);
+    EXPECT_LT(page->tableView()->rectForFooterInSection(2).size.height, 0.001);
+    const auto grid = UXIndexPath::indexPathForRowInSection(0, 0), video = UXIndexPath::indexPathForRowInSection(0, 2);
+    EXPECT_EQ(page->tableViewWillSelectRowAtIndexPath(*page->tableView(), grid), std::nullopt);
+    EXPECT_EQ(page->tableViewWillSelectRowAtIndexPath(*page->tableView(), video), video);
     // Without top-level categories the grid has no row.
     page->setPrearrangedTopLevelDataCategories({});
     page->tableView()->reloadData();

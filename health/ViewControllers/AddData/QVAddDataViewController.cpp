@@ -10,6 +10,7 @@
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(QVAddDataViewController)
 
@@ -70,10 +71,12 @@ void QVAddDataViewController::viewDidLoad() {
                                                               });
     cancelButton_->setTintColor(XJHealthKeyColor());
     navigationItem()->setLeftBarButtonItemAnimated(cancelButton_, false);
-    addButton_ = UXBarButtonItem::initWithTitleStyleAction(QVLocalizedString("ADD"), UXBarButtonItemStyle::Done,
+    addButton_ = UXBarButtonItem::initWithTitleStyleAction(QVLocalizedString("ADD"), UXBarButtonItemStyle::Plain,
                                                            [weak](UXBarButtonItem&) {
                                                                if (auto self = weak.lock()) self->addButtonTapped();
                                                            });
+    // A plain button with a bold title: the bar greys it while it is disabled.
+    addButton_->setNormalTitleFont(UXFont::systemFontOfSizeWeight(17, UXFontWeight::Bold));
     addButton_->setTintColor(XJHealthKeyColor());
     navigationItem()->setRightBarButtonItemAnimated(addButton_, false);
     _loadTableViewCellsBySectionIfNecessary();

@@ -120,7 +120,7 @@ std::string QVSampleListStatisticsDataProvider::textForObject(const std::shared_
 
 std::string QVSampleListStatisticsDataProvider::secondaryTextForObject(const std::shared_ptr<const KQObject>& object) {
     auto statistics = std::dynamic_pointer_cast<const XJStatistics>(object);
-    return statistics ? XJDateStringWithTemplate(statistics->startDate(), "yMMMd") : "";
+    return statistics ? QVDayRowDateString(statistics->startDate()) : "";
 }
 
 std::shared_ptr<UXTableViewCell> QVSampleListStatisticsDataProvider::customCellForObjectIndexPathTableView(const std::shared_ptr<const KQObject>&,
@@ -300,6 +300,8 @@ std::shared_ptr<UXViewController> QVSampleListStatisticsDataProvider::viewContro
     return QVDataListViewController::initWithDisplayTypeProfileDataProvider(displayType_, profile_, provider);
 }
 
+std::string QVDayRowDateString(const KQDate& day) { return XJDateStringWithTemplate(day, "yMMMd"); }
+
 std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
                                   const XJQuantityRef& quantity) {
     if (!quantity || !units || !displayType) return XJNoDataString();
@@ -327,11 +329,13 @@ std::vector<XJSampleTypeRef> QVQuantityListStatisticsDataProvider::sampleTypes()
     return type ? std::vector<XJSampleTypeRef>{type} : std::vector<XJSampleTypeRef>{};
 }
 
+std::string QVQuantityListSectionTitle(const XJDisplayType* displayType, const XJUnitPreferenceController* units, std::string unitTitle) {
+    if (displayType && units && XJFormatterIncludesUnitForDisplayTypeInContext(*displayType, XJValueFormattingContextList, *units)) return "";
+    return unitTitle;
+}
+
 std::string QVQuantityListStatisticsDataProvider::titleForSection(uint64_t section) {
-    if (displayType() && unitController() &&
-        XJFormatterIncludesUnitForDisplayTypeInContext(*displayType(), XJValueFormattingContextList, *unitController()))
-        return "";
-    return QVSampleListStatisticsDataProvider::titleForSection(section);
+    return QVQuantityListSectionTitle(displayType().get(), unitController().get(), QVSampleListStatisticsDataProvider::titleForSection(section));
 }
 
 std::string QVQuantityListStatisticsDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {

@@ -27,6 +27,10 @@ class XJUnitPreferenceController;
 // no-data string without a unit.
 std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
                                   const XJQuantityRef& quantity);
+// The day a row of day totals stands for, without a time of day.
+std::string QVDayRowDateString(const KQDate& day);
+// A quantity list's section title: none where its row texts already name their unit, else `unitTitle`.
+std::string QVQuantityListSectionTitle(const XJDisplayType* displayType, const XJUnitPreferenceController* units, std::string unitTitle);
 
 // A start and end date with value semantics.
 class QVTimePeriod : public KQObject {

@@ -98,6 +98,10 @@ std::string QVQuantityListDataProvider::textForObject(const std::shared_ptr<cons
     return QVQuantityValueString(displayType().get(), unitController().get(), sample ? sample->quantity() : nullptr);
 }
 
+std::string QVQuantityListDataProvider::titleForSection(uint64_t section) {
+    return QVQuantityListSectionTitle(displayType().get(), unitController().get(), QVSampleListDataProvider::titleForSection(section));
+}
+
 // ---- heart rate variability
 
 namespace {
@@ -551,7 +555,7 @@ std::string QVOrvaneStandHourStatisticsListDataProvider::textForObject(const std
 
 std::string QVOrvaneStandHourStatisticsListDataProvider::secondaryTextForObject(const std::shared_ptr<const KQObject>& object) {
     auto period = std::dynamic_pointer_cast<const QVTimePeriod>(object);
-    return period ? XJFormattedStringForDate(period->startDate()) : "";
+    return period ? QVDayRowDateString(period->startDate()) : "";
 }
 
 void QVOrvaneStandHourStatisticsListDataProvider::_removeSamplesInDateRange(const QVTimePeriod& period) {

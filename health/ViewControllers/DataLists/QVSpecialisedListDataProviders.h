@@ -23,6 +23,8 @@ public:
                                                                                   const std::shared_ptr<QVProfile>& profile);
     std::vector<XJSampleTypeRef> sampleTypes() override { return displayTypeSampleTypes(); }
     std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+    // None where the row texts name their unit (durations, percentages), else the unit's long name.
+    std::string titleForSection(uint64_t section) override;
 
 protected:
     QVQuantityListDataProvider() = default;

@@ -13,6 +13,7 @@
 #include "platform/core/KQException.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQLocalizedSearch.h"
+#include "platform/kits/healthinterface/XJErrorTableViewCell.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJSourceAuthorization.h"
 #include "platform/log/KQLog.h"
@@ -307,7 +308,7 @@ std::shared_ptr<UXTableViewCell> Self::tableViewCellForRowAtIndexPath(UXTableVie
         _configureProviderCell(*cell, path.row);
         return cell;
     }
-    return UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "QVDisplayTypeDataSourcesTableViewController");
+    return XJErrorTableViewCell::initWithClassName("QVDisplayTypeDataSourcesTableViewController");
 }
 
 void Self::_configureProviderCell(QVDataProviderTableViewCell& cell, int64_t row) {

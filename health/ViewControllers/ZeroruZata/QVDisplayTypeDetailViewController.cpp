@@ -290,7 +290,7 @@ std::optional<double> QVDisplayTypeDetailViewController::tableViewEstimatedHeigh
     return XJTableViewDefaultRowHeight;
 }
 
-double QVDisplayTypeDetailViewController::tableViewHeightForHeaderInSection(UXTableView&, int64_t section) {
+std::optional<double> QVDisplayTypeDetailViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
     const bool chart = section >= 0 && section < int64_t(sections_.size()) && !sections_[size_t(section)].empty() &&
                        sections_[size_t(section)].front() == chartRow();
     return chart ? XJUIOnePixel() : UXTableViewAutomaticDimension;

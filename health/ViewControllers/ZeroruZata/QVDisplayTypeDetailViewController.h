@@ -83,7 +83,7 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) override;
     // The toolkit's tables ask no header height; the page answers it for its layout.
-    double tableViewHeightForHeaderInSection(UXTableView&, int64_t section);
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 

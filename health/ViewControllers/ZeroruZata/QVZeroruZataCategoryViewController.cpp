@@ -797,8 +797,6 @@ std::optional<double> QVZeroruZataCategoryViewController::tableViewEstimatedHeig
     return XJTableViewDefaultRowHeight;
 }
 
-double QVZeroruZataCategoryViewController::tableViewHeightForHeaderInSection(UXTableView&, int64_t) const { return DBL_MIN; }
-double QVZeroruZataCategoryViewController::tableViewHeightForFooterInSection(UXTableView&, int64_t) const { return DBL_MIN; }
 
 void QVZeroruZataCategoryViewController::updateHeightForCell(double height, QVCurrentValueTableViewCell& cell) {
     if (!tableView_) return;

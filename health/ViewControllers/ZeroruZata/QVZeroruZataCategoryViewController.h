@@ -9,6 +9,7 @@
 // type entering or leaving the hidden section, counts that do not add up)
 // becomes a reload instead. Main thread; store answers hop to it.
 
+#include <cfloat>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -177,8 +178,8 @@ public:
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath path);
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     // The smallest positive double: no header or footer shows.
-    double tableViewHeightForHeaderInSection(UXTableView&, int64_t) const;
-    double tableViewHeightForFooterInSection(UXTableView&, int64_t) const;
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) override { return DBL_MIN; }
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t) override { return DBL_MIN; }
     std::optional<QVCategoryRowKind> _rowKindAtIndexPath(UXIndexPath path) const;
     std::string _reuseIdentifierForIndexPath(UXIndexPath path) const;
     bool _canSelectRowAtIndexPath(UXIndexPath path) const;

@@ -53,6 +53,7 @@ enum Section : int64_t { kGridSection = 0, kCategoriesSection = 1, kVideoSection
 constexpr double kSmallestHeight = 1.1920928955078125e-7;
 constexpr double kHyphenationFactor = 0.55;
 constexpr double kSeparatorLeadingInset = 70;
+constexpr double kCategoriesFooterHeight = 60;
 
 std::string lowered(const std::string& text) { return KQString::lowercase(text); }
 
@@ -194,6 +195,7 @@ void QVZeroruZataViewController::viewDidLoad() {
     const auto& table = tableView();
     // Section header and footer heights come from the delegate answers.
     table->setBackgroundColor(UXColor::whiteColor());
+    table->metrics().automaticRowHeight = true;
     setKeyboardDismissMode(*table, UXScrollViewKeyboardDismissMode::OnDrag);
     UXTableViewSetSeparatorInset(*table, {0, kSeparatorLeadingInset, 0, 0});
     table->registerCellFactoryForCellReuseIdentifier(
@@ -357,6 +359,16 @@ std::optional<double> QVZeroruZataViewController::tableViewHeightForRowAtIndexPa
 }
 
 std::optional<double> QVZeroruZataViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return kSmallestHeight; }
+
+std::optional<double> QVZeroruZataViewController::tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t section) {
+    return !shouldShowSearchResults() && section == kCategoriesSection ? kCategoriesFooterHeight : kSmallestHeight;
+}
+
+// The grid row is never highlighted: its taps belong to its tiles.
+std::optional<UXIndexPath> QVZeroruZataViewController::tableViewWillSelectRowAtIndexPath(UXTableView&, UXIndexPath path) {
+    if (!shouldShowSearchResults() && path.section == kGridSection) return std::nullopt;
+    return path;
+}
 
 void QVZeroruZataViewController::tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell& cell, UXIndexPath path) {
     if (shouldShowSearchResults()) {

@@ -67,7 +67,7 @@ void QVDataTableViewCell::setDisplayValueAdjustsFontSizeToFitWidth(bool adjusts)
     textLabel()->setAdjustsFontSizeToFitWidth(adjusts);
 }
 
-// Left-to-right: the leading side is the left (the toolkit has no layout direction yet).
+// Laid out left to right (the leading side is the left); layoutSubviews mirrors the frames for right-to-left.
 void QVDataTableViewCell::_updateMarginInsets() { marginInsets_ = {7, 15, 7, isEditing() ? 15.0 : 5.0}; }
 
 void QVDataTableViewCell::layoutSubviews() {

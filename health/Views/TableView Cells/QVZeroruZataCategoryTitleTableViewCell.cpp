@@ -6,6 +6,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTableAppearance.h"
 
 std::shared_ptr<QVZeroruZataCategoryTitleTableViewCell> QVZeroruZataCategoryTitleTableViewCell::initWithHeaderTypeReuseIdentifier(
     int64_t headerType, std::string reuseIdentifier) {
@@ -85,6 +86,7 @@ std::shared_ptr<QVZeroruZataCategoryNoDataTableViewCell> QVZeroruZataCategoryNoD
     cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
     cell->textLabel()->setFont(xj_preferredFontForTextStyle(UXFontTextStyleBody));
     cell->textLabel()->setTextColor(UXColor::blackColor());
+    UXLabelSetHyphenationFactor(*cell->textLabel(), 0.55);
     return cell;
 }
 
