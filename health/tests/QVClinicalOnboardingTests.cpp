@@ -627,6 +627,22 @@ TEST_F(QVClinicalProviderDetailsTest, GatewaysSplitByAccountOrderedWithoutCaseRe
     EXPECT_FALSE(gone->tableView()->titleForHeaderInSection(2));
 }
 
+TEST_F(QVClinicalProviderDetailsTest, AReusedPortalCardTakesTheTopPaddingOfItsNewRow) {
+    D::seedProvider({D::provider("p1", "Cedar Clinic", {gatewayWith("g1", "Alpha", "", 1), gatewayWith("g2", "Beta", "", 1)})});
+    auto page = open("p1");
+    auto& table = *page->tableView();
+    table.setFrame({0, 0, 375, 4000});
+    table.setLaysOutVisibleRowsOnly(true);
+    auto second = kq::as<QVClinicalOnboardingGatewayCell>(table.cellForRowAtIndexPath({1, 1}));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(table.cellForRowAtIndexPath({1, 0}));
+    EXPECT_TRUE(second->extraTopPadding());
+    table.reloadData();
+    auto reused = kq::as<QVClinicalOnboardingGatewayCell>(page->tableViewCellForRowAtIndexPath(table, {1, 0}));
+    ASSERT_EQ(reused, second) << "the second row's card comes back for the first row";
+    EXPECT_FALSE(reused->extraTopPadding());
+}
+
 TEST_F(QVClinicalProviderDetailsTest, AnUnknownStatusLogsAndStillLogsInADisabledPortalAlertsWithItsTitle) {
     D::seedProvider({D::provider("p1", "Cedar Clinic", {gatewayWith("g0", "Mystery Portal", "", 0), gatewayWith("g2", "Down Portal", "", 2)})});
     auto page = open("p1");

@@ -293,7 +293,8 @@ std::shared_ptr<UXTableViewCell> QVClinicalProviderDetailsViewController::tableV
     if (auto location = kq::as<QVClinicalOnboardingLocationCell>(cell)) {
         location->setProviderDataProvider(provider_, dataProvider);
     } else if (auto gatewayCell = kq::as<QVClinicalOnboardingGatewayCell>(cell)) {
-        if (path.row > 0) gatewayCell->setExtraTopPadding(true);
+        // Set either way: a reused card would otherwise keep the padding of the row it showed before.
+        gatewayCell->setExtraTopPadding(path.row > 0);
         // A portal not yet connected opens its login when tapped: its card shows the chevron.
         gatewayCell->setShowDisclosureIndicator(path.section == 1);
         gatewayCell->configureWithGatewayDataProvider(path.section == 2 ? connectedGateways_.at(path.row) : unconnectedGateways_.at(path.row),
