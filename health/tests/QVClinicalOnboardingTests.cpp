@@ -159,6 +159,11 @@ TEST_F(QVClinicalAccountEducationTest, NextPushesTheOptInPageAndDoneRunsTheCompl
     ASSERT_TRUE(page->promptForDataCollection());
     EXPECT_EQ(page->tableView()->numberOfSections(), 3);
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
+    auto message = kq::as<QVClinicalOnboardingRetrievingRecordsMessageCell>(page->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->messageLabel()->text(), XJHealthInterfaceClinicalLocalizedString(KQBundle::modelSpecificLocalizedStringKeyForKey(
+                                                   "HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED_MESSAGE")))
+        << "the message in this device model's wording";
     EXPECT_TRUE(kq::as<QVMedicalRecordConnectedBrandCell>(page->tableView()->cellForRowAtIndexPath({1, 0})));
     page->nextButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     runUntilIdle();
@@ -590,11 +595,13 @@ TEST_F(QVClinicalProviderDetailsTest, GatewaysSplitByAccountOrderedWithoutCaseRe
     auto connected = gatewayWith("g-conn", "Zeta Portal", "", XJClinicalGatewayStatusActive);
     D::seedProvider({D::provider("p1", "Cedar Clinic",
                                  {gatewayWith("g1", "beta", "", 1), gatewayWith("g2", "Alpha", "b", 1), gatewayWith("g3", "alpha", "a", 1),
-                                  gatewayWith("g4", "Removed", "", XJClinicalGatewayStatusRemoved), connected})});
+                                  gatewayWith("g4", "Removed", "", XJClinicalGatewayStatusRemoved), gatewayWith("g6", "Fir", "", 1),
+                                  gatewayWith("g7", "\xC3\x89" "chelon", "", 1), connected})});
     D::seedProvider({D::provider("p2", "Gone Clinic", {gatewayWith("g5", "Old", "", XJClinicalGatewayStatusRemoved)})});
     T::seedAccount(T::account("Zeta", "", std::nullopt, XJClinicalAccountStateGateway, connected));
     auto page = open("p1");
-    EXPECT_EQ(titles(page->unconnectedGateways()), (std::vector<std::string>{"alpha/a", "Alpha/b", "beta/"}));
+    EXPECT_EQ(titles(page->unconnectedGateways()), (std::vector<std::string>{"alpha/a", "Alpha/b", "beta/", "\xC3\x89" "chelon/", "Fir/"}))
+        << "an accented title sorts with its letter";
     EXPECT_EQ(titles(page->connectedGateways()), std::vector<std::string>{"Zeta Portal/"});
     auto& table = *page->tableView();
     EXPECT_EQ(table.titleForHeaderInSection(1), L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_UNCONNECTED"));
@@ -618,6 +625,22 @@ TEST_F(QVClinicalProviderDetailsTest, GatewaysSplitByAccountOrderedWithoutCaseRe
     EXPECT_EQ(gone->sections(), (std::vector<std::vector<std::string>>{{QVClinicalOnboardingLocationCell::defaultReuseIdentifier()}, {}, {}}));
     EXPECT_FALSE(gone->tableView()->titleForHeaderInSection(1));
     EXPECT_FALSE(gone->tableView()->titleForHeaderInSection(2));
+}
+
+TEST_F(QVClinicalProviderDetailsTest, AReusedPortalCardTakesTheTopPaddingOfItsNewRow) {
+    D::seedProvider({D::provider("p1", "Cedar Clinic", {gatewayWith("g1", "Alpha", "", 1), gatewayWith("g2", "Beta", "", 1)})});
+    auto page = open("p1");
+    auto& table = *page->tableView();
+    table.setFrame({0, 0, 375, 4000});
+    table.setLaysOutVisibleRowsOnly(true);
+    auto second = kq::as<QVClinicalOnboardingGatewayCell>(table.cellForRowAtIndexPath({1, 1}));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(table.cellForRowAtIndexPath({1, 0}));
+    EXPECT_TRUE(second->extraTopPadding());
+    table.reloadData();
+    auto reused = kq::as<QVClinicalOnboardingGatewayCell>(page->tableViewCellForRowAtIndexPath(table, {1, 0}));
+    ASSERT_EQ(reused, second) << "the second row's card comes back for the first row";
+    EXPECT_FALSE(reused->extraTopPadding());
 }
 
 TEST_F(QVClinicalProviderDetailsTest, AnUnknownStatusLogsAndStillLogsInADisabledPortalAlertsWithItsTitle) {

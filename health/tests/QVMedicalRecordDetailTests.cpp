@@ -114,6 +114,17 @@ TEST_F(QVMedicalRecordDetailTest, SectionsFollowTheRecordsGroupsDetailsAndCoding
     EXPECT_EQ(before->numberOfSections(), 7);
 }
 
+TEST_F(QVMedicalRecordDetailTest, SectionTitlesAreUpperCasedAccentsIncluded) {
+    installLibraryBundles();
+    writeFile("/System/Share/PrivateLibraries/HealthInterface.library/en.lang/HealthInterface-Localizable-Clinical.strings",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+              "\t<key>MEDICAL_RECORD_DATA_SOURCE_TITLE</key><string>Donn\xC3\xA9" "es</string>\n</dict>\n</plist>\n");
+    auto provider = computed(medication(false, false));
+    const auto header = provider->displayItemForSectionRow(provider->sectionFHIRSourceData() - 1, 0);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->title, "DONN\xC3\x89" "ES");
+}
+
 class QVMedicalRecordPagesTest : public QVMedicalRecordDetailTest {
 protected:
     void SetUp() override {

@@ -231,6 +231,14 @@ TEST_F(QVMedicalRecordSummariesTest, AResultOfNoKnownKindGetsAnUntitledCategoryA
     EXPECT_EQ(group->displayItemAtIndex(1), day->displayItemAtIndex(1));
 }
 
+TEST(QVMedicalRecordCategoryOrder, NamesSortInTheUsersLanguageIgnoringCase) {
+    // An accented initial sorts with its letter, not after every unaccented name.
+    EXPECT_TRUE(QVLocalizedCaseInsensitiveLess("\xC3\x89tat", "Vaccins"));
+    EXPECT_FALSE(QVLocalizedCaseInsensitiveLess("Vaccins", "\xC3\x89tat"));
+    EXPECT_TRUE(QVLocalizedCaseInsensitiveLess("allergies", "Conditions"));
+    EXPECT_FALSE(QVLocalizedCaseInsensitiveLess("Lab", "lab"));
+}
+
 TEST_F(QVMedicalRecordSummariesTest, ADaySummaryTellsAgainWhenAnExpandedCategoryHasRebuilt) {
     auto day = QVMedicalRecordDaySummary::initWithProfileShowCategoryTitlesDelegate(profile, false, recorder);
     EXPECT_EQ(day->numberOfDisplayItems(), 0);

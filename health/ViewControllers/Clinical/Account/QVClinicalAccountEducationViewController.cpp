@@ -10,7 +10,6 @@
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthRecordsStore+ProviderDirectory.h"
 #include "platform/ui/UXColor.h"
@@ -158,10 +157,8 @@ int64_t QVClinicalAccountEducationViewController::tableViewNumberOfRowsInSection
 std::shared_ptr<UXTableViewCell> QVClinicalAccountEducationViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     const auto& identifier = sections_.at(path.section).at(path.row);
     auto cell = table.dequeueReusableCellWithIdentifier(identifier);
-    if (auto message = kq::as<QVClinicalOnboardingRetrievingRecordsMessageCell>(cell)) {
-        message->titleLabel()->setText(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED"));
-        message->messageLabel()->setText(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED_MESSAGE"));
-    } else if (auto brand = kq::as<QVMedicalRecordConnectedBrandCell>(cell)) {
+    // The message cell carries its own texts, the message in this device model's wording.
+    if (auto brand = kq::as<QVMedicalRecordConnectedBrandCell>(cell)) {
         brand->setBrandableDataProvider(account_ ? account_->gateway() : nullptr, profile_->clinicalSourcesDataProvider());
     }
     return cell;

@@ -17,6 +17,7 @@
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthRecordsStore+ProviderDirectory.h"
@@ -169,10 +170,10 @@ void QVClinicalProviderDetailsViewController::_computeSections() {
 }
 
 std::vector<XJClinicalGatewayRef> QVClinicalProviderDetailsViewController::_orderGatewaysForDisplay(std::vector<XJClinicalGatewayRef> gateways) {
+    // In the user's language: an accented initial sorts with its letter, not after "Z".
     std::stable_sort(gateways.begin(), gateways.end(), [](const XJClinicalGatewayRef& a, const XJClinicalGatewayRef& b) {
-        const auto ta = KQString::lowercase(a->title()), tb = KQString::lowercase(b->title());
-        if (ta != tb) return ta < tb;
-        return KQString::lowercase(a->subtitle()) < KQString::lowercase(b->subtitle());
+        if (const int byTitle = KQLocalizedCaseInsensitiveCompare(a->title(), b->title())) return byTitle < 0;
+        return KQLocalizedCaseInsensitiveCompare(a->subtitle(), b->subtitle()) < 0;
     });
     return gateways;
 }
@@ -292,7 +293,8 @@ std::shared_ptr<UXTableViewCell> QVClinicalProviderDetailsViewController::tableV
     if (auto location = kq::as<QVClinicalOnboardingLocationCell>(cell)) {
         location->setProviderDataProvider(provider_, dataProvider);
     } else if (auto gatewayCell = kq::as<QVClinicalOnboardingGatewayCell>(cell)) {
-        if (path.row > 0) gatewayCell->setExtraTopPadding(true);
+        // Set either way: a reused card would otherwise keep the padding of the row it showed before.
+        gatewayCell->setExtraTopPadding(path.row > 0);
         // A portal not yet connected opens its login when tapped: its card shows the chevron.
         gatewayCell->setShowDisclosureIndicator(path.section == 1);
         gatewayCell->configureWithGatewayDataProvider(path.section == 2 ? connectedGateways_.at(path.row) : unconnectedGateways_.at(path.row),

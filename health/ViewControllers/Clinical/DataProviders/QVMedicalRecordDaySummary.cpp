@@ -1,10 +1,10 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDaySummary.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "health/Models/Clinical/QVMedicalRecordCategory.h"
 #include "health/Models/Clinical/QVMedicalRecordDisplayable.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/stores/health/XJHealthApp.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordDaySummary)
@@ -12,9 +12,8 @@ KQ_REGISTER_CLASS(QVMedicalRecordDisplayItemGroup)
 
 bool QVSameSource(const XJSourceRef& a, const XJSourceRef& b) { return a == b || (a && b && a->isEqual(*b)); }
 
-bool QVLocalizedCaseInsensitiveLess(const std::string& a, const std::string& b) {
-    return std::ranges::lexicographical_compare(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
-}
+// The user's language orders the names: an accented initial sorts with its letter, not after "Z".
+bool QVLocalizedCaseInsensitiveLess(const std::string& a, const std::string& b) { return KQLocalizedCaseInsensitiveCompare(a, b) < 0; }
 
 QVMedicalRecordDaySummaryRef QVMedicalRecordDaySummary::initWithProfileShowCategoryTitlesDelegate(
     std::shared_ptr<QVProfile> profile, bool showCategoryTitles, std::weak_ptr<QVMedicalRecordDaySummaryDelegate> delegate) {

@@ -1,10 +1,10 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDetailDataProvider.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "health/Models/Clinical/QVMedicalRecordDisplayable.h"
 #include "platform/dispatch/KQGroup.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthApp.h"
 
@@ -14,14 +14,10 @@ namespace {
 
 using Items = QVMedicalRecordDisplayItems;
 
-std::string upper(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 QVMedicalRecordDisplayItemRef sectionHeader(const std::string& key) {
     auto header = QVMedicalRecordDisplayItem::sectionHeaderItem();
-    header->title = upper(XJHealthInterfaceClinicalLocalizedString(key));
+    // Upper case by the rules of the user's language, accented letters included.
+    header->title = KQLocalizedUppercaseString(XJHealthInterfaceClinicalLocalizedString(key));
     header->extraTopPadding = true;
     header->separatorStyle = 0;
     header->separatorHidden = false;
