@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fitness/shell/FitnessTextHelpers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/ui/UXApplication.h"
@@ -12,6 +13,20 @@
 KQ_REGISTER_CLASS(QYAchievementsCollectionViewCell)
 
 namespace {
+
+// Every line break (a carriage return and line feed pair counting as one) becomes one space.
+std::string joinedLines(const std::string& text) {
+    std::string out;
+    bool afterCarriageReturn = false;
+    for (const auto& point : qy::detail::codePoints(text)) {
+        const bool pairEnd = afterCarriageReturn && point.value == '\n';
+        afterCarriageReturn = point.value == '\r';
+        if (pairEnd) continue;
+        if (qy::detail::isLineTerminator(point.value)) out += ' ';
+        else out.append(text, point.offset, point.length);
+    }
+    return out;
+}
 
 UXFontRef captionFont() { return UXFont::preferredFontForTextStyle(UXFontTextStyleCaption2); }
 
@@ -173,7 +188,7 @@ void QYAchievementsCollectionViewCell::configureWithAchievementBadgeImageFactory
 UXAttributedStringRef QYAchievementsCollectionViewCell::stringForAchievementLocProvider(
     const JEHAchievement& achievement, const QAUIAchievementLocalizationProvider& locProvider) {
     std::string title = locProvider.titleForAchievement(achievement).value_or(achievement.achievementTemplate()->uniqueName());
-    std::replace(title.begin(), title.end(), '\n', ' ');
+    title = joinedLines(title);
     std::string description = achievement.earnedInstances().empty() ? locProvider.unachievedShortDescriptionForAchievement(achievement)
                                                                      : locProvider.achievedShortDescriptionForAchievement(achievement);
     if (description == QAUIUntranslatedUnachievedShortDescription || description == QAUIUntranslatedAchievedShortDescription)

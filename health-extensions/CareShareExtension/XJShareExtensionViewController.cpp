@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
@@ -35,24 +37,19 @@ bool endsWithXML(std::string name) {
 
 // Whether the bytes decode as UTF-8 to at least one character that is not
 // NUL; when `cut`, a sequence the end of the bytes splits is ignored.
-bool decodesAsUTF8WithCharacter(const uint8_t* bytes, size_t length, bool cut) {
-    bool character = false;
-    for (size_t i = 0; i < length;) {
-        const uint8_t lead = bytes[i];
-        size_t extra;
-        if (lead < 0x80) extra = 0;
-        else if (lead >= 0xC2 && lead <= 0xDF) extra = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF) extra = 2;
-        else if (lead >= 0xF0 && lead <= 0xF4) extra = 3;
-        else return false;
-        const size_t available = std::min(extra, length - i - 1);
-        for (size_t k = 1; k <= available; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-        if (available < extra) return cut && character;
-        if (lead != 0) character = true;
-        i += extra + 1;
+bool decodesAsUTF8WithCharacter(std::string_view bytes, bool cut) {
+    if (cut) {
+        size_t continuations = 0;
+        while (continuations < 3 && continuations < bytes.size() &&
+               (uint8_t(bytes[bytes.size() - 1 - continuations]) & 0xC0) == 0x80)
+            ++continuations;
+        if (continuations < bytes.size()) {
+            const uint8_t lead = uint8_t(bytes[bytes.size() - 1 - continuations]);
+            const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+            if (length > continuations + 1) bytes.remove_suffix(continuations + 1);
+        }
     }
-    return character;
+    return KQString::isValidUTF8(bytes) && bytes.find_first_not_of('\0') != std::string_view::npos;
 }
 
 }  // namespace
@@ -172,7 +169,7 @@ void XJShareExtensionViewController::_extractZipContent(const std::string& fileU
 bool XJShareExtensionViewController::_containsPasswordProtectedData(const std::optional<KQData>& data) {
     if (!data) return true;
     size_t length = std::min(data->size(), XJSharePasswordTestBytes);
-    return !decodesAsUTF8WithCharacter(data->data(), length, data->size() > length);
+    return !decodesAsUTF8WithCharacter({reinterpret_cast<const char*>(data->data()), length}, data->size() > length);
 }
 
 void XJShareExtensionViewController::_prepareXMLData(const KQData& data) {

@@ -4,6 +4,7 @@
 
 #include "health-extensions/VitalDiagExtension/ZRSyncAnchorEntity+HealthVitalDiagExtension.h"
 #include "platform/fs/KQFileStatus.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/stores/health/XJTableFormatter.h"
@@ -159,7 +160,10 @@ void VeskaSyncDiagnosticOperation::_reportQLXSummaryForDeviceIdentifierDatabase(
                                                                                ZRSQLiteDatabase& database) {
     appendNewline();
     appendString("QLX Message Statistics (last 7 days):");
-    const KQDate start = KQDate::dateWithTimeIntervalSinceReferenceDate(KQDate::now().timeIntervalSinceReferenceDate() - 7 * 86400.0);
+    // Seven calendar days: a week that spans a clock change is not 7 × 24 hours.
+    const KQDate now = KQDate::now();
+    const KQDate start = KQGregorianCalendar::currentCalendar()->dateByAddingUnit(KQCalendarUnitDay, -7, now).value_or(
+        KQDate::dateWithTimeIntervalSinceReferenceDate(now.timeIntervalSinceReferenceDate() - 7 * 86400.0));
     const std::pair<const char*, const char*> counts[] = {
         {"received", "outgoing = 0"},
         {"sent", "outgoing = 1 AND send_timestamp IS NOT NULL"},

@@ -42,11 +42,12 @@ TEST_F(BadgeCellTest, BadgeRectAndTextInsets) {
 TEST_F(BadgeCellTest, Texts) {
     auto earned = JEHTesting::makeAchievement({.uniqueName = "PerfectWeek", .earnedDays = {someDay()}});
     auto unearned = JEHTesting::makeAchievement({.uniqueName = "Untitled"});
-    QAUITesting::setTexts("PerfectWeek", {.title = "Perfect\nWeek", .achieved = "Done", .unachieved = std::nullopt});
+    // Every kind of line break, a carriage return and line feed pair counting as one.
+    QAUITesting::setTexts("PerfectWeek", {.title = "Perfect\nWeek\r\nof\u2028Moves", .achieved = "Done", .unachieved = std::nullopt});
     struct Case {
         JEHAchievementRef achievement;
         const char* text;
-    } cases[] = {{earned, "Perfect Week\nDone"}, {unearned, "Untitled"}};
+    } cases[] = {{earned, "Perfect Week of Moves\nDone"}, {unearned, "Untitled"}};
     for (const auto& c : cases)
         EXPECT_EQ(QYAchievementsCollectionViewCell::stringForAchievementLocProvider(*c.achievement, *loc)->string(), c.text);
     auto text = QYAchievementsCollectionViewCell::stringForAchievementLocProvider(*earned, *loc);

@@ -186,6 +186,9 @@ TEST_F(CareShareExtensionTest, PreflightAndPasswordTestsAtTheirLimits) {
         {"a character cut at byte 50", KQDataWithString(cutAt50), false},
         {"text ending in a cut character", KQDataWithString(std::string(10, 'a') + "\xC3"), true},
         {"binary after byte 50 is not looked at", KQDataWithString(std::string(50, 'a') + "\xFF\xFF"), false},
+        // Well-formed bytes that UTF-8 still forbids: an encoded surrogate, an overlong form.
+        {"a surrogate", KQDataWithString("\xED\xA0\x80<a/>"), true},
+        {"an overlong slash", KQDataWithString("\xE0\x80\xAF<a/>"), true},
     };
     for (const auto& c : cases) EXPECT_EQ(Self::_containsPasswordProtectedData(c.data), c.protectedData) << c.name;
 }

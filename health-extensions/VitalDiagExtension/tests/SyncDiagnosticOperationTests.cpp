@@ -16,6 +16,8 @@
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/daemon/ZRSQLiteDatabaseTesting.h"
+#include "platform/dispatch/KQDispatchTesting.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 
@@ -285,6 +287,23 @@ TEST_F(WatchSyncTest, MessageStatisticsCoverTheLastWeekListPositiveCountsAndAtMo
                       "\te2 com.kq.link code: 102 (sent 12/29/25, 12:00:00 AM UTC)\n"
                       "\te3 com.kq.link code: 103 (sent 12/28/25, 12:00:00 AM UTC)\n"
                       "\te4 com.kq.link code: 104 (sent 12/27/25, 12:00:00 AM UTC)\n");
+}
+
+// The week goes back seven calendar days: across the spring clock change it is an hour shorter than 7 × 24 hours.
+TEST_F(WatchSyncTest, TheLastSevenDaysAreCalendarDaysAcrossAClockChange) {
+    KQIntlTesting::setSystemTimeZoneName("America/New_York");
+    const double day = 86400, hour = 3600;
+    // Tuesday 10 March 2026, 12:00 EDT; the clocks went forward on the Sunday before.
+    const double now = 68 * day + 16 * hour;
+    KQDispatchTesting::setWallTime(kStartWallTime + now);
+    const KQUUID current = addWatch("Current", true, at(now));
+    addPairing(current, "QLX-1", 12);
+    // 3 March, 11:30 EST (before the week began at 12:00 EST) and 12:30 EST (inside it).
+    addMessages(row("outside", "QLX-1", 0, now - 7 * day + 0.5 * hour, "NULL", "NULL", "NULL", "NULL") + "," +
+                row("inside", "QLX-1", 0, now - 7 * day + 1.5 * hour, "NULL", "NULL", "NULL", "NULL"));
+    run<VeskaSyncDiagnosticOperation>();
+    const std::string text = report("HealthVeskaSync.txt");
+    EXPECT_NE(text.find("\nQLX Message Statistics (last 7 days):\n\t1 received\n\n"), std::string::npos) << text;
 }
 
 TEST_F(WatchSyncTest, AWatchWithoutRecentMessagesGetsTheHeadingOnlyAndAMissingDatabaseNoSummary) {
