@@ -71,7 +71,7 @@ TEST_F(QVAppSourcesListTableViewSectionTest, RowsFollowTheInstalledAppsAndTheUni
     std::optional<bool> deselect;
     auto none = select(0, &deselect);
     EXPECT_EQ(none->selectionStyle(), UXTableViewCellSelectionStyle::None);
-    EXPECT_TRUE(UXColorEqual(none->textLabel()->textColor(), UXColor::colorWithWhiteAlpha(2.0 / 3, 1))) << "light grey";
+    EXPECT_TRUE(UXColorEqual(none->textLabel()->textColor(), UXColor::lightGrayColor()));
     EXPECT_TRUE(owner->pushed.empty());
     EXPECT_EQ(deselect, true);
 

@@ -130,7 +130,7 @@ std::shared_ptr<UXTableViewCell> QVSourcesListNoneCell(UXTableView& table) {
     auto cell = plainCell(table, QVSourcesListNoSourcesIdentifier, QVLocalizedString("NONE"));
     cell->setAccessoryType(UXTableViewCellAccessoryType::None);
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
-    cell->textLabel()->setTextColor(UXColor::colorWithWhiteAlpha(2.0 / 3, 1));  // light grey
+    cell->textLabel()->setTextColor(UXColor::lightGrayColor());
     return cell;
 }
 
