@@ -282,6 +282,29 @@ TEST_F(QVActivityChartTest, AnnotationColumnsPerScopeValueTextsAndAccessibility)
     }
     annotation->setTimeScope(XJTimeScopeDay);
     EXPECT_FALSE(annotation->viewForColumnAtIndex(4)) << "index 4 at the day scale";
+    // A value column: a small rounded title over a large rounded value, the day's unit small, bold and rounded.
+    auto move = kq::as<UXStackView>(annotation->viewForColumnAtIndex(1));
+    ASSERT_TRUE(move);
+    ASSERT_EQ(move->arrangedSubviews().size(), 2u);
+    const auto fontOf = [](const std::shared_ptr<UXView>& view) { return kq::as<UXLabel>(view)->font(); };
+    const struct { UXFontRef font; double size; UXFontWeight weight; } fonts[] = {
+        {fontOf(move->arrangedSubviews()[0]), 10, UXFontWeight::Regular},
+        {fontOf(move->arrangedSubviews()[1]), 19, UXFontWeight::Regular},
+    };
+    for (const auto& f : fonts) {
+        ASSERT_TRUE(f.font);
+        EXPECT_EQ(f.font->fontDescriptor().familyName, "System Rounded") << f.size;
+        EXPECT_EQ(f.font->pointSize(), f.size);
+        EXPECT_EQ(f.font->weight(), f.weight) << f.size;
+    }
+    const auto valueAndUnit = QVActivitySummaryAnnotationViewDataSource::_valueUnitAttributedStringWithValueStringUnitString("300", "kcal");
+    for (const auto& [at, size, weight] : {std::tuple{size_t(0), 19.0, UXFontWeight::Regular}, std::tuple{size_t(4), 10.0, UXFontWeight::Bold}}) {
+        const auto font = valueAndUnit->attributesAtIndex(at).font;
+        ASSERT_TRUE(font) << at;
+        EXPECT_EQ(font->fontDescriptor().familyName, "System Rounded") << at;
+        EXPECT_EQ(font->pointSize(), size) << at;
+        EXPECT_EQ(font->weight(), weight) << at;
+    }
     EXPECT_EQ(annotation->descriptionsForActivitySummary(),
               (std::vector<std::string>{"Move", "300/300KCAL", "Exercise", "12/30MIN", "Stand", "6/12HR"}));
     annotation->setTimeScope(XJTimeScopeWeek);
