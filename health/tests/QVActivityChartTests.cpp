@@ -10,6 +10,7 @@
 #include "health/InteractiveCharts/QVInteractiveChartActivityController.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHourlyActivitySummary.h"
 #include "platform/kits/healthinterface/charts/XJHealthChartPoint.h"
 #include "platform/ui/UXLabel.h"
@@ -347,7 +348,13 @@ TEST_F(QVActivityChartControllerTest, StacksAxesAndTheGoalText) {
         auto barsType = kq::as<QVInteractiveChartDisplayType>(stacks[i][0]), goalType = kq::as<QVInteractiveChartDisplayType>(stacks[i][1]);
         ASSERT_TRUE(barsType && goalType);
         EXPECT_TRUE(kq::as<_ActivityBarSeries>(barsType->graphSeries())) << "bars first";
-        EXPECT_TRUE(kq::as<XJLineSeries>(goalType->graphSeries())) << "then the goal line";
+        auto goal = kq::as<XJLineSeries>(goalType->graphSeries());
+        ASSERT_TRUE(goal) << "then the goal line";
+        ASSERT_EQ(goal->presentationStyles().size(), 3u);
+        const auto& chosen = goal->presentationStyles()[1]->strokeStyle();
+        EXPECT_TRUE(UXColorEqual(chosen->color(), XJHealthKeyColor())) << "a chosen goal line in the key colour";
+        EXPECT_EQ(chosen->dashStyle(), 2);
+        EXPECT_EQ(goal->presentationStyles()[0]->strokeStyle()->dashStyle(), 1);
         EXPECT_EQ(barsType->displayName(), titles[i]);
         const auto& axis = barsType->graphSeries()->yAxis();
         EXPECT_EQ(axis, goalType->graphSeries()->yAxis()) << "one axis per stack";
