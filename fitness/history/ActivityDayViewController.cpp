@@ -163,7 +163,10 @@ void ActivityDayViewController::setIsFlightsClimbedEnabled(bool enabled) {
     stepsDistanceCell_->setIsFlightsClimbedEnabled(enabled);
 }
 
-void ActivityDayViewController::animateRings() { threeRingCell_->setRingsToCurrentValuesAnimated(true); }
+void ActivityDayViewController::animateRings() {
+    threeRingCell_->setRingsToCurrentValuesAnimated(true);
+    if (tableView_) tableView_->flashScrollIndicators();
+}
 
 void ActivityDayViewController::setRingsToZero() { threeRingCell_->setRingsToZero(); }
 
@@ -180,6 +183,7 @@ void ActivityDayViewController::viewDidLoad() {
     view()->setBackgroundColor(UXColor::blackColor());
     tableView_->metrics().separatorStyle = 0;  // the cells draw their own dividers
     tableView_->setIndicatorStyle(UXScrollViewIndicatorStyle::White);
+    tableView_->flashScrollIndicators();
     _initialLoadAllActivityData();
     _updateWheelchairUse();
 }

@@ -13,6 +13,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXViewController.h"
 #include "platform/ui/UXViewControllerTransitioning.h"
 
@@ -42,7 +43,8 @@ struct ActivityHistoryObjects {
 // Bare in launch-image mode. Main thread.
 class DayPagingViewController : public UXViewController,
                                 public UXPageViewControllerDataSource,
-                                public UXPageViewControllerDelegate {
+                                public UXPageViewControllerDelegate,
+                                public UXInterfaceOrientationSource {
     KQ_CLASS(DayPagingViewController, UXViewController)
 
 public:
@@ -66,6 +68,11 @@ public:
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
+    // Days page in portrait only.
+    bool shouldAutorotate() const { return false; }
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
+    // The platform's portrait orientation.
+    int64_t preferredInterfaceOrientationForPresentation() const { return 1; }
 
     std::shared_ptr<UXViewController> pageViewControllerViewControllerBeforeViewController(
         UXPageViewController& pageViewController, const std::shared_ptr<UXViewController>& viewController) override;

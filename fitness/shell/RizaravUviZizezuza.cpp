@@ -1,9 +1,11 @@
 #include "fitness/shell/RizaravUviZizezuza.h"
 
+#include "fitness/awards/QYAwardScreensInDayView.h"
 #include "fitness/shell/FitnessActivitySummaryCache.h"
 #include "fitness/shell/FitnessConstants.h"
 #include "fitness/shell/FitnessOWDReporter.h"
 #include "fitness/shell/FitnessTextHelpers.h"
+#include "fitness/workouts/QYWorkoutDetailInDayView.h"
 #include "platform/core/KQProcessExit.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/fitnessinterface/KVUIActivityKeys.h"
@@ -175,6 +177,9 @@ void RizaravUviZizezuza::_setupActivityAppAndLoadData() {
 std::shared_ptr<QYRootViewController> RizaravUviZizezuza::_createRootViewController() {
     using qy::detail::localizedAppString;
     FitnessActivitySummaryCache::setHealthStore(healthStore_);
+    // The day screens open the award strip, the award detail and the workout detail through these.
+    QYInstallAwardScreensInActivityDayView();
+    QYInstallWorkoutDetailInActivityDayView();
     dataProvider_ = QYWorkoutsListDataProvider::initWithHealthStoreQueryManager(healthStore_, queryManager_);
 
     auto monthList = QYWorkoutsMonthListViewController::initWithDataProviderHealthStoreModelFormattingManager(

@@ -348,6 +348,16 @@ TEST_F(DayViewControllerTest, SummaryRefreshesOnlyForARangeThatHoldsTheDayAndKee
     FitnessActivitySummaryCache::sharedInstance()->removeObjectForCacheIndex(index);
 }
 
+TEST_F(DayViewControllerTest, TheScrollIndicatorsFlashWhenTheViewLoadsAndWhenTheRingsAnimate) {
+    KVUIActivityQueriesTesting::setChartAnswer({0, 0, false});
+    auto screen = loadedScreen(day);
+    EXPECT_EQ(screen->tableView()->scrollIndicatorFlashes(), 1);
+    screen->animateRings();
+    EXPECT_EQ(screen->tableView()->scrollIndicatorFlashes(), 2);
+    screen->setRingsToZero();
+    EXPECT_EQ(screen->tableView()->scrollIndicatorFlashes(), 2);
+}
+
 TEST_F(DayViewControllerTest, WheelchairUseSwitchesTheStandAndStepsCellsOnlyOnARealChange) {
     KVUIActivityQueriesTesting::setChartAnswer({0, 0, false});
     auto screen = loadedScreen(day);

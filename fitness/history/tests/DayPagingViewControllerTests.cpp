@@ -173,6 +173,12 @@ TEST_F(DayPagerTest, AnyPairedWatchCountingFlightsTurnsTheFlagOnOnceForHeldLater
     registry.reset();  // its connections end while the environment still runs
 }
 
+TEST_F(DayPagerTest, DaysShowInPortraitOnly) {
+    auto navigation = UXNavigationController::initWithRootViewController(pager);
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
+    EXPECT_FALSE(pager->shouldAutorotate());
+}
+
 TEST_F(DayPagerTest, LaunchImageModeGivesTheBarePager) {
     UXApplicationTesting::setShouldMakeUIForDefaultPNG(true);
     auto bare = make();

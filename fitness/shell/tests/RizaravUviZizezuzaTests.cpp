@@ -6,6 +6,7 @@
 
 #include "fitness/shell/FitnessConstants.h"
 #include "fitness/shell/RizaravUviZizezuza.h"
+#include "fitness/workouts/QYWorkoutDetailViewController.h"
 #include "platform/core/KQProcessExit.h"
 #include "platform/kits/fitnessinterface/KVUIActivityKeys.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
@@ -123,6 +124,22 @@ TEST_F(AppDelegateTest, TheTabsTheirTagsTheSharingRootAndTheWindow) {
     EXPECT_EQ(items[2]->icon()->templateImageName(), "sharing-icon");
     EXPECT_EQ(items[3]->type(), kQYShareTodayActivityShortcutItem);
     EXPECT_EQ(items[3]->icon()->type(), UXApplicationShortcutIconTypeShare);
+}
+
+TEST_F(AppDelegateTest, TheDayScreensGetTheAwardStripTheAwardDetailAndTheWorkoutDetail) {
+    ActivityDaySetScreenMakers({});
+    skipSplash();
+    EXPECT_TRUE(launch());
+    const auto& makers = ActivityDayScreenMakersInUse();
+    EXPECT_TRUE(makers.awardsCell);
+    EXPECT_TRUE(makers.awardDetail);
+    ASSERT_TRUE(makers.workoutDetail);
+    auto workout = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate::now().dateByAddingTimeInterval(-3600), KQDate::now(),
+                                                                      {}, {}, {});
+    const auto& services = delegate->monthVC()->objects();
+    EXPECT_TRUE(kq::as<QYWorkoutDetailViewController>(
+        makers.workoutDetail(workout, services.model->healthStore(), services.model, services.workoutFormattingManager)));
+    ActivityDaySetScreenMakers({});
 }
 
 TEST_F(AppDelegateTest, ALaunchQuickActionRunsAnswersFalseAndSkipsTheWeekRegistration) {
