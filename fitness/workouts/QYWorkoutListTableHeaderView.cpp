@@ -57,14 +57,11 @@ const std::shared_ptr<KQDateFormatter>& QYWorkoutListTableHeaderView::_yearDateF
 
 void QYWorkoutListTableHeaderView::_commonInit() {
     setBackgroundColor(UXColor::clearColor());
-    // The header has no background view slot here: the blur lies under everything else.
-    blurView_ = UXVisualEffectView::initWithEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark));
-    blurView_->setFrame(bounds());
-    blurView_->setAutoresizingMask(UXViewAutoresizing(uint64_t(UXViewAutoresizing::FlexibleWidth) |
-                                                      uint64_t(UXViewAutoresizing::FlexibleHeight)));
-    insertSubviewAtIndex(blurView_, 0);
-
+    // The toolkit puts a view made later underneath: the content first, so the blur stays below it.
     const auto& content = contentView();
+    blurView_ = UXVisualEffectView::initWithEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark));
+    setBackgroundView(blurView_);
+
     dividerView_ = UXView::initWithFrame({});
     dividerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     dividerView_->setBackgroundColor(ZedurivIdavAdudArudo());
