@@ -11,9 +11,6 @@ KQ_REGISTER_CLASS(QYWorkoutListTableHeaderView)
 
 namespace {
 
-// The toolkit names no constant for this style.
-constexpr const char* kTitle2TextStyle = "UXFontTextStyleTitle2";
-
 std::shared_ptr<UXLabel> headerLabel(const char* textStyle, UXColorRef color) {
     auto label = UXLabel::initWithFrame({});
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -65,7 +62,7 @@ void QYWorkoutListTableHeaderView::_commonInit() {
     dividerView_ = UXView::initWithFrame({});
     dividerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     dividerView_->setBackgroundColor(ZedurivIdavAdudArudo());
-    dateLabel_ = headerLabel(kTitle2TextStyle, UXColor::whiteColor());
+    dateLabel_ = headerLabel(UXFontTextStyleTitle2, UXColor::whiteColor());
     totalHeaderLabel_ = headerLabel(UXFontTextStyleBody, UXColor::systemGrayColor());
     averageHeaderLabel_ = headerLabel(UXFontTextStyleBody, UXColor::systemGrayColor());
     detailLabel_ = headerLabel(UXFontTextStyleBody, UXColor::whiteColor());
