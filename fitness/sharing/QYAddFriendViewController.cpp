@@ -238,7 +238,9 @@ void QYAddFriendViewController::composeRecipientViewDidFinishPickingRecipient(MX
 int64_t QYAddFriendViewController::_guessedKindForString(const std::string& text) {
     if (text.find('@') != std::string::npos || text.find("mailto:") != std::string::npos) return 0;
     if (text.find("tel:") != std::string::npos) return 1;
-    if (std::none_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) return 5;
+    // The same digits that make typed text a phone number (Arabic-Indic, Devanagari, full-width too).
+    const auto points = qy::detail::codePoints(text);
+    if (std::none_of(points.begin(), points.end(), [](const auto& point) { return qy::detail::isDecimalDigit(point.value); })) return 5;
     return 1;
 }
 

@@ -11,9 +11,6 @@ KQ_REGISTER_CLASS(QYWorkoutListTableHeaderView)
 
 namespace {
 
-// The toolkit names no constant for this style.
-constexpr const char* kTitle2TextStyle = "UXFontTextStyleTitle2";
-
 std::shared_ptr<UXLabel> headerLabel(const char* textStyle, UXColorRef color) {
     auto label = UXLabel::initWithFrame({});
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -57,18 +54,15 @@ const std::shared_ptr<KQDateFormatter>& QYWorkoutListTableHeaderView::_yearDateF
 
 void QYWorkoutListTableHeaderView::_commonInit() {
     setBackgroundColor(UXColor::clearColor());
-    // The header has no background view slot here: the blur lies under everything else.
-    blurView_ = UXVisualEffectView::initWithEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark));
-    blurView_->setFrame(bounds());
-    blurView_->setAutoresizingMask(UXViewAutoresizing(uint64_t(UXViewAutoresizing::FlexibleWidth) |
-                                                      uint64_t(UXViewAutoresizing::FlexibleHeight)));
-    insertSubviewAtIndex(blurView_, 0);
-
+    // The toolkit puts a view made later underneath: the content first, so the blur stays below it.
     const auto& content = contentView();
+    blurView_ = UXVisualEffectView::initWithEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark));
+    setBackgroundView(blurView_);
+
     dividerView_ = UXView::initWithFrame({});
     dividerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     dividerView_->setBackgroundColor(ZedurivIdavAdudArudo());
-    dateLabel_ = headerLabel(kTitle2TextStyle, UXColor::whiteColor());
+    dateLabel_ = headerLabel(UXFontTextStyleTitle2, UXColor::whiteColor());
     totalHeaderLabel_ = headerLabel(UXFontTextStyleBody, UXColor::systemGrayColor());
     averageHeaderLabel_ = headerLabel(UXFontTextStyleBody, UXColor::systemGrayColor());
     detailLabel_ = headerLabel(UXFontTextStyleBody, UXColor::whiteColor());

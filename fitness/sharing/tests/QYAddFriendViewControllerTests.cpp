@@ -75,7 +75,7 @@ TEST_F(AddFriendTest, TypedTextBecomesARecipientOfItsGuessedKindOnlyWhenItIsANum
         int64_t guessed;
     };
     for (const auto& c : {Guess{"ann@example.com", 0}, Guess{"mailto:ann", 0}, Guess{"tel:5550123", 1}, Guess{"Ann", 5},
-                          Guess{"5550123", 1}})
+                          Guess{"5550123", 1}, Guess{"\u0665\u0665\u0665\u0660\u0661\u0662\u0663", 1}, Guess{"\uFF15\uFF15\uFF15", 1}})
         EXPECT_EQ(QYAddFriendViewController::_guessedKindForString(c.text), c.guessed) << c.text;
 
     leavePlaces(5);

@@ -68,6 +68,9 @@ TEST_F(WorkoutListHeaderTest, ConstraintsResistanceAndReuse) {
               header->dateLabel()->contentCompressionResistancePriorityForAxis(0) - 10);
     ASSERT_TRUE(header->blurView());
     EXPECT_EQ(kq::as<UXBlurEffect>(header->blurView()->effect())->style(), UXBlurEffectStyle::Dark);
+    EXPECT_EQ(header->backgroundView(), header->blurView()) << "the blur is the header's background view";
+    ASSERT_EQ(header->subviews().size(), 2u);
+    EXPECT_EQ(header->subviews().front(), header->blurView()) << "the blur lies under the content";
 
     header->setFrame({0, 0, 375, 44});
     header->setDateTypeDetailText(KQDate(kMidJanuary), QYWorkoutListTableHeaderView::kYearType, "3");
@@ -77,6 +80,7 @@ TEST_F(WorkoutListHeaderTest, ConstraintsResistanceAndReuse) {
     EXPECT_EQ(header->dateLabel()->frame().x(), 15);
     EXPECT_EQ(header->totalHeaderLabel()->frame().x(), header->dateLabel()->frame().maxX());
     EXPECT_EQ(header->dividerView()->frame().maxY(), 44);
+    EXPECT_EQ(header->blurView()->frame(), (GRRect{0, 0, 375, 44}));
 
     header->prepareForReuse();
     EXPECT_FALSE(header->dateLabel()->text());
