@@ -78,6 +78,20 @@ TEST_F(ZEBSettingsListInAppTests, TheComplexScrollTestListsAHundredMadeUpApps) {
     runUntilIdle();
 }
 
+TEST_F(ZEBSettingsListInAppTests, TheSoftwareUpdateURLOpensGeneralAndItsUpdatePageFromSearchOrNot) {
+    for (const bool fromSearch : {false, true}) {
+        SCOPED_TRACE(fromSearch ? "from search" : "from another program");
+        app->settingsController()->setViewControllersAnimated({}, false);
+        app->processURLAnimatedFromSearch("zizazi:root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK", true, fromSearch);
+        runUntilIdle();
+        std::vector<std::string> shown;
+        for (const auto& page : app->settingsController()->viewControllers()) shown.push_back(page->className());
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[shown.size() - 2], "ZEBGeneralSettingsController");
+        EXPECT_EQ(shown.back(), "ZEBSoftwareUpdateController");
+    }
+}
+
 TEST_F(ZEBSettingsListInAppTests, TheScrollStepBringsARowBelowTheFoldBetweenTheBars) {
     auto settings = list();
     auto scroll = KQSessionSteps::handlerFor("settingsScroll");
