@@ -61,6 +61,16 @@ public:
     virtual void applicationDidResume() {}
 };
 
+// What the launch-image snapshot asks of a tab's screen: whether it may be pictured now, getting it ready
+// (the tab bar forwards both to the shown tab's screen), and the image its class names.
+class PhoneSnapshotting {
+public:
+    virtual ~PhoneSnapshotting() = default;
+    virtual bool shouldSnapshot() const = 0;
+    virtual void prepareForSnapshot() {}
+    virtual std::string defaultPNGName() const { return "Default"; }
+};
+
 // What a tab's screen answers the tab bar.
 class PhoneTabViewController {
 public:
@@ -68,6 +78,12 @@ public:
     virtual int64_t tabViewType() const = 0;
     virtual bool respondsToHandleURL() const { return false; }
     virtual void handleURL(const KQURL& url) { (void)url; }
+    // Asked before the tab bar selects this tab (a tap, the tab already shown included); no keeps the selection.
+    virtual bool tabBarControllerShouldSelectViewController(class UXTabBarController& tabBar)
+    {
+        (void)tabBar;
+        return true;
+    }
     // The list the scroll test scrolls: its collection view, else its table; none without one.
     virtual std::shared_ptr<class UXScrollView> scrollViewForTesting() const { return nullptr; }
 };

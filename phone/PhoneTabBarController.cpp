@@ -291,9 +291,24 @@ void PhoneTabBarController::applyBarLook() {
     auto app = phoneApplication();
     if (!app || app->userInterfaceStyle() != 0) return;
     barTransparent_ = currentTabViewType() == PhoneTabViewTypeKeypad;
+    // The Keypad's pad shows through its bar; every other tab has the standard bar.
+    const auto& bar = tabBar();
+    if (barTransparent_) {
+        bar->setBackgroundImage(UXImage::imageWithOperations({1, 1}, 1, false, {}));
+        bar->setBarTintColor(UXColor::clearColor());
+        bar->setTranslucent(true);
+        bar->_setHidesShadow(true);
+    } else {
+        bar->setBarTintColor(nullptr);
+        bar->_setHidesShadow(false);
+        bar->setBackgroundImage(nullptr);
+    }
 }
 
 bool PhoneTabBarController::tabBarControllerShouldSelectViewController(const std::shared_ptr<UXViewController>& controller) {
+    if (auto* tab = dynamic_cast<PhoneTabViewController*>(controller.get());
+        tab && !tab->tabBarControllerShouldSelectViewController(*this))
+        return false;
     if (controller != UXTabBarController::selectedViewController())
         KQNotificationCenter::defaultCenter().postNotificationName(PhoneApplicationDidChangeTabBarSelectionNotification,
                                                                   controller.get());
@@ -405,13 +420,21 @@ bool PhoneTabBarController::handleUserActivityContinuation(const UXUserActivity&
 }
 
 bool PhoneTabBarController::shouldSnapshot() const {
-    auto* content = PhoneBaseViewControllerOf(viewControllerForTabViewType(currentTabViewType()));
-    return content && content->shouldSnapshot();
+    auto content = viewControllerForTabViewType(currentTabViewType());
+    auto* screen = dynamic_cast<const PhoneSnapshotting*>(content.get());
+    return screen && screen->shouldSnapshot();
 }
 
 void PhoneTabBarController::prepareForSnapshot() {
-    if (auto* content = PhoneBaseViewControllerOf(viewControllerForTabViewType(currentTabViewType())))
-        content->prepareForSnapshot();
+    auto content = viewControllerForTabViewType(currentTabViewType());
+    if (auto* screen = dynamic_cast<PhoneSnapshotting*>(content.get())) screen->prepareForSnapshot();
+}
+
+std::optional<std::string> PhoneTabBarController::defaultPNGName() const {
+    auto selected = UXTabBarController::selectedViewController();
+    auto* screen = dynamic_cast<const PhoneSnapshotting*>(selected.get());
+    if (!screen) return std::nullopt;
+    return screen->defaultPNGName();
 }
 
 void PhoneTabBarController::transitionCompleted() {

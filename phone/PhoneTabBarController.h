@@ -60,8 +60,10 @@ public:
     bool respondsToHandleURL() const override { return true; }
     void handleURL(const KQURL& url) override;
     bool handleUserActivityContinuation(const UXUserActivity& activity) override;
+    // The shown tab's screen's answers; the launch image is the one the selected tab's class names.
     bool shouldSnapshot() const override;
     void prepareForSnapshot() override;
+    std::optional<std::string> defaultPNGName() const override;
     bool shouldDisableEdgeClip() const override { return false; }
     // Sent when a tab transition is over (here at once: the toolkit's tab changes do not animate): passed on
     // to the selected screen when it answers "transitionCompleted".

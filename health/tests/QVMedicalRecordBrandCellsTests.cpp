@@ -186,6 +186,24 @@ TEST_F(QVMedicalRecordBrandCellsTest, ARowLaidOutAtItsFittingHeightShowsItsTitle
     EXPECT_GT(logo.height(), 0);
 }
 
+TEST_F(QVMedicalRecordBrandCellsTest, ARowWithItsChevronGivesItItsOwnSizeAfterTheTextsAndLevelWithThem) {
+    auto cell = QVMedicalRecordTimelineSourceCell::init();
+    cell->setBrandableDataProvider(T::account("Lakeside Hospital", "Riverton", {}, 1, T::gateway("kept")), provider);
+    cell->setShowDisclosureChevron(true);
+    cell->setFrame({0, 0, 375, 64});
+    cell->layoutIfNeeded();
+    std::shared_ptr<UXImageView> chevron;
+    for (const auto& view : cell->contentView()->subviews())
+        if (auto image = std::dynamic_pointer_cast<UXImageView>(view); image && image != cell->logoView()) chevron = image;
+    ASSERT_TRUE(chevron && chevron->image());
+    auto in = [&](const std::shared_ptr<UXView>& view) { return view->convertRectToView(view->bounds(), cell.get()); };
+    const GRRect mark = in(chevron), texts = in(cell->stackView());
+    EXPECT_DOUBLE_EQ(mark.width(), chevron->image()->size().width);
+    EXPECT_GE(mark.minX(), texts.maxX()) << "the chevron stands after the texts";
+    EXPECT_LE(mark.maxX(), 375) << "inside the row";
+    EXPECT_NEAR(mark.midY(), texts.midY(), 1) << "level with the texts";
+}
+
 TEST_F(QVMedicalRecordBrandCellsTest, ASectionHeaderSetsItsImageAndTitleAcrossItsMiddle) {
     for (const bool withImage : {false, true}) {
         auto header = XJRoundedHeaderView::initWithGradientTextColor(XJGradient::defaultGradient(), UXColor::whiteColor());

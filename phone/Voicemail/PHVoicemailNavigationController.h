@@ -115,7 +115,7 @@ public:
     std::optional<std::string> tabBarIconName() const override;
     std::optional<PHBadge> classBadgeForTabItem() const override { return classBadge(); }
     int64_t tabViewType() const override { return PhoneTabViewTypeVoicemail; }
-    bool shouldSnapshot() const { return true; }
+    bool shouldSnapshot() const override { return true; }
 
     // The class's badge: the cached record; a stale cache starts a fetch and answers the exact record held, or zero.
     static PHBadge classBadge();

@@ -180,17 +180,12 @@ void PhoneNavigationController::pushViewControllerAnimated(const std::shared_ptr
 }
 
 bool PhoneNavigationController::shouldSnapshot() const {
-    auto* root = dynamic_cast<PhoneBaseViewController*>(rootController_.get());
-    if (auto* phone = dynamic_cast<PhoneViewController*>(rootController_.get()))
-        return topViewController() == rootController_ && phone->shouldSnapshot();
+    auto* root = dynamic_cast<const PhoneSnapshotting*>(rootController_.get());
     return root && topViewController() == rootController_ && root->shouldSnapshot();
 }
 
 void PhoneNavigationController::prepareForSnapshot() {
-    if (auto* phone = dynamic_cast<PhoneViewController*>(rootController_.get()))
-        phone->prepareForSnapshot();
-    else if (auto* root = dynamic_cast<PhoneBaseViewController*>(rootController_.get()))
-        root->prepareForSnapshot();
+    if (auto* root = dynamic_cast<PhoneSnapshotting*>(rootController_.get())) root->prepareForSnapshot();
 }
 
 int64_t PhoneNavigationController::tabViewType() const {

@@ -32,7 +32,7 @@ public:
     virtual std::optional<PHBadge> classBadgeForTabItem() const { return std::nullopt; }
 };
 
-class PhoneViewController : public UXViewController, public PhoneTabItemSource, public PhoneBadgeable {
+class PhoneViewController : public UXViewController, public PhoneTabItemSource, public PhoneBadgeable, public PhoneSnapshotting {
     KQ_CLASS(PhoneViewController, UXViewController)
 
 public:
@@ -47,12 +47,12 @@ public:
 
     // 30 (every orientation) when the application's content rotates, else 2 (portrait).
     int64_t supportedInterfaceOrientations() const;
-    virtual bool shouldSnapshot() const { return true; }
-    virtual void prepareForSnapshot() {}
+    bool shouldSnapshot() const override { return true; }
+    void prepareForSnapshot() override {}
     // Subclasses save their state; run when the application deactivates.
     virtual void savePreferences() {}
     virtual int64_t tabViewType() const { return PhoneTabViewTypeNone; }
-    virtual std::string defaultPNGName() const { return "Default"; }
+    std::string defaultPNGName() const override { return "Default"; }
     PHBadge badge() const override { return PHBadgeZero; }
     std::optional<PHBadge> classBadgeForTabItem() const override { return badge(); }
     // Whether the edges extend under the bars (none with interface style 2).
@@ -88,7 +88,7 @@ private:
     KQObserverToken deactivatedObserver_, contentSizeObserver_;
 };
 
-class PhoneNavigationController : public UXNavigationController, public PhoneTabViewController {
+class PhoneNavigationController : public UXNavigationController, public PhoneTabViewController, public PhoneSnapshotting {
     KQ_CLASS(PhoneNavigationController, UXNavigationController)
 
 public:
@@ -103,8 +103,9 @@ public:
     void _updateRootViewController();
     void setViewControllers(const std::vector<std::shared_ptr<UXViewController>>& controllers);
     void pushViewControllerAnimated(const std::shared_ptr<UXViewController>& controller, bool animated);
-    bool shouldSnapshot() const;
-    void prepareForSnapshot();
+    // The root's answer while the root is shown, else no; the preparation goes to the root.
+    bool shouldSnapshot() const override;
+    void prepareForSnapshot() override;
     int64_t tabViewType() const override;
     bool respondsToHandleURL() const override;
     void handleURL(const KQURL& url) override;

@@ -144,6 +144,13 @@ TEST_F(PhoneTabBarControllerTests, WhichTabsExistAndTheDefault) {
     EXPECT_EQ(tabs()->defaultTabViewType(), 4);
     EXPECT_EQ(tabs()->currentTabViewType(), 4) << "nothing stored: the default";
     EXPECT_TRUE(tabs()->isBarTransparent()) << "the Keypad's look";
+    {
+        const auto& bar = tabs()->tabBar();
+        EXPECT_TRUE(bar->backgroundImage() && bar->barTintColor() && bar->barTintColor()->isEqual(*UXColor::clearColor()))
+            << "see-through: an empty background image over a clear tint";
+        EXPECT_TRUE(bar->isTranslucent());
+        EXPECT_TRUE(bar->_hidesShadow());
+    }
 
     PCFavoritesTesting::setAuthorizationStatus(PCAuthorizationStatus::Denied);
     relaunch();
@@ -266,6 +273,44 @@ TEST_F(PhoneTabBarControllerTests, ContinuedActivities) {
     EXPECT_EQ(logged("Activity continuity - Play voicemail activity"), 1u);
 }
 
+// A tap goes through the tab's own answer first: tapping the shown Contacts tab again pops it to its list and
+// selects nothing (no selection notice); a tap from another tab selects it.
+TEST_F(PhoneTabBarControllerTests, ATapAsksTheTabFirstAndTheShownContactsTabRefusesAndPops) {
+    PhoneTabFactories().contacts = savedContacts_;
+    launch();
+    ASSERT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    auto contacts = kq::as<UXNavigationController>(tabs()->viewControllerForTabViewType(PhoneTabViewTypeContacts));
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_TRUE(tabs()->_tapTab(2)); }), 1u);
+    EXPECT_EQ(tabs()->currentTabViewType(), 3);
+    const auto list = contacts->topViewController();
+    contacts->pushViewControllerAnimated(UXViewController::init(), false);
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_FALSE(tabs()->_tapTab(2)); }), 0u);
+    runUntilIdle();
+    EXPECT_EQ(contacts->topViewController(), list) << "popped to the list";
+    EXPECT_EQ(tabs()->currentTabViewType(), 3);
+}
+
+// The launch image follows the selected tab's class (the keypad's own, "Default" for the lists), and a list is
+// pictured only while it is shown: a page pushed over it stops the snapshot.
+TEST_F(PhoneTabBarControllerTests, TheSuspensionImageIsTheSelectedTabsAndOnlyAShownListIsPictured) {
+    PhoneTabFactories().keypad = savedKeypad_;
+    launch();
+    ASSERT_EQ(tabs()->currentTabViewType(), 4);
+    const KQValue key(UXApplicationSuspendedDefaultImageKey);
+    EXPECT_TRUE(tabs()->shouldSnapshot());
+    EXPECT_EQ(app_->nameOfDefaultImageToUpdateAtSuspension(), std::optional<std::string>("DefaultNumericOnlyDialer"));
+    EXPECT_EQ(app_->_suspendWithSettings({}).get(key).stringValue(), "DefaultNumericOnlyDialer");
+
+    tabs()->switchToTab(1);
+    EXPECT_EQ(app_->nameOfDefaultImageToUpdateAtSuspension(), std::optional<std::string>("Default"));
+    auto favorites = kq::as<UXNavigationController>(tabs()->selectedViewController());
+    favorites->pushViewControllerAnimated(UXViewController::init(), false);
+    EXPECT_FALSE(tabs()->shouldSnapshot());
+    EXPECT_EQ(app_->nameOfDefaultImageToUpdateAtSuspension(), std::nullopt);
+    EXPECT_EQ(app_->_suspendWithSettings({}).get(key).stringValue(), "Default") << "the suspension image still names it";
+}
+
 TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
     launch();
     auto bar = tabs();
@@ -277,6 +322,9 @@ TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
         << "the tab already shown";
     EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { bar->_tapTab(2); }), 1u);
     EXPECT_FALSE(bar->isBarTransparent());
+    EXPECT_FALSE(bar->tabBar()->backgroundImage()) << "the standard bar again";
+    EXPECT_FALSE(bar->tabBar()->barTintColor());
+    EXPECT_FALSE(bar->tabBar()->_hidesShadow());
     bar->_tapTab(1);
     EXPECT_EQ(recents->viewControllers().size(), 1u) << "popped to the list";
     runUntilIdle();

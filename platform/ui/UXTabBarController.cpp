@@ -206,11 +206,14 @@ void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
     const UXBackdropView* backdrop = ownBackdrop(*this);
     const bool dark = backdrop ? backdrop->isDark() : barStyle_ == 1 || barStyle_ == 2;
     if (!backdrop) {
-        if (!backgroundColor())
+        if (backgroundImage_)
+            kq::detail::drawImage(context, backgroundImage_, {{0, 0}, size}, nullptr);
+        else if (!backgroundColor())
             kq::detail::fillBackdrop(context, {{0, 0}, size},
                                      barTintColor_ ? barTintColor_
                                                    : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? kq::detail::kTranslucentBarOpacity : 1));
-        kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, UXColor::colorWithWhiteAlpha(dark ? 0.3 : 0.7, 1), 0.5);
+        if (!hidesShadow_)
+            kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, UXColor::colorWithWhiteAlpha(dark ? 0.3 : 0.7, 1), 0.5);
     }
     auto controller = controller_.lock();
     if (!controller) return;

@@ -61,9 +61,9 @@ private:
 
 class UXTabBarController;
 
-// The bar under the tabs, as data: style (0 default, 1 black) and
-// translucency, taken from the global appearance ("barStyle",
-// "translucent") when it is made.
+// The bar under the tabs, as data: style (0 default, 1 black),
+// translucency (both taken from the global appearance, "barStyle" and
+// "translucent", when it is made), tint, background image and hairline.
 class UXTabBar : public UXView {
     KQ_CLASS(UXTabBar, UXView)
 
@@ -89,6 +89,16 @@ public:
         _noteAppearanceKeySet(UXAppearanceKey::BarTintColor);
         barTintColor_ = std::move(color);
     }
+    // An image in place of the bar's fill, stretched over it (an empty image leaves the bar see-through).
+    const UXImageRef& backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(UXImageRef image)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::BackgroundImage);
+        backgroundImage_ = std::move(image);
+    }
+    // Without the hairline along the bar's top.
+    bool _hidesShadow() const { return hidesShadow_; }
+    void _setHidesShadow(bool hides) { hidesShadow_ = hides; }
     // Pictures: the bar and the items of its controller, each with its image,
     // title and badge, the selected one in the tint (the controller draws it
     // over its tab's content; a bar of no controller draws itself).
@@ -104,6 +114,8 @@ private:
     int64_t barStyle_ = 0;
     bool translucent_ = true;
     UXColorRef barTintColor_;
+    UXImageRef backgroundImage_;
+    bool hidesShadow_ = false;
 };
 
 class UXTabBarControllerDelegate {

@@ -97,13 +97,13 @@ void QVMedicalRecordBrandLogoCell::setupSubviews() {
 void QVMedicalRecordBrandLogoCell::setUpConstraints() {
     QVMedicalRecordGroupableCell::setUpConstraints();
     const auto& guide = _contentViewMarginsGuide();
-    auto trailing = stackView_->trailingAnchor().constraintEqualToAnchor(guide->trailingAnchor());
-    trailing->setPriority(999);
+    stackTrailing_ = stackView_->trailingAnchor().constraintEqualToAnchor(guide->trailingAnchor());
+    stackTrailing_->setPriority(999);
     UXLayoutConstraint::activateConstraints({
         stackView_->topAnchor().constraintEqualToAnchor(guide->topAnchor()),
         stackView_->leadingAnchor().constraintEqualToAnchor(guide->leadingAnchor()),
         stackView_->bottomAnchor().constraintEqualToAnchor(guide->bottomAnchor()),
-        trailing,
+        stackTrailing_,
     });
 }
 
@@ -113,9 +113,16 @@ void QVMedicalRecordBrandLogoCell::updateConstraints() {
     QVMedicalRecordGroupableCell::updateConstraints();
     UXLayoutConstraint::deactivateConstraints(chevronConstraints_);
     chevronConstraints_.clear();
+    // The stack gives way to the chevron, which keeps its image's size: the layout here settles a row's
+    // views by the order of their ties' strength, so a stack held to the margin, or filled to its own
+    // content first, would leave the chevron a width of what remains (negative, or the whole row).
+    if (stackTrailing_) stackTrailing_->setActive(!showDisclosureChevron_);
     if (!showDisclosureChevron_) return;
     const auto& guide = _contentViewMarginsGuide();
+    const GRSize chevronSize = chevron_->image() ? chevron_->image()->size() : GRSize{};
     chevronConstraints_ = {
+        chevron_->widthAnchor().constraintEqualToConstant(chevronSize.width),
+        chevron_->heightAnchor().constraintEqualToConstant(chevronSize.height),
         chevron_->leadingAnchor().constraintEqualToAnchor(stackView_->trailingAnchor(), XJCellXPadding),
         chevron_->centerYAnchor().constraintEqualToAnchor(guide->centerYAnchor()),
         guide->trailingAnchor().constraintEqualToAnchor(chevron_->trailingAnchor()),

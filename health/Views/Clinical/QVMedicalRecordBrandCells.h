@@ -87,6 +87,8 @@ private:
     std::shared_ptr<UXImageView> chevron_;
     std::shared_ptr<QVBrandLogoView> logoView_;
     std::vector<UXLayoutConstraintRef> chevronConstraints_;
+    // The stack's own hold on the trailing margin, which the chevron's chain takes over while it shows.
+    UXLayoutConstraintRef stackTrailing_;
 };
 
 class QVMedicalRecordBrandCell : public QVMedicalRecordBrandLogoCell {

@@ -38,6 +38,7 @@ class PHContactsViewController : public PCContactNavigationController,
                                  public PhoneTabViewController,
                                  public PhoneTabItemSource,
                                  public PhoneBadgeable,
+                                 public PhoneSnapshotting,
                                  public PhoneContactsScreen {
     KQ_CLASS(PHContactsViewController, PCContactNavigationController)
 
@@ -49,13 +50,11 @@ public:
     // The tab's item (the platform's contacts item, with its person glyph) and its title.
     std::optional<int64_t> tabBarSystemItem() const override { return 5; }
     std::optional<std::string> tabBarIconName() const override;
-    static std::string defaultPNGName() { return "Default"; }
     int64_t tabViewType() const override { return PhoneTabViewTypeContacts; }
     PHBadge badge() const override { return PHBadge{true, 0}; }
     bool respondsToHandleURL() const override { return true; }
     void handleURL(const KQURL& url) override;
-    bool shouldSnapshot() const { return !contactListViewController()->isSearching(); }
-    void prepareForSnapshot() {}
+    bool shouldSnapshot() const override { return !contactListViewController()->isSearching(); }
 
     // What the tab bar asks of the Contacts tab.
     void addContactAnimated(const PCContactRef& contact, bool animated) override {
@@ -74,7 +73,7 @@ public:
     void setContactsControllerDelegate(const std::shared_ptr<PHContactsControllerDelegate>& d) { delegate_ = d; }
 
     // Selecting this tab when it is already selected pops to the list and answers no.
-    bool tabBarControllerShouldSelectViewController(UXTabBarController& tabBar);
+    bool tabBarControllerShouldSelectViewController(UXTabBarController& tabBar) override;
     bool shouldSaveAndRestoreState() const;
     PCContactRef savedPerson() const;
     void setSavedPerson(const PCContactRef& contact);

@@ -101,7 +101,7 @@ std::shared_ptr<UXScrollView> XNFavoritesTableViewController::scrollViewForTesti
     return const_cast<XNFavoritesTableViewController*>(this)->tableView();
 }
 
-bool XNFavoritesTableViewController::shouldSnapshot() {
+bool XNFavoritesTableViewController::shouldSnapshot() const {
     auto nav = navigationController();
     return !editing_ && nav && nav->topViewController().get() == this;
 }

@@ -45,6 +45,7 @@ class XNFavoritesTableViewController : public PHTableViewController,
                                        public UXTableViewDataSource,
                                        public PhoneTabViewController,
                                        public PhoneBadgeable,
+                                       public PhoneSnapshotting,
                                        public PhoneFavoritesScreen,
                                        public PHTabBarSystemItemProtocol,
                                        public PCContactPickerDelegate,
@@ -70,12 +71,10 @@ public:
     int64_t tabBarSystemItem() const override { return 1; }
     std::optional<std::string> tabBarSystemItemTitle() const override;
     static std::string tabBarIconName();
-    static std::string defaultPNGName() { return "Default"; }
     PHBadge badge() const override { return PHBadge{true, 0}; }
     std::shared_ptr<PCFavoritesEntry> firstFavoritesEntry() const override;
     std::shared_ptr<UXScrollView> scrollViewForTesting() const override;
-    bool shouldSnapshot();
-    void prepareForSnapshot() {}
+    bool shouldSnapshot() const override;
 
     const KJFavoritesControllerRef& favoritesController() const { return favoritesController_; }
     const std::optional<Entries>& favoritesEntries() const { return favoritesEntries_; }

@@ -263,6 +263,35 @@ TEST_F(UXBarsAndInsetsTests, ATabBarsOwnBackgroundViewDrawsItsBackdropInPlaceOfT
     }
 }
 
+// An empty background image and a hidden shadow leave a tab bar see-through: the page shows where the
+// bar's fill and its top hairline would be.
+TEST_F(UXBarsAndInsetsTests, ATabBarWithAnEmptyBackgroundImageAndNoShadowShowsThePageBeneath)
+{
+    for (const bool seeThrough : {false, true}) {
+        SCOPED_TRACE(seeThrough ? "see-through" : "standard");
+        auto content = UXView::initWithFrame({0, 0, 320, 480});
+        content->setBackgroundColor(UXColor::blackColor());
+        show(content, false, true);
+        auto bar = std::static_pointer_cast<UXTabBarController>(window_->rootViewController())->tabBar();
+        if (seeThrough) {
+            bar->setBackgroundImage(UXImage::imageWithOperations({1, 1}, 1, false, {}));
+            bar->_setHidesShadow(true);
+        }
+        window_->layoutIfNeeded();
+        const auto picture = UXViewPictureImage(*window_);
+        const auto& bitmap = *picture->bitmap();
+        auto green = [&](double y) {
+            return int(bitmap.pixels[(size_t(bar->convertPointToView({0, y}, nullptr).y) * bitmap.width + 300) * 4 + 1]);
+        };
+        if (seeThrough) {
+            EXPECT_LT(green(20), 20) << "the black page, not the bar's light fill";
+            EXPECT_LT(green(0), 20) << "no hairline";
+        } else {
+            EXPECT_GT(green(20), 190);
+        }
+    }
+}
+
 // Text under a translucent bar, a tab bar or a backdrop keeps no more than a soft shape: its pixels
 // there differ from one another by little more than rounding, where a flat tint alone leaves each
 // letter sharp.
