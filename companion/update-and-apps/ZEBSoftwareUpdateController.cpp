@@ -1049,6 +1049,7 @@ void ZEBSoftwareUpdateController::presentInSetupFlowForDeviceUserForcedUpdateWit
     nav->setModalPresentationStyle(5);
     nav->view()->setBackgroundColor(UXColor::clearColor());
     if (controller) controller->presentViewControllerAnimatedCompletion(nav, animated, std::move(completion));
+    XKTApplyStyleToNavBar(nav->navigationBar());
 }
 
 void ZEBSoftwareUpdateController::displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(double elapsed,

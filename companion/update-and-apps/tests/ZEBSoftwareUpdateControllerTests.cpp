@@ -256,6 +256,8 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheScanAlertOnlyWhileCheckingWithItsSet
     auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
     pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
         VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch), false, presenter, false, nullptr);
+    ASSERT_TRUE(pane->navigationController());
+    EXPECT_EQ(pane->navigationController()->navigationBar()->barStyle(), 1) << "the companion bar style";
     pane->loadViewIfNeeded();
     pane->_managerScanRequestDidLocateUpdate(nullptr, error(8));
     ASSERT_TRUE(alert());
