@@ -473,6 +473,7 @@ std::shared_ptr<UXTableViewCell> ZEBOrvaneIDController::tableViewCellForRowAtInd
         if (row->identifier() == ids.login) {
             field->setTextColor(XKTDetailTextColor());
             field->setAdjustsFontSizeToFitWidth(true);
+            field->setMinimumFontSize(1);
             editable->textLabel()->setTextColor(XKTTextColor());
         } else if (row->identifier() == ids.password) {
             UXTextInputTraits traits = UXTextFieldInputTraits(*field);

@@ -109,6 +109,9 @@ std::string pageText(const std::string& key) { return KQBundle::mainBundle()->lo
 
 double screenValue(std::array<double, 5> values) { return XKTScreenValueGetRelevantValue(values); }
 
+// F: the size of every text of the page.
+double pageFontSize() { return screenValue({15, 16, 16, 16, 16}); }
+
 std::shared_ptr<UXLabel> pageLabel(UXColorRef color, UXFontRef font, int64_t lines) {
     auto label = UXLabel::initWithFrame(GRRect(0, 0, 0, 0));
     label->setTextColor(std::move(color));
@@ -148,6 +151,7 @@ std::shared_ptr<UXButton> ZEBOrvaneIDLoginViewController::linkButton(const std::
     auto button = UXButton::initWithFrame(GRRect(0, 0, 0, 0));
     button->setTitleForState(pageText(key), UXControlState::Normal);
     button->titleLabel()->setTextColor(XKTSetupTintColor());
+    button->titleLabel()->setFont(XKTRegularFontWithSize(pageFontSize()));
     auto self = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
     button->addTargetActionForControlEvents(self, action, UXControlEvents::TouchUpInside);
     return button;
@@ -164,7 +168,7 @@ void ZEBOrvaneIDLoginViewController::loadView() {
     contentView()->removeFromSuperview();
     scroller_->addSubview(contentView());
     view()->addSubview(scroller_);
-    const double F = screenValue({15, 16, 16, 16, 16});
+    const double F = pageFontSize();
     usernameLabel_ = pageLabel(UXColor::whiteColor(), XKTFontWithSize(F), 1);
     usernameLabel_->setAdjustsFontSizeToFitWidth(true);
     usernameLabel_->setText(username());
@@ -174,6 +178,7 @@ void ZEBOrvaneIDLoginViewController::loadView() {
     detailLabel_->setText(detailText());
     passwordTextField_ = UXTextField::init();
     passwordTextField_->setPlaceholder(pageText("ORVANEID_PWD_PLACEHOLDER"));
+    passwordTextField_->setPlaceholderColor(UXColor::whiteColor());
     passwordTextField_->setTextColor(UXColor::whiteColor());
     passwordTextField_->setFont(XKTFontWithSize(F));
     passwordTextField_->setTextAlignment(UXTextAlignment::Center);

@@ -88,9 +88,11 @@ Flags flagsOf(const ZEBSetupController& e, Service service) {
 }
 
 std::shared_ptr<const XFFollowUpItem> accountFollowUpItem() {
-    return XFFollowUpItem::initWithIdentifierTitleActions(
+    auto item = XFFollowUpItem::initWithIdentifierTitleActions(
         ZEBOrvaneIDFollowUpIdentifier, text("ORVANEID_FOLLOWUP_TITLE"),
         {XFFollowUpAction::initWithLabelURL(text("SIGNIN_ORVANE_ID"), std::string("zizazi:FOLLOWUP=com.orvane.Zizazi.OrvaneID-FollowUp"))});
+    item->setInformativeText(text("ORVANEID_FOLLOWUP_DESCRIPTION"));
+    return item;
 }
 
 std::shared_ptr<XFFollowUpController> followUps() {

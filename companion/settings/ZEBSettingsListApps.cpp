@@ -3,12 +3,14 @@
 // putting them into the list in place of the earlier ones.
 
 #include <algorithm>
+#include <random>
 
 #include "companion/settings/ZEBSettingsListController.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/device/KQDeviceManagement.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -29,7 +31,8 @@ int64_t stateOf(const XTSpecifierRef& row) { return row->propertyForKey(ZEBHandm
 
 bool isPlainLinkCell(const XTSpecifierRef& row) { return row->propertyForKey(XTCellClassKey).stringValue() == "ZEBLinkCell"; }
 
-bool lessByTitle(const XTSpecifierRef& a, const XTSpecifierRef& b) { return a->name() < b->name(); }
+// Titles in the order of the current locale's collation, case ignored, as the pane rows above them.
+bool lessByTitle(const XTSpecifierRef& a, const XTSpecifierRef& b) { return KQLocalizedCaseInsensitiveCompare(a->name(), b->name()) < 0; }
 
 ZEBDeviceRef shownWatch() {
     auto app = ZEBPreferencesAppController::shared();
@@ -131,8 +134,34 @@ std::vector<XTSpecifierRef> ZEBSettingsListController::handmoteApps() {
     return *stashedTocksetApps_;
 }
 
+KQDictionary ZEBSettingsListController::_pptApps() {
+    static constexpr const char kPerformanceTestIdentifier[] = "com.orvane.foobar.ppt";
+    std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int64_t> status(0, 14), beta(0, 1);
+    KQDictionary apps;
+    for (int i = 0; i < 100; ++i) {
+        const std::string id = std::string(kPerformanceTestIdentifier) + "." + std::to_string(i);
+        apps.set(id, KQDictionary{{KQAppConduitContainerBundleIDKey, id},
+                                  {KQAppConduitWatchAppBundleIDKey, id},
+                                  {KQAppConduitApplicationNameKey, id},
+                                  {KQAppConduitTeamIDKey, id},
+                                  {KQAppConduitServerStatusKey, status(random)},
+                                  {KQAppConduitIsBetaKey, beta(random) == 1},
+                                  {KQAppConduitFrameworkVersionKey, std::string("2")}});
+    }
+    return apps;
+}
+
 void ZEBSettingsListController::_kickOffTocksetAppReload() {
     std::weak_ptr<ZEBSettingsListController> weak = std::static_pointer_cast<ZEBSettingsListController>(shared_from_this());
+    if (ZEBPreferencesAppController::_forceComplexTopLevel()) {
+        // Handled on the next main-queue turn, as a fetch answer is: asked while the list builds its rows,
+        // the made-up apps then find the spinner group in the list and take its place.
+        KQQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->applyTocksetApps(_pptApps());
+        });
+        return;
+    }
     KQAppConduitDeviceConnection::sharedDeviceConnection()->fetchInstalledCompatibleApplicationsWithDeviceWithErrorCompletion(
         VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice(),
         [weak](const std::optional<KQDictionary>& apps, const KQErrorRef& error) {

@@ -149,6 +149,8 @@ public:
     // Watch-app rows.
     std::vector<XTSpecifierRef> handmoteApps();
     void _kickOffTocksetAppReload();
+    // The app records of the settings root's performance test: a hundred made-up apps in random states.
+    static KQDictionary _pptApps();
     // Applies one fetch answer (main queue).
     void applyTocksetApps(const std::optional<KQDictionary>& apps);
     KQDictionary filterHandmoteApps(const KQDictionary& apps);

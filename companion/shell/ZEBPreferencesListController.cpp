@@ -348,7 +348,14 @@ void storeOnDisk(const std::string& key, const UXImageRef& image) {
     if (!bitmap) return;
     KQQueue::global(KQQoS::Background)->async([key, bitmap] {
         // Made when missing (the caches may have been cleared since the last icon).
-        KQFileManager::defaultManager()->createDirectoryAtPath(ZEBIconCacheDirectory(), true, {});
+        const std::string folder = ZEBIconCacheDirectory();
+        auto files = KQFileManager::defaultManager();
+        bool isFolder = false;
+        KQErrorRef error;
+        if (!(files->fileExistsAtPath(folder, &isFolder) && isFolder) && !files->createDirectoryAtPath(folder, true, {}, &error)) {
+            KQLogError(zeb_log(), "Failed to create (%@) dir: %@", folder, error ? error->description() : std::string("(null)"));
+            return;
+        }
         KQBitmapWriteToFile(*bitmap, ZEBIconCachePathForKey(key));
     });
 }

@@ -73,6 +73,11 @@ public:
     std::vector<XTSpecifierRef> customSpecifiers() override;
     bool showsOnTrovikEnabled() override;
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath) { return false; }
+    // The toolkit's table asks no highlight question: a row that may not highlight takes no tap either.
+    std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override {
+        if (!tableViewShouldHighlightRowAtIndexPath(table, path)) return std::nullopt;
+        return ZEBHandmoteAppListController::tableViewWillSelectRowAtIndexPath(table, path);
+    }
 
 protected:
     ZEBLaurexSettingsViewController() = default;

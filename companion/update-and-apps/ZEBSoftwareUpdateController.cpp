@@ -27,6 +27,7 @@
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXWebView.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 
 namespace {
@@ -729,7 +730,7 @@ void ZEBSoftwareUpdateController::presentTermsPage() {
     auto text = UXTextView::initWithFrame(GRRect(0, 0, 320, 568));
     UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSize(13));
     attributes.foregroundColor = XKTTextColor();
-    text->setAttributedText(UXAttributedString::initWithString(terms_ ? terms_->termsText() : "", attributes));
+    text->setAttributedText(UXAttributedString::initWithString(ZEBSoftwareUpdateLicenseText(terms_ ? terms_->termsText() : ""), attributes));
     text->setEditable(false);
     text->setTintColor(XKTTintColor());
     text->setBackgroundColor(XKTBackgroundColor());
@@ -744,10 +745,21 @@ void ZEBSoftwareUpdateController::presentTermsPage() {
         return button;
     };
     UXViewControllerSetToolbarItems(*page, {item("DISAGREE", UXBarButtonItemStyle::Plain, &ZEBSoftwareUpdateController::_termsDisagree),
+                                            UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItemFlexibleSpace, nullptr),
                                             item("AGREE", UXBarButtonItemStyle::Done, &ZEBSoftwareUpdateController::_termsAgree)});
     auto nav = UXNavigationController::initWithRootViewController(page);
+    XKTApplyStyleToNavBar(nav->navigationBar());
+    // The page is answered only from its toolbar.
+    UXNavigationControllerSetToolbarHiddenAnimated(*nav, false, false);
     nav->setModalPresentationStyle(2);
     presentPage(nav, true, nullptr);
+}
+
+std::string ZEBSoftwareUpdateLicenseText(const std::string& licence) {
+    // The licence comes as markup: the page shows what the markup reads, never its tags.
+    auto reader = UXWebView::initWithFrame(GRRect(0, 0, 10, 10));
+    reader->loadHTMLStringBaseURL(licence, std::nullopt);
+    return reader->text();
 }
 
 void ZEBSoftwareUpdateController::_termsAgree() {
@@ -1037,6 +1049,7 @@ void ZEBSoftwareUpdateController::presentInSetupFlowForDeviceUserForcedUpdateWit
     nav->setModalPresentationStyle(5);
     nav->view()->setBackgroundColor(UXColor::clearColor());
     if (controller) controller->presentViewControllerAnimatedCompletion(nav, animated, std::move(completion));
+    XKTApplyStyleToNavBar(nav->navigationBar());
 }
 
 void ZEBSoftwareUpdateController::displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(double elapsed,

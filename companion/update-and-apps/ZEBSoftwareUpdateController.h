@@ -25,6 +25,8 @@ inline constexpr const char ZEBUnpairKeepCellularPlanOption[] = "BDE85C67-0FDD-4
 std::string ZEBSoftwareUpdateVersionString(const ZEBDeviceRef& device, const std::shared_ptr<QWZDescriptor>& update);
 // The scan alert's message: the text, with a hint and the error on internal installs.
 std::string ZEBSoftwareUpdateScanErrorMessage(const std::string& text, const KQErrorRef& error);
+// The text the terms page shows for the licence's markup.
+std::string ZEBSoftwareUpdateLicenseText(const std::string& licence);
 // "About 5 minutes remaining": one unit, rounded.
 std::string ZEBApproximateTimeRemainingText(double seconds);
 

@@ -171,6 +171,10 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
     open();
     pane->setParentController(nav->viewControllers().front());  // pushed from the settings tree
     EXPECT_FALSE(has("NimbrelPassword") && field("NimbrelPassword") == nullptr);
+    auto login = field("NimbrelLogin");
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->adjustsFontSizeToFitWidth());
+    EXPECT_EQ(login->minimumFontSize(), 1) << "the user name shrinks down to size 1 to fit";
     auto password = field("NimbrelPassword");
     ASSERT_NE(password, nullptr);
     EXPECT_TRUE(password->isSecureTextEntry());

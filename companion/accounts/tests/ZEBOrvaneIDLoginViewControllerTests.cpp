@@ -6,6 +6,7 @@
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/settingskit/XKTScreenValues.h"
+#include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/stores/media/SVAccountIdentityTesting.h"
@@ -104,6 +105,14 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, NextIsEnabledExactlyWhileTheFieldHas
     field->insertText("p");
     EXPECT_TRUE(UXTextFieldPressReturn(*field)) << "the keyboard's return reaches the page";
     EXPECT_NE(page->authController(), nullptr);
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, ThePlaceholderIsWhiteAndTheTwoButtonsUseTheRegularFontOfThePage) {
+    const double size = XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16});
+    ASSERT_TRUE(page->passwordTextField()->placeholderColor());
+    EXPECT_TRUE(page->passwordTextField()->placeholderColor()->isEqual(*UXColor::whiteColor()));
+    for (const auto& button : {page->forgotPasswordButton(), page->skipButton()})
+        EXPECT_EQ(button->titleLabel()->font()->fontDescriptor(), XKTRegularFontWithSize(size)->fontDescriptor());
 }
 
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheKeyboardShrinksTheScrollerAndASignInFadesAndIsTimed) {

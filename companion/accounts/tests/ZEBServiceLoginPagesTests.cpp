@@ -13,6 +13,7 @@
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/stores/followup/XFFollowUpController.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
@@ -191,6 +192,8 @@ TEST_F(ZEBServiceLoginPagesTests, SkippingTheCloudOrStorePagePostsTheOneFollowUp
     ASSERT_TRUE(pending.has_value());
     ASSERT_EQ(pending->size(), 1u);
     EXPECT_EQ(pending->front()->uniqueIdentifier(), ZEBOrvaneIDFollowUpIdentifier);
+    EXPECT_EQ(pending->front()->informativeText(),
+              KQBundle::mainBundle()->localizedStringForKey("ORVANEID_FOLLOWUP_DESCRIPTION", {}, "Localizable"));
     EXPECT_FALSE(ZEBChirvaLoginViewController::init()->allowSkipping());
 }
 

@@ -25,6 +25,7 @@
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/settingskit/XTSplitViewController.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
@@ -222,7 +223,27 @@ void ZEBGeneralSettingsController::setAutomaticDownloadsEnabledSpecifier(const K
 
 KQValue ZEBGeneralSettingsController::getTrovikWristChoice(const XTSpecifierRef&) { return ZEBTrovikOrientationController::wristChoice(); }
 
-void ZEBGeneralSettingsController::handleURL(const KQDictionary&) { reloadSpecifiers(); }
+void ZEBGeneralSettingsController::handleURL(KQDictionary& url) {
+    reloadSpecifiers();
+    const std::string path = url["path"].stringValue();
+    const size_t slash = path.find('/');
+    const std::string id = ObjectAndOffsetForURLPair(path.substr(0, slash))[XTURLObjectKey].stringValue();
+    auto row = id.empty() ? nullptr : specifierForID(id);
+    if (!row || row->identifier() != id) return;
+    auto controller = controllerForSpecifier(row);
+    if (!controller) return;
+    // Handed over from a search result the pane is not shown yet: it goes up first, then the page it opens.
+    auto app = ZEBPreferencesAppController::shared();
+    if (!navigationController() && app && app->settingsSplitViewController())
+        app->settingsSplitViewController()->showInitialViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+    showControllerAnimate(controller, url["animate"].boolValue());
+    if (slash == std::string::npos) return;
+    if (auto handler = std::dynamic_pointer_cast<XTURLHandler>(controller)) {
+        KQDictionary rest = url;
+        rest.set("path", path.substr(slash + 1));
+        handler->handleURL(rest);
+    }
+}
 
 void ZEBGeneralSettingsController::_gotAutomaticAppInstallState(bool alwaysInstall) {
     alwaysInstall_ = alwaysInstall;

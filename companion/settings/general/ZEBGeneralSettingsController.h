@@ -16,6 +16,7 @@
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XTTableCell.h"
+#include "platform/settingskit/XTURLHandling.h"
 #include "platform/stores/health/XJWheelchairUseCharacteristicCache.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLabel.h"
@@ -25,7 +26,9 @@ inline constexpr const char ZEBPowerSavingTelephonyCapability[] = "4AA3FF3B-3224
 inline constexpr const char ZEBDeveloperSettingsBundlePath[] = "/DevTools/Share/VeskaPreferenceBundles/Developer Settings.bundle";
 inline constexpr const char ZEBScreenshotSetting[] = "allowScreenShot";
 
-class ZEBGeneralSettingsController : public ZEBListController, public XJWheelchairUseCharacteristicCacheObserver {
+class ZEBGeneralSettingsController : public ZEBListController,
+                                     public XJWheelchairUseCharacteristicCacheObserver,
+                                     public XTURLHandler {
     KQ_CLASS(ZEBGeneralSettingsController, ZEBListController)
 
 public:
@@ -39,7 +42,9 @@ public:
     KQValue automaticDownloadsEnabled(const XTSpecifierRef&) { return alwaysInstall_; }
     void setAutomaticDownloadsEnabledSpecifier(const KQValue& value, const XTSpecifierRef& specifier);
     KQValue getTrovikWristChoice(const XTSpecifierRef& specifier);
-    void handleURL(const KQDictionary& url);
+    // Rebuilds the rows, then opens the row the URL's path names first (a "zizazi:" URL's sub-page, such as
+    // "SOFTWARE_UPDATE_LINK"); a page it opens that handles URLs gets the rest of the path.
+    void handleURL(KQDictionary& url) override;
     void _gotAutomaticAppInstallState(bool alwaysInstall);
     void wheelchairUseCharacteristicCacheWheelchairUsageDidChange(XJWheelchairUseCharacteristicCache&, bool) override { reloadSpecifiers(); }
 

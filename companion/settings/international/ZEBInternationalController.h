@@ -154,6 +154,8 @@ class ZEBInternationalLanguageSetupController : public XTSetupController {
 public:
     static std::shared_ptr<ZEBInternationalLanguageSetupController> init();
     bool useOfficialLanguages() const { return true; }
+    // Light content: the sheet's bar is dark.
+    int64_t preferredStatusBarStyle() const override { return 1; }
     void setupController();
     void setLanguageSpecifier(const std::string& language, const XTSpecifierRef&) { languageToSet_ = language; }
     void commit();

@@ -8,8 +8,8 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/core/KQDate.h"
-#include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/faces/QELClockStatusBarSettings.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -78,7 +78,7 @@ bool shownWatchHas(const char* capability) { return XKTDeviceHasCapabilityForStr
 
 void sortByTitle(std::vector<XTSpecifierRef>& rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const XTSpecifierRef& a, const XTSpecifierRef& b) {
-        return KQString::lowercase(a->name()) < KQString::lowercase(b->name());
+        return KQLocalizedCaseInsensitiveCompare(a->name(), b->name()) < 0;
     });
 }
 

@@ -218,6 +218,7 @@ TEST_F(ZEBInternationalControllerTests, TheLanguageSheetWritesOnlyOnCommit) {
     ASSERT_TRUE(sheetNav);
     auto list = kq::as<ZEBInternationalLanguageController>(sheetNav->topViewController());
     ASSERT_TRUE(list);
+    EXPECT_EQ(list->parentController()->preferredStatusBarStyle(), 1) << "the sheet asks for light content";
     EXPECT_EQ(list->languageSelector(), std::static_pointer_cast<XTLanguageSelector>(pane_->languageSelector()));
     list->cancelButtonTapped();
     runUntilIdle();

@@ -90,6 +90,7 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
     KQInstalledApplicationsTesting::install({"com.example.noname", std::nullopt, false, "Phone Name", false});
     section("com.example.zeta", "Zeta");
     section("com.example.alpha", "alpha");
+    section("com.example.eclair", "Éclair");
     section("com.example.noname", "");
     section("com.example.nothing", "");
     section("com.orvane.Maps", "Maps");                   // white-listed by the maps pane
@@ -130,8 +131,9 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
 
     std::vector<std::string> mirrors;
     for (size_t i = at("[NOTIFICATION_APPS_GROUP]") + 1; i < all.size(); ++i) mirrors.push_back(all[i]);
-    EXPECT_EQ(mirrors, (std::vector<std::string>{"com.example.alpha", "com.example.noname", "com.example.removing", "com.example.zeta"}))
-        << "sorted by title without case; the rest cleaned, white-listed, linked or nameless";
+    EXPECT_EQ(mirrors, (std::vector<std::string>{"com.example.alpha", "com.example.eclair", "com.example.noname", "com.example.removing",
+                                                 "com.example.zeta"}))
+        << "sorted by title in the locale's order without case; the rest cleaned, white-listed, linked or nameless";
     EXPECT_EQ(row(rows, "com.example.noname")->name(), "Phone Name");
     EXPECT_EQ(record("com.orvane.tips").get(XKTVeskaBulletinShowsAlerts), KQValue(false)) << "written NO when the list is built";
     EXPECT_TRUE(QEJManager::journal().empty()) << "bulletin records are not pushed";

@@ -60,6 +60,38 @@ TEST_F(ZEBSettingsListInAppTests, ANameChangeReloadsOnlyTheWatchRowWhileTheBadge
     EXPECT_NE(list()->specifierForID("GENERAL_LINK"), general) << "rebuilt";
 }
 
+TEST_F(ZEBSettingsListInAppTests, TheComplexScrollTestListsAHundredMadeUpApps) {
+    app->testPrepOptions("TopLevelFPSComplex", {});
+    runUntilIdle();
+    int made = 0;
+    for (const auto& row : list()->specifiers())
+        if (row->identifier().rfind("com.orvane.foobar.ppt.", 0) == 0) {
+            ++made;
+            EXPECT_EQ(row->name(), row->identifier());
+            EXPECT_EQ(row->propertyForKey(ZEBHandmoteAppTeamIDKey).stringValue(), row->identifier());
+            EXPECT_EQ(row->propertyForKey(ZEBHandmoteTocksetVersionKey).stringValue(), "2");
+            const int64_t state = row->propertyForKey(ZEBHandmoteInstallationState).integerValue();
+            EXPECT_TRUE(state >= 0 && state <= 14) << state;
+        }
+    EXPECT_EQ(made, 100);
+    app->testPrepOptions("WelcomeFPS", {});
+    runUntilIdle();
+}
+
+TEST_F(ZEBSettingsListInAppTests, TheSoftwareUpdateURLOpensGeneralAndItsUpdatePageFromSearchOrNot) {
+    for (const bool fromSearch : {false, true}) {
+        SCOPED_TRACE(fromSearch ? "from search" : "from another program");
+        app->settingsController()->setViewControllersAnimated({}, false);
+        app->processURLAnimatedFromSearch("zizazi:root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK", true, fromSearch);
+        runUntilIdle();
+        std::vector<std::string> shown;
+        for (const auto& page : app->settingsController()->viewControllers()) shown.push_back(page->className());
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[shown.size() - 2], "ZEBGeneralSettingsController");
+        EXPECT_EQ(shown.back(), "ZEBSoftwareUpdateController");
+    }
+}
+
 TEST_F(ZEBSettingsListInAppTests, TheScrollStepBringsARowBelowTheFoldBetweenTheBars) {
     auto settings = list();
     auto scroll = KQSessionSteps::handlerFor("settingsScroll");

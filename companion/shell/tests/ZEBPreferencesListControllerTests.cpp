@@ -13,6 +13,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/fs/KQBitmapFile.h"
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTSplitViewController.h"
@@ -341,6 +342,18 @@ TEST_F(ZEBLinkCellTests, SquareIconRowsAndPerformanceTestRowsNeverAskTheService)
     EXPECT_NE(test->icon(), XTBlankIconImage()) << "a drawn colour";
     UXApplication::sharedApplication()->_setLaunchedToTest(false);
     EXPECT_EQ(icons->requestCount(), 0u);
+}
+
+TEST_F(ZEBLinkCellTests, AnIconCacheFolderThatCannotBeMadeIsLoggedAndTheIconStaysInMemory) {
+    KQLogCapture capture;
+    writeFile(pathUnderRoot("/var/owner/Library/Caches/ZizaziIconCache"), std::string("a file, not a folder"));
+    // An app no other test shows: its icon is loaded, not taken from the process's memory cache.
+    const std::string app = "com.example.folderless";
+    icons->setIcon(app, VeskaIconVariantForScale(ZEBLinkCell::scale()), VeskaTestIconServer::solidIcon(29, 2));
+    show(appRow(app));
+    runUntilQuiet(10);
+    EXPECT_TRUE(capture.contains("Failed to create (")) << "the folder and the error are logged";
+    EXPECT_NE(ZEBLinkCell::_iconCache().objectForKey(app), nullptr);
 }
 
 TEST_F(ZEBLinkCellTests, AnEvictedIconsPlaceholderComesFromDisk) {

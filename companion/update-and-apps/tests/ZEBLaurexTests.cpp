@@ -6,6 +6,7 @@
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/storeservices/KQStoreLookup.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -91,7 +92,9 @@ TEST_F(ZEBLaurexTests, ThePartnerPageLeadsWithTheAppRowAndOffersTheSwitchOnlyOnc
     partnerInstalled();
     page->specifiers();
     EXPECT_TRUE(page->specifierForID("SHOWS_ON_TROVIK"));
-    EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(*page->table(), {0, 0}));
+    EXPECT_FALSE(UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(page->specifierForID("SHOWS_ON_TROVIK"))))
+        << "no row of the partner page highlights, so none takes a tap";
+    EXPECT_FALSE(page->table()->indexPathForSelectedRow());
 }
 
 }  // namespace

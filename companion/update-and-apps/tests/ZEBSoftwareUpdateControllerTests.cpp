@@ -21,6 +21,9 @@
 #include "platform/ipc/KQQIPCPeerConnection.h"
 #include "platform/settingskit/XTSpecifier.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXBarVisibility.h"
+#include "platform/ui/UXTextView.h"
+#include "companion/update-and-apps/ZEBSoftwareUpdateViews.h"
 #include "platform/testing/VXPairedWatchTest.h"
 
 namespace {
@@ -253,6 +256,8 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheScanAlertOnlyWhileCheckingWithItsSet
     auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
     pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
         VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch), false, presenter, false, nullptr);
+    ASSERT_TRUE(pane->navigationController());
+    EXPECT_EQ(pane->navigationController()->navigationBar()->barStyle(), 1) << "the companion bar style";
     pane->loadViewIfNeeded();
     pane->_managerScanRequestDidLocateUpdate(nullptr, error(8));
     ASSERT_TRUE(alert());
@@ -601,6 +606,15 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheTermsGateAgreeDisagreeAndAcceptedTer
     auto terms = std::dynamic_pointer_cast<UXNavigationController>(pane->presentedViewController());
     ASSERT_TRUE(terms);
     EXPECT_TRUE(std::dynamic_pointer_cast<ZEBSoftwareUpdateLicenseController>(terms->topViewController()));
+    // The page is answered from its toolbar: Disagree, a stretching gap, Agree; its text is the licence's, not its tags.
+    const auto toolbar = UXNavigationControllerVisibleToolbarItems(*terms);
+    ASSERT_EQ(toolbar.size(), 3u);
+    EXPECT_EQ(toolbar[0]->title(), ZEBSoftwareUpdateString("DISAGREE"));
+    EXPECT_EQ(toolbar[2]->title(), ZEBSoftwareUpdateString("AGREE"));
+    auto licence = std::dynamic_pointer_cast<UXTextView>(terms->topViewController()->view());
+    ASSERT_TRUE(licence);
+    ASSERT_TRUE(licence->attributedText());
+    EXPECT_EQ(licence->attributedText()->string(), "Terms");
     EXPECT_EQ(pane->terms()->documentationID(), "doc-6.licenseAgreement");
     EXPECT_EQ(pane->terms()->presentationReason(), "Requested by Install Tonight");
     pane->_termsDisagree();

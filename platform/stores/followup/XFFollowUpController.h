@@ -38,12 +38,16 @@ public:
     const std::string& uniqueIdentifier() const { return uniqueIdentifier_; }
     const std::string& title() const { return title_; }
     const std::vector<std::shared_ptr<const XFFollowUpAction>>& actions() const { return actions_; }
+    // The sentence under the title that says what the item asks of the user; none unless set.
+    const std::optional<std::string>& informativeText() const { return informativeText_; }
+    void setInformativeText(std::optional<std::string> text) { informativeText_ = std::move(text); }
 
 protected:
     XFFollowUpItem() = default;
 
 private:
     std::string uniqueIdentifier_, title_;
+    std::optional<std::string> informativeText_;
     std::vector<std::shared_ptr<const XFFollowUpAction>> actions_;
 };
 

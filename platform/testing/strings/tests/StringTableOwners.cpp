@@ -21,7 +21,7 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& ke
     static const std::map<std::string, std::map<std::string, std::vector<std::string>>> keys{
         {"companion app", {
             {"About", {"ABOUT_TITLE"}},
-            {"Localizable", {"ORVANEID_WHY_SIGN_IN", "ORVANEID_WHY_SIGN_IN_NO_ORVANE_PAY", "ORVANEID_FOLLOWUP_DESCRIPTION", "• Defaults Favorites List\n• Display Order: Default\n• Alerts: Yes"}},
+            {"Localizable", {"ORVANEID_WHY_SIGN_IN", "ORVANEID_WHY_SIGN_IN_NO_ORVANE_PAY", "• Defaults Favorites List\n• Display Order: Default\n• Alerts: Yes"}},
             {"Pairing", {"394H_VARIANT_ACTIVE_DEVICE", "448H_VARIANT_ACTIVE_DEVICE"}},
             {"Privacy", {"HEART_RATE_ENABLED_FOOTER_CALORIES", "HEART_RATE_ENABLED_FOOTER_KJ", "FITNESS_TRACKING_ENABLED_FOOTER_CALORIES", "FITNESS_TRACKING_ENABLED_FOOTER_KJ"}},
             {"RidgelyLocalizable-q2p6", {"HIGH_HEART_TITLE"}},
