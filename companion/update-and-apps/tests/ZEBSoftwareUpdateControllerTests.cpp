@@ -15,6 +15,7 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/softwareupdate/QWZProgress.h"
 #include "platform/kits/softwareupdate/QWZUtilities.h"
@@ -856,6 +857,23 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheBootIndicatorFillsOnceAndStops) {
         table->setState(XTSoftwareUpdateTableViewStateUpToDate);
         EXPECT_EQ(table->state(), XTSoftwareUpdateTableViewStateEmpty);
     }
+}
+
+// The boot bar is scaled to three quarters of its height and rounded, and it
+// spans the margins 24 points below the label.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheBootBarIsThinRoundedAndSpansTheMargins) {
+    XKTSetScreenClass(XKTScreenClass::Compact);
+    auto table = ZEBSoftwareUpdateTableView::init();
+    table->setFrame(GRRect(0, 0, 320, 480));
+    table->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(3, 6);
+    table->layoutSubviews();
+    const auto bar = table->progressBar();
+    const GRRect label = table->updateCompletingLabel()->frame();
+    EXPECT_EQ(bar->frame(), GRRect(16, label.origin.y + label.size.height + 24, 288, 1.5));
+    EXPECT_EQ(bar->layer()->cornerRadius(), 0.75) << "half the scaled height";
+    EXPECT_TRUE(bar->clipsToBounds());
+    EXPECT_TRUE(bar->layer()->masksToBounds());
+    XKTSetScreenClass(std::nullopt);
 }
 
 // The phone-update notice: framed by zero-width spaces, its link opens the
