@@ -303,7 +303,12 @@ void ZEBSoftwareUpdateReleaseNotesDetail::loadView() {
     web->setOpaque(false);
     web->setBackgroundColor(XKTBackgroundColor());
     UXWebViewOptions options = web->options();
+    options.opaque = false;
+    options.whiteScrollIndicator = true;
+    options.scrollShadows = false;
+    options.doubleTapZoom = false;
     options.loadsSynchronously = true;
+    options.minimumZoomFontSize = 0;
     web->setOptions(options);
     web->setUserStyleSheet(KQFormat("a:link {color: %s;}\n", XKTColorStyleString(XKTTintColor()).c_str()));
 }

@@ -556,6 +556,14 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToThe
     auto page = std::dynamic_pointer_cast<ZEBSoftwareUpdateReleaseNotesDetail>(pane->controllerForSpecifier(link));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->releaseNotes(), notes);
+    page->loadViewIfNeeded();
+    ASSERT_TRUE(page->webView());
+    const UXWebViewOptions web = page->webView()->options();
+    EXPECT_FALSE(web.opaque);
+    EXPECT_TRUE(web.whiteScrollIndicator) << "white indicators over the dark page";
+    EXPECT_FALSE(web.scrollShadows);
+    EXPECT_FALSE(web.doubleTapZoom);
+    EXPECT_TRUE(web.loadsSynchronously);
 
     pane->transitionToState(0);
     pane->handleManagerState(3, update("7.0"), nullptr);
