@@ -1,6 +1,7 @@
 #include "companion/update-and-apps/ZEBAppInstallationController.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "companion/shell/ZEBLog.h"
 #include "platform/device/KQDeviceAnswers.h"
@@ -254,7 +255,10 @@ std::string ZEBLaurexAppBundleID() { return overriddenString("BundleID", "bundle
 
 int64_t ZEBLaurexStoreID() {
     const KQValue value = laurexOverride("StoreID");
-    if (!value.isInteger()) return kLaurexStoreID;
+    // The item number may be stored as a number or as its digits in text, as a defaults tool writes it untyped.
+    const std::string text = value.isString() ? value.stringValue() : std::string();
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!value.isNumber() && !digits) return kLaurexStoreID;
     KQLogDefault(zeb_log(), "Overriding storeID %@", std::to_string(value.integerValue()));
     return value.integerValue();
 }

@@ -10,6 +10,7 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXImageFlat.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/fs/KQBundle.h"
@@ -73,12 +74,19 @@ void ZEBSoftwareUpdateTableView::displayTurnboltBootProgressIndicatorWithElapsed
     updateCompletingLabel_->setText(ZEBSoftwareUpdateString("COMPLETING_UPDATE"));
     updateCompletingLabel_->setTextAlignment(UXTextAlignment::Left);
     updateCompletingLabel_->setFont(UXFont::systemFontOfSize(kStatusFontSize));
+    updateCompletingLabel_->setBackgroundColor(UXColor::clearColor());
     updateCompletingLabel_->setTextColor(XKTDetailTextColor());
     updateCompletingLabel_->setNumberOfLines(0);
+    updateCompletingLabel_->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
 
+    // A thinner, rounded bar on a light grey ground.
     progressBar_ = UXProgressView::initWithFrame(GRRect(0, 0, 0, 2));
     progressBar_->setProgressViewStyle(1);
-    progressBar_->setTrackTintColor(UXColor::systemGrayColor());
+    progressBar_->setBackgroundColor(UXColor::colorWithWhiteAlpha(2.0 / 3, 1));
+    progressBar_->setClipsToBounds(true);
+    progressBar_->setTransform(GRAffineTransform::scale(1, 0.75));
+    progressBar_->layer()->setCornerRadius(progressBar_->frame().size.height / 2);
+    progressBar_->layer()->setMasksToBounds(true);
     // A total of zero or less has no fraction: the bar is full and nothing ticks.
     const bool full = total <= 0 || elapsed / total >= 1;
     progressBar_->setProgress(full ? 1.0f : static_cast<float>(elapsed / total));
@@ -171,7 +179,10 @@ void ZEBSoftwareUpdateTableView::layoutSubviews() {
         size = GRSize(std::ceil(size.width), std::ceil(size.height));
         const double labelTop = std::floor(top - font->ascender());
         updateCompletingLabel_->setFrame(GRRect(std::floor((b.size.width - size.width) / 2), labelTop, size.width, size.height));
-        progressBar_->setFrame(GRRect(b.origin.x + margin, labelTop + size.height + 24, width, progressBar_->frame().size.height));
+        // The bar is scaled: its frame is placed through its untransformed bounds and its centre.
+        const GRRect bar(b.origin.x + margin, labelTop + size.height + 24, width, progressBar_->frame().size.height);
+        progressBar_->setBounds(GRRect(0, 0, width, progressBar_->bounds().size.height));
+        progressBar_->setCenter(GRPoint{bar.midX(), bar.midY()});
     }
     if (updateCompanionTextView_) {
         const double height = updateCompanionTextView_->sizeThatFits(GRSize(width, 1e6)).height;
@@ -292,7 +303,12 @@ void ZEBSoftwareUpdateReleaseNotesDetail::loadView() {
     web->setOpaque(false);
     web->setBackgroundColor(XKTBackgroundColor());
     UXWebViewOptions options = web->options();
+    options.opaque = false;
+    options.whiteScrollIndicator = true;
+    options.scrollShadows = false;
+    options.doubleTapZoom = false;
     options.loadsSynchronously = true;
+    options.minimumZoomFontSize = 0;
     web->setOptions(options);
     web->setUserStyleSheet(KQFormat("a:link {color: %s;}\n", XKTColorStyleString(XKTTintColor()).c_str()));
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
@@ -414,7 +416,10 @@ void ZEBAboutDataSource::tappedOrvaneLegalLink() {
 }
 
 void ZEBAboutDataSource::showUserManual(const XTSpecifierRef&) {
-    const bool five = VXVersionIsGreaterThanOrEqual(VXBriselVersionForRemoteDevice(device_), 0x50000);
+    // The guide of the watch the app shows now: the data source keeps the watch it was made for.
+    auto app = ZEBPreferencesAppController::shared();
+    const auto watch = app ? app->activeWatch() : ZEBActiveDevice();
+    const bool five = VXVersionIsGreaterThanOrEqual(VXBriselVersionForRemoteDevice(watch), 0x50000);
     auto help = UXHelpViewController::helpViewControllerWithTitleIdentifierVersion(text("USER_GUIDE_TITLE"), "watch",
                                                                                   five ? "5.0" : "4.0");
     help->setShowTopicViewOnLoad(true);

@@ -288,6 +288,25 @@ TEST_F(ZEBAboutControllerTests, TheUserGuideFromFiveOnIsFive) {
     checkUserGuide("5.0", "5.0");
 }
 
+// The data source keeps the watch it was made for; the guide follows the watch shown now.
+TEST_F(ZEBAboutControllerTests, TheUserGuideFollowsTheWatchActiveNow) {
+    startWatch(false, KQDictionary{{VXDevicePropertySystemVersion, "4.3"}});
+    open();
+    VXTestRegistryDevice second;
+    second.name = "Second Watch";
+    second.active = false;
+    second.properties = KQDictionary{{VXDevicePropertySystemVersion, "5.1"}};
+    const KQUUID other = registry->addDevice(second);
+    registry->setActiveDevice(other);
+    runUntilIdle();
+    ZEBAboutDataSource::sharedInstance()->showUserManual(nullptr);
+    auto nav = kq::as<UXNavigationController>(pane_->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto help = kq::as<UXHelpViewController>(nav->topViewController());
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->version(), "5.0");
+}
+
 TEST_F(ZEBAboutControllerTests, TheLearnMorePageTellsTheAutomationItsDoneButtonGoesBack) {
     const KQDictionary described = UXAutomationManager::descriptionOfClassNamed("ZEBAboutTextViewController");
     EXPECT_EQ(described.get(UXAutomationDocumentationDescriptionSelector).stringValue(),

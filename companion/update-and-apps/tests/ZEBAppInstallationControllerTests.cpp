@@ -185,4 +185,18 @@ TEST_F(ZEBAppInstallationControllerTests, ThePartnerIdentifiersAreOverriddenOnly
         EXPECT_TRUE(log().contains(line)) << line;
 }
 
+// The store item override is used as an integer, also when it is stored as text; text that is no number is ignored.
+TEST_F(ZEBAppInstallationControllerTests, TheStoreItemOverrideIsReadAsAnInteger) {
+    KQDeviceTesting::setInternalInstall(true);
+    auto prefs = KQPreferences::sharedInstance();
+    const std::pair<KQValue, int64_t> cases[] = {{KQValue(std::string("1234")), 1234}, {KQValue(88.0), 88}, {KQValue(std::string("twelve")), -1}};
+    for (const auto& [stored, expected] : cases) {
+        prefs->setValueForKey(ZEBLaurexOverrideDomain, "StoreID", stored);
+        if (expected < 0)
+            EXPECT_NE(ZEBLaurexStoreID(), 0) << "the build's item, not the text's";
+        else
+            EXPECT_EQ(ZEBLaurexStoreID(), expected) << stored.description();
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/softwareupdate/QWZProgress.h"
 #include "platform/kits/softwareupdate/QWZUtilities.h"
@@ -560,6 +561,14 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToThe
     auto page = std::dynamic_pointer_cast<ZEBSoftwareUpdateReleaseNotesDetail>(pane->controllerForSpecifier(link));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->releaseNotes(), notes);
+    page->loadViewIfNeeded();
+    ASSERT_TRUE(page->webView());
+    const UXWebViewOptions web = page->webView()->options();
+    EXPECT_FALSE(web.opaque);
+    EXPECT_TRUE(web.whiteScrollIndicator) << "white indicators over the dark page";
+    EXPECT_FALSE(web.scrollShadows);
+    EXPECT_FALSE(web.doubleTapZoom);
+    EXPECT_TRUE(web.loadsSynchronously);
 
     pane->transitionToState(0);
     pane->handleManagerState(3, update("7.0"), nullptr);
@@ -870,6 +879,23 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheBootIndicatorFillsOnceAndStops) {
         table->setState(XTSoftwareUpdateTableViewStateUpToDate);
         EXPECT_EQ(table->state(), XTSoftwareUpdateTableViewStateEmpty);
     }
+}
+
+// The boot bar is scaled to three quarters of its height and rounded, and it
+// spans the margins 24 points below the label.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheBootBarIsThinRoundedAndSpansTheMargins) {
+    XKTSetScreenClass(XKTScreenClass::Compact);
+    auto table = ZEBSoftwareUpdateTableView::init();
+    table->setFrame(GRRect(0, 0, 320, 480));
+    table->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(3, 6);
+    table->layoutSubviews();
+    const auto bar = table->progressBar();
+    const GRRect label = table->updateCompletingLabel()->frame();
+    EXPECT_EQ(bar->frame(), GRRect(16, label.origin.y + label.size.height + 24, 288, 1.5));
+    EXPECT_EQ(bar->layer()->cornerRadius(), 0.75) << "half the scaled height";
+    EXPECT_TRUE(bar->clipsToBounds());
+    EXPECT_TRUE(bar->layer()->masksToBounds());
+    XKTSetScreenClass(std::nullopt);
 }
 
 // The phone-update notice: framed by zero-width spaces, its link opens the
