@@ -131,5 +131,8 @@ private:
     std::vector<std::shared_ptr<QVCurrentValueTVCDemoFakePrimaryValueSource>> dataSources_;
 };
 
-// Whether the launch arguments ask for view-demo mode.
-bool QVViewDemoRequested(int argc, char** argv);
+// The app delegate class the launch arguments ask for: the view-demo shell's
+// when "-QVViewDemo" is among them (after the program name), else the app's.
+// The argument is taken out of `arguments`, since the toolkit refuses
+// arguments it does not know.
+const char* QVTakeLaunchDelegateClassName(std::vector<char*>& arguments);
