@@ -13,7 +13,7 @@
 // scope's segment showing "scope", the context tile whose title is "tile",
 // or the info button on the tile titled "info" (a tap sends what the
 // control sends when a finger lifts on it, so the control's own state moves):
-//   {"step": "chartTap", "scope": "W"}, {"step": "chartTap", "tile": "Resting Heart Rate"}
+//   {"step": "chartTap", "scope": "W"}, {"step": "chartTap", "tile": "Resting"}
 
 #include <functional>
 #include <string>

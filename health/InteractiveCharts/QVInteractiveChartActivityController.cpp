@@ -4,6 +4,7 @@
 
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
@@ -69,7 +70,7 @@ XJGraphSeriesRef goalLineSeriesWithColor(const UXColorRef& color) {
     highlighted->setFillStyle(highlightedFill);
     highlighted->setWaveForm(0);
     auto selected = XJLineSeriesPresentationStyle::init();
-    selected->setStrokeStyle(stroke(XJHealthAppTintColor(), 1, 2));
+    selected->setStrokeStyle(stroke(XJHealthKeyColor(), 1, 2));
     selected->setPointMarker(marker(color, 3));
     selected->setFillStyle(selectedFill);
     selected->setWaveForm(0);

@@ -187,8 +187,7 @@ void QVInteractiveChartViewController::viewDidLoad() {
     selectedSeriesLabel_->setTextAlignment(UXTextAlignment::Left);
     selectedSeriesUnitLabel_ = UXLabel::initWithFrame({});
     selectedSeriesUnitLabel_->setTextColor(UXColor::blackColor());
-    // The unit in the regular face beside the bold title, so the two read apart.
-    selectedSeriesUnitLabel_->setFont(UXFont::systemFontOfSize(20));
+    selectedSeriesUnitLabel_->setFont(UXFont::systemFontOfSizeWeight(20, UXFontWeight::Bold));
     selectedSeriesUnitLabel_->setAdjustsFontSizeToFitWidth(true);
     for (const auto& label : {std::static_pointer_cast<UXLabel>(selectedPointDateLabel_), selectedSeriesLabel_, selectedSeriesUnitLabel_})
         root->addSubview(label);

@@ -184,6 +184,8 @@ void QVChartExperimentsScalarBarChart::viewDidLayoutSubviews() {
 XJDisplayTypeRef QVChartExperimentLineDisplayType(std::string name, const UXColorRef& color, const std::string& lineData,
                                                   XJNumericAxisRef yAxis) {
     auto series = experimentLineSeries(color, false, true, std::move(yAxis), QVChartExperimentsLineSource::initWithData(lineData));
+    // The flag is the series' data; drawing the flat end to the axis end is what extends it.
+    series->setFlatLastValue(true);
     series->setExtendsLastValueToEnd(true);
     // The lines share one chart: each says its name in its colour, as the chart's title cannot name two.
     auto title = XJGraphSeriesLegendEntry::init();

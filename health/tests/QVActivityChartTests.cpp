@@ -10,6 +10,7 @@
 #include "health/InteractiveCharts/QVInteractiveChartActivityController.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHourlyActivitySummary.h"
 #include "platform/kits/healthinterface/charts/XJHealthChartPoint.h"
 #include "platform/ui/UXLabel.h"
@@ -282,6 +283,29 @@ TEST_F(QVActivityChartTest, AnnotationColumnsPerScopeValueTextsAndAccessibility)
     }
     annotation->setTimeScope(XJTimeScopeDay);
     EXPECT_FALSE(annotation->viewForColumnAtIndex(4)) << "index 4 at the day scale";
+    // A value column: a small rounded title over a large rounded value, the day's unit small, bold and rounded.
+    auto move = kq::as<UXStackView>(annotation->viewForColumnAtIndex(1));
+    ASSERT_TRUE(move);
+    ASSERT_EQ(move->arrangedSubviews().size(), 2u);
+    const auto fontOf = [](const std::shared_ptr<UXView>& view) { return kq::as<UXLabel>(view)->font(); };
+    const struct { UXFontRef font; double size; UXFontWeight weight; } fonts[] = {
+        {fontOf(move->arrangedSubviews()[0]), 10, UXFontWeight::Regular},
+        {fontOf(move->arrangedSubviews()[1]), 19, UXFontWeight::Regular},
+    };
+    for (const auto& f : fonts) {
+        ASSERT_TRUE(f.font);
+        EXPECT_EQ(f.font->fontDescriptor().familyName, "System Rounded") << f.size;
+        EXPECT_EQ(f.font->pointSize(), f.size);
+        EXPECT_EQ(f.font->weight(), f.weight) << f.size;
+    }
+    const auto valueAndUnit = QVActivitySummaryAnnotationViewDataSource::_valueUnitAttributedStringWithValueStringUnitString("300", "kcal");
+    for (const auto& [at, size, weight] : {std::tuple{size_t(0), 19.0, UXFontWeight::Regular}, std::tuple{size_t(4), 10.0, UXFontWeight::Bold}}) {
+        const auto font = valueAndUnit->attributesAtIndex(at).font;
+        ASSERT_TRUE(font) << at;
+        EXPECT_EQ(font->fontDescriptor().familyName, "System Rounded") << at;
+        EXPECT_EQ(font->pointSize(), size) << at;
+        EXPECT_EQ(font->weight(), weight) << at;
+    }
     EXPECT_EQ(annotation->descriptionsForActivitySummary(),
               (std::vector<std::string>{"Move", "300/300KCAL", "Exercise", "12/30MIN", "Stand", "6/12HR"}));
     annotation->setTimeScope(XJTimeScopeWeek);
@@ -324,7 +348,13 @@ TEST_F(QVActivityChartControllerTest, StacksAxesAndTheGoalText) {
         auto barsType = kq::as<QVInteractiveChartDisplayType>(stacks[i][0]), goalType = kq::as<QVInteractiveChartDisplayType>(stacks[i][1]);
         ASSERT_TRUE(barsType && goalType);
         EXPECT_TRUE(kq::as<_ActivityBarSeries>(barsType->graphSeries())) << "bars first";
-        EXPECT_TRUE(kq::as<XJLineSeries>(goalType->graphSeries())) << "then the goal line";
+        auto goal = kq::as<XJLineSeries>(goalType->graphSeries());
+        ASSERT_TRUE(goal) << "then the goal line";
+        ASSERT_EQ(goal->presentationStyles().size(), 3u);
+        const auto& chosen = goal->presentationStyles()[1]->strokeStyle();
+        EXPECT_TRUE(UXColorEqual(chosen->color(), XJHealthKeyColor())) << "a chosen goal line in the key colour";
+        EXPECT_EQ(chosen->dashStyle(), 2);
+        EXPECT_EQ(goal->presentationStyles()[0]->strokeStyle()->dashStyle(), 1);
         EXPECT_EQ(barsType->displayName(), titles[i]);
         const auto& axis = barsType->graphSeries()->yAxis();
         EXPECT_EQ(axis, goalType->graphSeries()->yAxis()) << "one axis per stack";

@@ -71,6 +71,7 @@ TEST_F(QVAppSourcesListTableViewSectionTest, RowsFollowTheInstalledAppsAndTheUni
     std::optional<bool> deselect;
     auto none = select(0, &deselect);
     EXPECT_EQ(none->selectionStyle(), UXTableViewCellSelectionStyle::None);
+    EXPECT_TRUE(UXColorEqual(none->textLabel()->textColor(), UXColor::lightGrayColor()));
     EXPECT_TRUE(owner->pushed.empty());
     EXPECT_EQ(deselect, true);
 
@@ -122,6 +123,8 @@ TEST_F(QVAppSourcesListTableViewSectionTest, EachAppOpensThePageForWhatItAskedFo
         auto source = app(c.name, true, c.share, c.clinical);
         KQApplicationTesting::setInfoDictionary(source->bundleIdentifier(),
                                                 {{XJHealthShareUsageDescriptionKey, "reads %@ %n"},
+                                                 {XJHealthUpdateUsageDescriptionKey, "writes"},
+                                                 {XJHealthResearchStudyUsageDescriptionKey, "for a study"},
                                                  {XJHealthClinicalHealthRecordsShareUsageDescriptionKey, "records text"}});
         auto page = section->_viewControllerForSelectedSource(source);
         ASSERT_TRUE(page) << c.name;
@@ -129,6 +132,8 @@ TEST_F(QVAppSourcesListTableViewSectionTest, EachAppOpensThePageForWhatItAskedFo
         ASSERT_TRUE(section->settingsViewController()) << c.name;
         EXPECT_EQ(section->settingsViewController()->source(), source);
         EXPECT_EQ(section->settingsViewController()->shareUsageDescription(), "reads %@ %n") << "kept as plain text";
+        EXPECT_EQ(section->settingsViewController()->readUsageDescription(), "writes");
+        EXPECT_EQ(section->settingsViewController()->researchStudyUsageDescription(), "for a study");
         if (auto family = std::dynamic_pointer_cast<XJSourceAuthorizationFamilyViewController>(page)) {
             EXPECT_EQ(family->zeroruZataAuthorizationSettingsViewController, section->settingsViewController());
             ASSERT_TRUE(family->clinicalAuthorizationSettingsViewController);

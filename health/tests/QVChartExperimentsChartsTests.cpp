@@ -195,7 +195,10 @@ TEST_F(QVChartExperimentsChartsTest, GoalLinesShareOneAxisShownSideBySideAndEndF
     auto first = kq::as<XJLineSeries>(seriesOf(*chart, 0)), second = kq::as<XJLineSeries>(seriesOf(*chart, 1));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->yAxis(), second->yAxis());
-    EXPECT_TRUE(first->extendsLastValueToEnd());
+    for (const auto& line : {first, second}) {
+        EXPECT_TRUE(line->flatLastValue());
+        EXPECT_TRUE(line->extendsLastValueToEnd()) << "the flat end drawn to the axis end";
+    }
     EXPECT_TRUE(first->presentationStyles().front()->axisAnnotationStyle());
     EXPECT_FALSE(first->presentationStyles().front()->lineEndCap()) << "no end cap";
     EXPECT_TRUE(UXColorEqual(second->presentationStyles().front()->strokeStyle()->color(), UXColor::redColor()));

@@ -120,6 +120,35 @@ TEST_F(QVChartExperimentsTest, HeartbeatTextsParseInPairsAndGapsStartSections) {
     EXPECT_TRUE(S::_localDateFromString("2017-07-15@14:00:00"));
 }
 
+// Each sample is about a minute of beats: 20 to 96 of them, times rising from about 1 s to about 60 s, rates 25 to 140, 0 to 7 gaps.
+TEST_F(QVChartExperimentsTest, EverySampleIsAboutAMinuteOfBeatsWithFewGaps) {
+    using S = QVChartExperimentsChartSection;
+    std::vector<std::string> samples = S::sampleTableA();
+    samples.insert(samples.end(), S::sampleTableB().begin(), S::sampleTableB().end());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i < 8 ? "A " + std::to_string(i) : "B " + std::to_string(i - 8));
+        auto data = S::_buildHeartSequenceDataFromString(samples[i]);
+        EXPECT_GE(data->pointCount(), 20u);
+        EXPECT_LE(data->pointCount(), 96u);
+        ASSERT_FALSE(data->sections().empty());
+        EXPECT_LE(data->sections().rbegin()->first, 7) << "gaps";
+        double last = 0, first = -1;
+        for (const auto& [section, points] : data->sections())
+            for (const auto& point : points) {
+                EXPECT_GT(point->timeInterval(), last) << "times rise";
+                if (first < 0) first = point->timeInterval();
+                last = point->timeInterval();
+                EXPECT_GE(point->beatsPerMinute(), 25);
+                EXPECT_LE(point->beatsPerMinute(), 140);
+            }
+        EXPECT_LT(first, 3);
+        EXPECT_GT(last, 55);
+        EXPECT_LE(last, 61);
+    }
+    EXPECT_EQ(S::sampleTableA()[0].rfind("1.018 110.7 1.728 84.51 2.436 84.75 ", 0), 0u);
+    EXPECT_NE(S::sampleTableA()[4].find("14.78 51.55 15.84 56.44 !20.04 58.2 21.31 47.39"), std::string::npos);
+}
+
 TEST_F(QVChartExperimentsTest, TheTablesWrapAndTwoSectionsShareIndicesAndTheFlag) {
     auto first = loadedSection();
     first->heartbeatSequenceForUpdate = XJHeartbeatSequenceChartViewController::init();

@@ -12,6 +12,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayoutDirection.h"
+#include "platform/ui/UXTableAppearance.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ TEST_F(QVCurrentValueTableViewCellTest, AShortValueFitsAtFullSizeWithTheTitleAtT
     EXPECT_NEAR(cell->currentValueLabel()->frame().origin.y + cell->currentValueLabel()->lastLineBaseline(), 44, 1e-6);
     EXPECT_NEAR(cell->contextLabel()->frame().maxX(), wc - 12, 1e-9);
     EXPECT_EQ(cell->sizeThatFits({375, 500}), (GRSize{375, 82}));
+    EXPECT_EQ(UXLabelHyphenationFactor(*cell->titleLabel()), 0.5);
+    EXPECT_EQ(UXLabelHyphenationFactor(*cell->currentValueLabel()), 0.55);
 }
 
 TEST_F(QVCurrentValueTableViewCellTest, LongTextsShrinkInStepsAndStopAtTheFloorWithTheTitleCutAfterTwoLines) {

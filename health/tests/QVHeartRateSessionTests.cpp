@@ -121,6 +121,42 @@ TEST_F(QVHeartRateSessionTest, AnEmptyIntervalHasTheHeaderAndNoRows) {
     EXPECT_EQ(page->tableViewTitleForHeaderInSection(*page->tableView(), 0), QVLocalizedString("WORKOUTS"));
 }
 
+// A locked store is only worth an info line; any other failure is an error. The list or the row stays as it was.
+TEST_F(QVHeartRateSessionTest, QueryErrorsAreLoggedAtInfoWhenTheStoreIsLockedAndLeaveTheListAsItWas) {
+    save({workout, heartRate(ten + 600, 92)});
+    const auto levelOf = [&](const std::string& text) {
+        std::optional<KQLogLevel> level;
+        for (const auto& line : log().lines())
+            if (line.fullText.find(text) != std::string::npos) level = line.level;
+        return level;
+    };
+    const struct { KQErrorRef error; KQLogLevel level; } cases[] = {
+        {XJHealthStoreTesting::databaseInaccessibleError(), KQLogLevel::Info},
+        {KQError::errorWithDomain("test", 7), KQLogLevel::Error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error->description());
+        log().clear();
+        XJHealthStoreTesting::failNext(XJStoreCall::Query, c.error);
+        auto failed = list(QVHeartRateSessionTypeWorkout);
+        runUntilIdle();
+        EXPECT_TRUE(failed->sessions().empty());
+        EXPECT_TRUE(failed->activeDataQueries().empty());
+        EXPECT_EQ(levelOf("QVHeartRateSessionListViewController sample query returned error: " + c.error->description()), c.level);
+
+        XJHealthStoreTesting::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
+        auto page = list(QVHeartRateSessionTypeWorkout);
+        XJHealthStoreTesting::failNext(XJStoreCall::Query, c.error);
+        XJHealthStoreTesting::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
+        XJHealthStoreTesting::releaseHeld(XJStoreCall::Query);
+        runUntilIdle();
+        ASSERT_EQ(page->sessions().size(), 1u);
+        EXPECT_EQ(page->sessions()[0]->heartRateRange(), QVLocalizedString("HEART_RATE_NO_VALUE"));
+        EXPECT_TRUE(page->activeDataQueries().empty());
+        EXPECT_EQ(levelOf("QVHeartRateSessionListViewController statistics query returned error: " + c.error->description()), c.level);
+    }
+}
+
 TEST_F(QVHeartRateSessionTest, ClosingTheListStopsItsQueriesAndNothingArrivesAfterwards) {
     save({workout, heartRate(ten + 600, 92)});
     // Closed while the session query runs, and while the range query runs.

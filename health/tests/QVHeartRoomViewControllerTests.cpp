@@ -17,6 +17,7 @@
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/core/KQFormat.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXNavigationController.h"
@@ -63,6 +64,20 @@ TEST_F(QVHeartRoomTest, DisplayTypesMapToTheirHeartRateContexts) {
         ASSERT_TRUE(type) << c.identifier;
         EXPECT_EQ(qv_heartRateDisplayTypeContext(*type), c.context) << c.identifier;
     }
+}
+
+// A tile names its context by the display type's short name, or by the platform's texts for sessions.
+TEST_F(QVHeartRoomTest, ContextTitlesAreTheShortNamesOfTheirDisplayTypes) {
+    auto page = room();
+    const auto name = [&](int64_t identifier) { return profile->displayTypeController()->displayTypeWithIdentifier(identifier); };
+    EXPECT_EQ(name(95)->shortDisplayName(), "Resting");
+    EXPECT_EQ(name(6)->shortDisplayName(), name(6)->displayName()) << "a row without a short name keeps its name";
+    const struct { XJHeartRateContext context; std::optional<std::string> title; } cases[] = {
+        {0, name(6)->shortDisplayName()}, {1, name(95)->shortDisplayName()}, {2, name(97)->shortDisplayName()},
+        {3, XJHealthInterfaceLocalizedString("WORKOUT_SINGULAR")}, {4, XJHealthInterfaceLocalizedString("BREATHE")},
+        {5, name(101)->shortDisplayName()}, {6, name(105)->shortDisplayName()}, {7, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(page->titleForDisplayTypeContextResult(*result(c.context, nullptr, nullptr)), c.title) << c.context;
 }
 
 TEST_F(QVHeartRoomTest, ValueTextsAndInfoButtonRules) {

@@ -190,6 +190,10 @@ TEST_F(QVInteractiveChartViewControllerTest, HeaderBandGrowsInRowStepsAndNarrowV
     EXPECT_EQ(wide->selectedSeriesLabel()->frame().x(), 12);
     EXPECT_GT(wide->selectedSeriesUnitLabel()->frame().x(), wide->selectedSeriesLabel()->frame().maxX() - 1);
     EXPECT_EQ(wide->selectedSeriesUnitLabel()->frame().maxX(), 375 - 12);
+    for (const auto& label : {wide->selectedSeriesLabel(), wide->selectedSeriesUnitLabel()}) {
+        EXPECT_EQ(label->font()->pointSize(), 20);
+        EXPECT_EQ(label->font()->weight(), UXFontWeight::Bold) << "the name and the unit both bold";
+    }
 }
 
 TEST_F(QVInteractiveChartViewControllerTest, RightToLeftSwapsTheGroupsAndTheDateLabelSharesTheUnitsPlace) {

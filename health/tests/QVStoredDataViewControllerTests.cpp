@@ -87,6 +87,8 @@ TEST_F(QVStoredDataViewControllerTest, WaitingThenCategoriesWithTheDeleteRowOrNo
 
     auto empty = sourcePage(XJSource::initWithNameBundleIdentifierIsApplication("Quiet", "com.example.quiet", true));
     EXPECT_EQ(identifiers(*empty), (std::vector<std::string>{QVStoredDataEmptyCellIdentifier})) << "installed, no data: no delete row";
+    EXPECT_TRUE(UXColorEqual(empty->tableViewCellForRowAtIndexPath(*empty->tableView(), {0, 0})->textLabel()->textColor(),
+                             UXColor::lightGrayColor()));
     auto gone = sourcePage(XJSource::initWithNameBundleIdentifierIsApplication("Gone", "com.example.gone", true));
     EXPECT_EQ(identifiers(*gone), (std::vector<std::string>{QVStoredDataEmptyCellIdentifier, QVStoredDataDeleteAllCellIdentifier}));
 }

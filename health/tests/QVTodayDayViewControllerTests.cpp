@@ -275,6 +275,8 @@ TEST_F(QVTodayDayViewControllerTest, SectionsFollowTheCategoryTableWithFavourite
     auto header = std::dynamic_pointer_cast<QVTodayDaySectionHeaderView>(page->tableView()->headerViewForSection(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->title(), Page::_sectionTitleForSectionID(0));
+    EXPECT_EQ(page->tableView()->rectForHeaderInSection(0).height(), QVTodayDaySectionHeaderView::preferredHeight())
+        << "the header takes its room above the rows";
     auto query = page->currentLongRunningQuery();
     profile->favoriteDisplayTypesController()->setIsFavoritedDisplayType(false, bloodPressure());
     runUntilIdle();

@@ -5,6 +5,7 @@
 
 #include "health/ViewControllers/Today/QVTodayPageViews.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/Views/UXView+QVLayoutMargins.h"
 #include "platform/stores/health/XJCloudSyncWait.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
@@ -94,6 +95,24 @@ TEST_F(QVTodayPageViewsTest, AccessibilitySizesTakeTheirDistancesFromTheFont) {
     EXPECT_EQ(header->contentViewTopAnchorToBaselineConstraint()->constant(), kept);
     header->traitCollectionDidChange(std::string(UXContentSizeCategoryAccessibilityExtraLarge));
     EXPECT_EQ(header->contentViewTopAnchorToBaselineConstraint()->constant(), -27);
+}
+
+TEST_F(QVTodayPageViewsTest, AHeaderIsAsTallAsItsBaselinesAndKeepsTheScreenMargins) {
+    auto header = QVTodayDaySectionHeaderView::initWithReuseIdentifier("SectionHeader");
+    header->setTitle(std::string("Heart"));
+    const double margin = qv_defaultDirectionalLayoutMargins().leading;
+    ASSERT_GT(margin, 8) << "the screen's margins, not a view's own";
+    // The table asks a header without a height of its own what fits.
+    const double height = header->sizeThatFits({375, 0}).height;
+    EXPECT_DOUBLE_EQ(height, 27 + 10) << "one line: 27 above its baseline, 10 below";
+    header->setFrame({{0, 0}, {375, height}});
+    header->layoutIfNeeded();
+    const auto label = header->titleLabel()->frame();
+    EXPECT_DOUBLE_EQ(label.x(), margin);
+    EXPECT_DOUBLE_EQ(label.maxX(), 375 - margin);
+
+    header->setTitle(std::string("A heading long enough to take a second line in a narrow table"));
+    EXPECT_GT(header->sizeThatFits({120, 0}).height, height) << "each further line adds its height";
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ UXImageRef phDashloImageNamed(const std::string& name) { return phDashloImageNam
 namespace {
 
 // The car screen's own glyphs, white, for the names no image file of the bundle answers: the
-// voicemail player's play, pause, fifteen seconds back and call back, the call button's handset,
-// the keypad's delete key, the lists' chevron and the unread dot. None for another name.
+// voicemail player's play, pause and fifteen seconds back, the keypad's delete key, the lists'
+// chevron and the unread dot (the handsets ship as files). None for another name.
 UXImageRef builtInDashloGlyph(const std::string& name) {
     auto shape = [](UXDrawOperation::Kind kind, UXGraphicsPath path, double width = 0) {
         UXDrawOperation op;
@@ -86,15 +86,6 @@ UXImageRef builtInDashloGlyph(const std::string& name) {
         digits.rect = {8, 13, 24, 16};
         return image({40, 40}, {shape(K::StrokeShape, arc({20, 21}, 15, -M_PI * 0.6, M_PI * 1.4), 2.5),
                                 shape(K::FillShape, line({{8, 2}, {16, 6}, {8, 11}}, true)), digits});
-    }
-    if (name == "dashlo_voicemail_callback" || name == "dashlo-call-button-glyph") {
-        // A handset: a curved grip with an ear and a mouth piece at its ends.
-        const double side = name == "dashlo-call-button-glyph" ? 26 : 40, k = side / 44;
-        UXGraphicsPath grip = arc({22 * k, 22 * k}, 13 * k, M_PI * 0.75, M_PI * 1.75);
-        UXGraphicsPath ends;
-        ends.addRoundedRectByRoundingCornersCornerRadii({7 * k, 25 * k, 9 * k, 9 * k}, ~0u, {3 * k, 3 * k});
-        ends.addRoundedRectByRoundingCornersCornerRadii({25 * k, 7 * k, 9 * k, 9 * k}, ~0u, {3 * k, 3 * k});
-        return image({side, side}, {shape(K::StrokeShape, grip, 6 * k), shape(K::FillShape, ends)});
     }
     if (name == "dashlo_delete_button" || name == "dashlo_delete_button_selected") {
         const bool selected = name == "dashlo_delete_button_selected";

@@ -40,6 +40,7 @@ UXColorRef UXColor::clearColor() { return colorWithWhiteAlpha(0, 0); }
 // Our own orange; nothing depends on its exact components.
 UXColorRef UXColor::systemGreenColor() { return colorWithRedGreenBlueAlpha(52 / 255.0, 199 / 255.0, 89 / 255.0, 1); }
 UXColorRef UXColor::systemGrayColor() { return colorWithRedGreenBlueAlpha(142 / 255.0, 142 / 255.0, 147 / 255.0, 1); }
+UXColorRef UXColor::lightGrayColor() { return colorWithWhiteAlpha(2.0 / 3.0, 1); }
 UXColorRef UXColor::redColor() { return colorWithRedGreenBlueAlpha(1, 0, 0, 1); }
 UXColorRef UXColor::systemMidGrayColor() { return colorWithRedGreenBlueAlpha(199 / 255.0, 199 / 255.0, 204 / 255.0, 1); }
 UXColorRef UXColor::groupTableViewBackgroundColor()

@@ -26,6 +26,8 @@ public:
     static UXColorRef systemGreenColor();
     // 142, 142, 147 of 255, opaque.
     static UXColorRef systemGrayColor();
+    // White at two thirds, opaque.
+    static UXColorRef lightGrayColor();
     static UXColorRef redColor();
     // 199, 199, 204 of 255: tracks and hairlines.
     static UXColorRef systemMidGrayColor();

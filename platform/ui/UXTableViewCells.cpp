@@ -79,7 +79,9 @@ const std::shared_ptr<UXView>& UXTableViewHeaderFooterView::contentView()
 {
     if (!contentView_) {
         contentView_ = UXView::initWithFrame(bounds());
-        insertSubviewAtIndex(contentView_, 0);
+        // Over a background view given first, never under it.
+        if (backgroundView_ && backgroundView_->superview().get() == this) insertSubviewAboveSubview(contentView_, backgroundView_);
+        else insertSubviewAtIndex(contentView_, 0);
     }
     return contentView_;
 }

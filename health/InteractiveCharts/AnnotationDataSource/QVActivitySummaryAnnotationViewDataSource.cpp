@@ -9,6 +9,7 @@
 #include "platform/kits/healthinterface/XJActivityAnnotationTexts.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJUIMetricColors.h"
+#include "platform/kits/healthinterface/charts/XJChartingRuleSwitches.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXPageViewController.h"
@@ -56,9 +57,9 @@ std::string QVActivitySummaryAnnotationViewDataSource::_percentStringWithQuantit
 
 UXAttributedStringRef QVActivitySummaryAnnotationViewDataSource::_valueUnitAttributedStringWithValueStringUnitString(const std::string& value,
                                                                                                                    const std::string& unit) {
-    auto valuePart = UXAttributedString::initWithString(value, UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(19, UXFontWeight::Regular)));
+    auto valuePart = UXAttributedString::initWithString(value, UXTextAttributes::withFont(XJRoundedSystemFontOfSizeWeight(19, UXFontWeight::Regular)));
     auto unitPart = UXAttributedString::initWithString(KQLocalizedUppercaseString(unit),
-                                                       UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(10, UXFontWeight::Bold)));
+                                                       UXTextAttributes::withFont(XJRoundedSystemFontOfSizeWeight(10, UXFontWeight::Bold)));
     return XJUIJoinAttributedStringsForLocale({valuePart, unitPart});
 }
 
@@ -131,13 +132,13 @@ std::shared_ptr<UXView> QVActivitySummaryAnnotationViewDataSource::_columnForRin
     auto title = UXLabel::initWithFrame({});
     title->setText(_titleForRing(ring));
     title->setTextColor(UXColor::whiteColor());
-    title->setFont(UXFont::systemFontOfSizeWeight(10, UXFontWeight::Regular));
+    title->setFont(XJRoundedSystemFontOfSizeWeight(10, UXFontWeight::Regular));
     title->setTextAlignment(UXTextAlignment::Natural);
     title->sizeToFit();
     auto body = UXLabel::initWithFrame({});
     body->setAttributedText(_columnValueStringForRing(ring));
     body->setTextColor(colors->nonGradientTextColor());
-    body->setFont(UXFont::systemFontOfSizeWeight(19, UXFontWeight::Regular));
+    body->setFont(XJRoundedSystemFontOfSizeWeight(19, UXFontWeight::Regular));
     body->setTextAlignment(UXTextAlignment::Natural);
     body->sizeToFit();
     auto stack = UXStackView::initWithArrangedSubviews({title, body});

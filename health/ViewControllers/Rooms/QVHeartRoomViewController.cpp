@@ -226,7 +226,7 @@ std::optional<std::string> QVHeartRoomViewController::titleForDisplayTypeContext
     case 4: return XJHealthInterfaceLocalizedString("BREATHE");
     case 0: case 1: case 2: case 5: case 6: {
         auto type = _displayTypeForContext(result.context());
-        return type ? std::optional<std::string>(type->displayName()) : std::nullopt;
+        return type ? std::optional<std::string>(type->shortDisplayName()) : std::nullopt;
     }
     default: return std::nullopt;
     }

@@ -130,7 +130,7 @@ std::shared_ptr<UXTableViewCell> QVSourcesListNoneCell(UXTableView& table) {
     auto cell = plainCell(table, QVSourcesListNoSourcesIdentifier, QVLocalizedString("NONE"));
     cell->setAccessoryType(UXTableViewCellAccessoryType::None);
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
-    cell->textLabel()->setTextColor(UXColor::systemGrayColor());
+    cell->textLabel()->setTextColor(UXColor::lightGrayColor());
     return cell;
 }
 
@@ -172,6 +172,7 @@ std::shared_ptr<UXViewController> QVAppSourcesListTableViewSection::_viewControl
     settingsViewController_ = QVAuthorizationSettingsViewController::initWithProfileStyle(profile, UXTableViewStyle::Plain);
     settingsViewController_->setShareUsageDescription(bundle->stringForInfoDictionaryKey(XJHealthShareUsageDescriptionKey));
     settingsViewController_->setReadUsageDescription(bundle->stringForInfoDictionaryKey(XJHealthUpdateUsageDescriptionKey));
+    settingsViewController_->setResearchStudyUsageDescription(bundle->stringForInfoDictionaryKey(XJHealthResearchStudyUsageDescriptionKey));
     settingsViewController_->setSource(source);
     settingsViewController_->setAuthorizationController(zeroruZata);
 

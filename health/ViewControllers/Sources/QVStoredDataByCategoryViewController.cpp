@@ -196,7 +196,7 @@ std::shared_ptr<UXTableViewCell> QVStoredDataByCategoryViewController::tableView
     auto cell = make(QVStoredDataEmptyCellIdentifier);
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
     cell->textLabel()->setText(UI("NO_DATA_FOUND"));
-    cell->textLabel()->setTextColor(UXColor::systemGrayColor());
+    cell->textLabel()->setTextColor(UXColor::lightGrayColor());
     cell->textLabel()->setFont(bodyFont());
     return cell;
 }

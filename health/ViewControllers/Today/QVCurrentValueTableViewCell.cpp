@@ -9,6 +9,7 @@
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTableAppearance.h"
 
 KQ_REGISTER_CLASS(QVCurrentValueTableViewCell)
 
@@ -51,6 +52,9 @@ std::shared_ptr<QVCurrentValueTableViewCell> QVCurrentValueTableViewCell::initWi
         label->setTextColor(UXColor::whiteColor());
         cell->card_->addSubview(label);
     }
+    // The title's paragraph hyphenates at 0.5; the toolkit keeps the factor beside the label.
+    UXLabelSetHyphenationFactor(*cell->title_, 0.5);
+    UXLabelSetHyphenationFactor(*cell->value_, 0.55);
     cell->context_->setTextColor(UXColor::colorWithWhiteAlpha(1, 0.5));
     cell->context_->setNumberOfLines(0);
     cell->context_->layer()->setCompositingFilter(std::string("plusLighter"));

@@ -1,7 +1,10 @@
 #include "health/ViewControllers/Today/QVTodayPageViews.h"
 
+#include <algorithm>
+
 #include "health/Utilities/QVUtilities.h"
 #include "health/Views/QVVisualEffectView.h"
+#include "health/Views/UXView+QVLayoutMargins.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/ui/UXApplication.h"
@@ -165,7 +168,7 @@ std::shared_ptr<QVTodayDaySectionHeaderView> QVTodayDaySectionHeaderView::initWi
     UXLabelSetHyphenationFactor(*label, 0.45);
     const auto& content = view->contentView();
     content->addSubview(label);
-    const double margin = UXView::DirectionalEdgeInsets{}.leading;
+    const double margin = qv_defaultDirectionalLayoutMargins().leading;
     UXLayoutConstraint::activateConstraints({
         label->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), margin),
         label->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -margin),
@@ -204,6 +207,14 @@ void QVTodayDaySectionHeaderView::_updateForCurrentSizeCategory() {
         bottomToBaseline_->setConstant(kHeaderBaselineToBottom);
     }
     UXLayoutConstraint::activateConstraints({topToBaseline_, bottomToBaseline_});
+}
+
+GRSize QVTodayDaySectionHeaderView::sizeThatFits(GRSize size) const {
+    // The content's top and bottom stand at fixed distances from the title's first and last baselines.
+    const auto font = titleLabel_->font();
+    const double width = std::max(1.0, size.width - 2 * qv_defaultDirectionalLayoutMargins().leading);
+    const double lines = font ? titleLabel_->sizeThatFits({width, 0}).height - font->lineHeight() : 0;
+    return {size.width, -topToBaseline_->constant() + std::max(0.0, lines) + bottomToBaseline_->constant()};
 }
 
 void QVTodayDaySectionHeaderView::setTitle(std::optional<std::string> title) {

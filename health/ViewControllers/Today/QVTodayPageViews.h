@@ -69,6 +69,8 @@ public:
 
     std::optional<std::string> title() const { return titleLabel_->text(); }
     void setTitle(std::optional<std::string> title);
+    // As tall as the title's baselines need at the offered width: the table sizes its headers so.
+    GRSize sizeThatFits(GRSize size) const override;
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const UXLayoutConstraintRef& contentViewTopAnchorToBaselineConstraint() const { return topToBaseline_; }
     const UXLayoutConstraintRef& contentViewBottomAnchorToBaselineConstraint() const { return bottomToBaseline_; }

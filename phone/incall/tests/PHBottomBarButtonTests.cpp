@@ -85,13 +85,14 @@ TEST_F(BottomBarTest, TheConfigurationTable) {
 }
 
 // The end button's glyph ships with the app for a VoIP call as for any other: no placeholder stands in.
-TEST_F(BottomBarTest, TheEndGlyphOfEveryCallShipsWithTheApp) {
+TEST_F(BottomBarTest, TheEndAndAnswerGlyphsOfEveryCallShipWithTheApp) {
     KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_TEST_CALLWRIGHT_RESOURCES));
-    for (int64_t callState : {PHBottomBarCallStateTelephony, PHBottomBarCallStateVoIP}) {
-        auto end = Config::initWithActionDiameterCallState(9, 60, callState);
-        ASSERT_TRUE(end && end->icon()) << callState;
-        EXPECT_FALSE(end->icon()->isPlaceholder()) << *end->iconName();
-    }
+    for (int64_t action : {9, 1})  // end, answer
+        for (int64_t callState : {PHBottomBarCallStateTelephony, PHBottomBarCallStateVoIP}) {
+            auto button = Config::initWithActionDiameterCallState(action, 60, callState);
+            ASSERT_TRUE(button && button->icon()) << action << " " << callState;
+            EXPECT_FALSE(button->icon()->isPlaceholder()) << *button->iconName();
+        }
     EXPECT_FALSE(Config::imageForActionCallState(9, PHBottomBarCallStateVoIP)->isPlaceholder());
 }
 

@@ -68,7 +68,8 @@ std::shared_ptr<UXTableViewCell> XJAuthorizationSettingsViewController::tableVie
     if (!cell) cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
     if (number == XJAuthorizationSectionDescription) {
         std::string text = shareDescription_.value_or("");
-        if (readDescription_) text += (text.empty() ? "" : "\n\n") + *readDescription_;
+        for (const auto* more : {&readDescription_, &researchDescription_})
+            if (*more) text += (text.empty() ? "" : "\n\n") + **more;
         cell->textLabel()->setNumberOfLines(0);
         cell->textLabel()->setText(text);
         return cell;

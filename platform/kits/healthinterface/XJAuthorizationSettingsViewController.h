@@ -34,6 +34,9 @@ public:
     void setReadUsageDescription(std::optional<std::string> text) { readDescription_ = std::move(text); }
     const std::optional<std::string>& shareUsageDescription() const { return shareDescription_; }
     const std::optional<std::string>& readUsageDescription() const { return readDescription_; }
+    // Why the source asks for a research study; shown after the other two.
+    void setResearchStudyUsageDescription(std::optional<std::string> text) { researchDescription_ = std::move(text); }
+    const std::optional<std::string>& researchStudyUsageDescription() const { return researchDescription_; }
 
     // The section numbers shown for the controller, in table order: 0, then 2
     // and 4 when the source asked for types there.
@@ -61,7 +64,7 @@ private:
     std::shared_ptr<XJHealthStore> store_;
     XJSourceRef source_;
     std::shared_ptr<XJSourceAuthorizationController> controller_;
-    std::optional<std::string> shareDescription_, readDescription_;
+    std::optional<std::string> shareDescription_, readDescription_, researchDescription_;
     std::vector<int64_t> sections_;
     std::vector<std::pair<int64_t, std::string>> toggled_;
 };

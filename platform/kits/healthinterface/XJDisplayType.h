@@ -184,6 +184,11 @@ public:
     std::string cautionaryText() const { return row_.get("cautionaryText").stringValue(); }
     // The sources' priority order is fixed ("fixedSourceOrder").
     bool disallowsSourceReordering() const { return _rowFlag("fixedSourceOrder", false); }
+    // The name where room is short, beside the type's kin ("shortName": "Resting"), else the display name.
+    std::string shortDisplayName() const {
+        const KQValue name = row_.get("shortName");
+        return name.isString() && !name.stringValue().empty() ? name.stringValue() : displayName();
+    }
     // The name inside a sentence ("embeddedName"), else the display name.
     std::string embeddedDisplayName() const {
         const KQValue name = row_.get("embeddedName");

@@ -567,6 +567,17 @@ const std::vector<KQArtwork>& KQArtworkTable()
             // large as the ordinary end glyph.
             rows.push_back(make(folder + "end_call_voip", K::ListIcon, "HandsetLaidDown", white));
             rows.back().size = {30, 30};
+            // The keypad's call button and the in-call answer and call-back buttons: the handset, white as the
+            // buttons draw it, in the 32-point box the keypad lays out.
+            for (const char* name : {"phone_dial", "phone_dial_voip"}) {
+                rows.push_back(make(folder + name, K::ListIcon, "Handset", white));
+                rows.back().size = {32, 32};
+            }
+            // The car's call-back button (the voicemail player's, 40 points) and its keypad's call button (26).
+            rows.push_back(make(folder + "dashlo_voicemail_callback", K::ListIcon, "Handset", white));
+            rows.back().size = {40, 40};
+            rows.push_back(make(folder + "dashlo-call-button-glyph", K::ListIcon, "Handset", white));
+            rows.back().size = {26, 26};
         }
         return rows;
     }();

@@ -135,6 +135,20 @@ TEST_F(UXTablesTest, HeadersTakeTheirHeightInTheGeometryAndPointsFindTheirRow) {
     EXPECT_FALSE(navigation->_shouldUseBuiltinInteractionController()) << "the pop gesture switched off";
 }
 
+TEST_F(UXTablesTest, AHeaderFooterViewKeepsItsContentOverItsBackgroundWhicheverComesFirst) {
+    for (bool backgroundFirst : {true, false}) {
+        SCOPED_TRACE(backgroundFirst);
+        auto view = UXTableViewHeaderFooterView::initWithReuseIdentifier("H");
+        auto background = UXView::initWithFrame({});
+        if (backgroundFirst) view->setBackgroundView(background);
+        const auto content = view->contentView();
+        if (!backgroundFirst) view->setBackgroundView(background);
+        const auto& subviews = view->subviews();
+        const auto at = [&](const std::shared_ptr<UXView>& v) { return std::find(subviews.begin(), subviews.end(), v) - subviews.begin(); };
+        EXPECT_LT(at(background), at(content)) << "the background is drawn first";
+    }
+}
+
 TEST_F(UXTablesTest, TablesAskTheirDataSourceAndRecordUpdates) {
     auto rows = std::make_shared<Rows>();
     auto table = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Grouped);
