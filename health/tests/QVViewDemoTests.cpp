@@ -53,6 +53,7 @@ TEST_F(QVViewDemoTest, TheListShowsTwoRowsAndOpensOnlyTheDemoThatExists) {
     list->tableViewDidSelectRowAtIndexPath(*table, {0, 0});
     runUntilIdle();
     EXPECT_TRUE(std::dynamic_pointer_cast<QVCurrentValueTVCDemoViewController>(navigation->topViewController()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVViewDemoVCProtocol>(navigation->topViewController())) << "a demo screen adopts the demo protocol";
 }
 
 TEST_F(QVViewDemoTest, TheCurrentValueDemoShowsThreeMadeUpValues) {
