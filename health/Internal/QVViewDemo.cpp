@@ -21,10 +21,17 @@ constexpr const char kListCellIdentifier[] = "reuseIdenfier";
 constexpr const char kCurrentValueCellIdentifier[] = "QVCurrentValueTableViewCell";
 }  // namespace
 
-bool QVViewDemoRequested(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], QVViewDemoLaunchArgument) == 0) return true;
-    return false;
+const char* QVTakeLaunchDelegateClassName(std::vector<char*>& arguments) {
+    const char* delegate = "QVAppDelegate";
+    for (size_t i = 1; i < arguments.size();) {
+        if (arguments[i] && std::strcmp(arguments[i], QVViewDemoLaunchArgument) == 0) {
+            delegate = "QVViewDemoAppDelegate";
+            arguments.erase(arguments.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+    return delegate;
 }
 
 // ---- the delegate

@@ -40,11 +40,19 @@ private:
     std::shared_ptr<QVProfile> profile_;
 };
 
+// What every demo screen adopts: it is made from the list's profile alone,
+// through the list's table of screens by class name.
+class QVViewDemoVCProtocol {
+public:
+    virtual ~QVViewDemoVCProtocol() = default;
+    using InitWithProfile = std::function<std::shared_ptr<UXViewController>(const std::shared_ptr<QVProfile>&)>;
+};
+
 class QVViewDemoTableViewController : public XJTableViewController {
     KQ_CLASS(QVViewDemoTableViewController, XJTableViewController)
 
 public:
-    using DemoFactory = std::function<std::shared_ptr<UXViewController>(const std::shared_ptr<QVProfile>&)>;
+    using DemoFactory = QVViewDemoVCProtocol::InitWithProfile;
     static std::shared_ptr<QVViewDemoTableViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
     // The names listed, in row order, and the demo screen of each that has one.
     static const std::vector<std::string>& demoList();
@@ -110,7 +118,7 @@ private:
     std::weak_ptr<QVDashboardCellPrimaryValueSourceDelegate> delegate_;
 };
 
-class QVCurrentValueTVCDemoViewController : public XJTableViewController {
+class QVCurrentValueTVCDemoViewController : public XJTableViewController, public QVViewDemoVCProtocol {
     KQ_CLASS(QVCurrentValueTVCDemoViewController, XJTableViewController)
 
 public:
@@ -131,5 +139,8 @@ private:
     std::vector<std::shared_ptr<QVCurrentValueTVCDemoFakePrimaryValueSource>> dataSources_;
 };
 
-// Whether the launch arguments ask for view-demo mode.
-bool QVViewDemoRequested(int argc, char** argv);
+// The app delegate class the launch arguments ask for: the view-demo shell's
+// when "-QVViewDemo" is among them (after the program name), else the app's.
+// The argument is taken out of `arguments`, since the toolkit refuses
+// arguments it does not know.
+const char* QVTakeLaunchDelegateClassName(std::vector<char*>& arguments);

@@ -307,9 +307,11 @@ TEST_F(QVHeartEventOverviewTest, TwentyFiveEventsShowTenRowsAndTheTotal) {
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 11);
     EXPECT_EQ(page->totalSampleCount(), 25);
     EXPECT_EQ(showAllDetail(*page), "25");
-    EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(*page->tableView(), {0, 3}));
-    EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(*page->tableView(), {1, 0}));
-    page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {0, 10});
+    for (UXIndexPath other : {UXIndexPath{1, 0}, UXIndexPath{2, 0}}) {
+        EXPECT_FALSE(page->tableView()->_selectRow(other)) << "only event rows answer a touch";
+        EXPECT_FALSE(page->tableView()->indexPathForSelectedRow());
+    }
+    EXPECT_TRUE(page->tableView()->_selectRow({0, 10}));
     EXPECT_TRUE(kq::as<QVDataListViewController>(navigation->topViewController()));
 }
 

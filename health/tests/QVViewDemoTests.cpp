@@ -19,11 +19,18 @@ protected:
     std::shared_ptr<QVProfile> profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
 };
 
-TEST_F(QVViewDemoTest, OnlyTheLaunchArgumentAsksForTheDemo) {
-    const char* plain[] = {"Rivora", "--session", "x.json"};
-    const char* demo[] = {"Rivora", "-QVViewDemo"};
-    EXPECT_FALSE(QVViewDemoRequested(3, const_cast<char**>(plain)));
-    EXPECT_TRUE(QVViewDemoRequested(2, const_cast<char**>(demo)));
+TEST_F(QVViewDemoTest, OnlyTheLaunchArgumentAsksForTheDemoAndIsTakenOut) {
+    char program[] = "Rivora", session[] = "--session", path[] = "x.json", demo[] = "-QVViewDemo";
+    std::vector<char*> plain = {program, session, path};
+    EXPECT_STREQ(QVTakeLaunchDelegateClassName(plain), "QVAppDelegate");
+    EXPECT_EQ(plain, (std::vector<char*>{program, session, path}));
+
+    std::vector<char*> asked = {program, session, demo, path};
+    EXPECT_STREQ(QVTakeLaunchDelegateClassName(asked), "QVViewDemoAppDelegate");
+    EXPECT_EQ(asked, (std::vector<char*>{program, session, path})) << "the toolkit is not handed the demo argument";
+
+    std::vector<char*> named = {demo};
+    EXPECT_STREQ(QVTakeLaunchDelegateClassName(named), "QVAppDelegate") << "the program's own name is not an argument";
 }
 
 TEST_F(QVViewDemoTest, TheListShowsTwoRowsAndOpensOnlyTheDemoThatExists) {
@@ -46,6 +53,7 @@ TEST_F(QVViewDemoTest, TheListShowsTwoRowsAndOpensOnlyTheDemoThatExists) {
     list->tableViewDidSelectRowAtIndexPath(*table, {0, 0});
     runUntilIdle();
     EXPECT_TRUE(std::dynamic_pointer_cast<QVCurrentValueTVCDemoViewController>(navigation->topViewController()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVViewDemoVCProtocol>(navigation->topViewController())) << "a demo screen adopts the demo protocol";
 }
 
 TEST_F(QVViewDemoTest, TheCurrentValueDemoShowsThreeMadeUpValues) {

@@ -18,6 +18,7 @@
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+#include "platform/kits/healthinterface/charts/XJChartingRuleSwitches.h"
 #include "platform/ui/UXColorHSBA.h"
 
 KQ_REGISTER_CLASS(QVSleepRoomDataSource)
@@ -182,19 +183,9 @@ XJDisplayTypeContextItemRef QVSleepRoomDataSource::sleepContextItemForContextTyp
     return item;
 }
 
-UXFontRef QVSleepRoomDataSource::valueLabelFont() {
-    UXFontDescriptor rounded;
-    rounded.familyName = "System Rounded";
-    rounded.weight = UXFontWeight::Medium;
-    return UXFont::fontWithDescriptorSize(rounded, 25);
-}
+UXFontRef QVSleepRoomDataSource::valueLabelFont() { return XJRoundedSystemFontOfSizeWeight(25, UXFontWeight::Medium); }
 
-UXFontRef QVSleepRoomDataSource::unitLabelFont() {
-    UXFontDescriptor rounded;
-    rounded.familyName = "System Rounded";
-    rounded.weight = UXFontWeight::Medium;
-    return UXFont::fontWithDescriptorSize(rounded, 16);
-}
+UXFontRef QVSleepRoomDataSource::unitLabelFont() { return XJRoundedSystemFontOfSizeWeight(16, UXFontWeight::Medium); }
 
 std::shared_ptr<QVSleepDetailView> QVSleepRoomDataSource::detailViewForContextTypeValueRangeSleepAnalysis(uint64_t,
                                                                                                         const XJValueRangeRef&,

@@ -48,6 +48,10 @@ public:
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t section) override;
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath path) const { return path.section == 0; }
+    // A touch on the switch or the description row neither selects nor greys it.
+    std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override {
+        return tableViewShouldHighlightRowAtIndexPath(table, path) ? std::optional<UXIndexPath>(path) : std::nullopt;
+    }
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     std::shared_ptr<UXTableViewCell> _cellForSampleAtIndexPath(UXTableView& table, UXIndexPath path);
