@@ -13,6 +13,7 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 namespace {
 
@@ -111,6 +112,12 @@ TEST_F(QVMedicalIDViewControllerTest, NoMedicalIDShowsTheCallToActionAndCreateTh
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(screen->medicalIDEditor(), nullptr);
     EXPECT_EQ(stored(), nullptr);
+}
+
+TEST_F(QVMedicalIDViewControllerTest, TheCallToActionPageIsPortraitOnly) {
+    show();
+    runUntilIdle();
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
 }
 
 TEST_F(QVMedicalIDViewControllerTest, AFetchThatFindsNoCardKeepsTheOneBeingCreated) {
