@@ -297,6 +297,28 @@ TEST_F(QVPathmateFlowTest, TheTitledPagesSitBelowTheBarOnTheirOwnBackgroundWithT
     }
 }
 
+TEST_F(QVPathmateFlowTest, TheMedicalIDAndOrganDonationPagesStyleTheBar) {
+    const std::vector<std::shared_ptr<XJTitledPathmateViewController>> pages = {
+        QVPathmateFlowMedicalIDViewController::initWithProfileMedicalIDData(profile, nullptr),
+        QVPathmateFlowOrganDonationViewController::initWithProfileMedicalIDData(profile, nullptr),
+    };
+    for (const auto& page : pages) {
+        const auto& bar = navigation->navigationBar();
+        bar->setBarStyle(1);
+        bar->setTranslucent(false);
+        bar->setBarTintColor(UXColor::blackColor());
+        navigation->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        const std::string name = page->titleString();
+        EXPECT_EQ(bar->barStyle(), 0) << name;
+        EXPECT_TRUE(bar->isTranslucent()) << name;
+        ASSERT_TRUE(bar->barTintColor()) << name;
+        EXPECT_TRUE(bar->barTintColor()->isEqual(*UXColor::whiteColor())) << name;
+        ASSERT_TRUE(bar->tintColor()) << name;
+        EXPECT_TRUE(bar->tintColor()->isEqual(*XJHealthTintColor())) << name;
+    }
+}
+
 TEST_F(QVPathmateFlowTest, GettingStartedRecordsTheFirstRunAndEndsTheFlow) {
     KQUserDefaults::standardUserDefaults()->removeObjectForKey(kXJInternalSettingsKeyCompletePathmate);
     auto owner = std::make_shared<FlowOwner>();
