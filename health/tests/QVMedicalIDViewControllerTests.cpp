@@ -114,10 +114,11 @@ TEST_F(QVMedicalIDViewControllerTest, NoMedicalIDShowsTheCallToActionAndCreateTh
     EXPECT_EQ(stored(), nullptr);
 }
 
-TEST_F(QVMedicalIDViewControllerTest, TheCallToActionPageIsPortraitOnly) {
-    show();
+TEST_F(QVMedicalIDViewControllerTest, TheCallToActionPageIsPortraitOnlyAndDrawsNoSeparators) {
+    auto screen = show();
     runUntilIdle();
     EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
+    EXPECT_EQ(screen->tableView()->metrics().separatorStyle, 0);
 }
 
 TEST_F(QVMedicalIDViewControllerTest, AFetchThatFindsNoCardKeepsTheOneBeingCreated) {
