@@ -26,6 +26,7 @@
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/testing/KQTestCertificates.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXFont.h"
 
 namespace {
@@ -99,6 +100,11 @@ TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
     auto familyFirst = UserInfo::init()->defaultDataEntryItems();
     EXPECT_EQ(familyFirst[0]->title(), "Last Name");
     EXPECT_EQ(familyFirst[1]->title(), "First Name");
+}
+
+TEST_F(QVPathmateFlowTest, TheUserInfoPageIsPortraitOnly) {
+    showUserInfo();
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
 }
 
 TEST_F(QVPathmateFlowTest, SavingWritesTheNamesAndOnlyChangedMeasures) {
