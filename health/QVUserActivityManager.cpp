@@ -263,7 +263,7 @@ void QVUserActivityManager::encodeRestorableStateWithCoder(UXStateCoder& coder) 
 void QVUserActivityManager::decodeRestorableStateWithCoder(const UXStateCoder& coder) {
     const int64_t version = coder.decodeIntegerForKey(QVUserActivityVersionKey);
     if (version != QVUserActivityVersion) {
-        KQLogDefault(XJLogDefault(), "User Activity Manager version mismatch: %ld != %ld", version, QVUserActivityVersion);
+        KQLogDefault(XJLogQuillmere(), "User Activity Manager version mismatch: %ld != %ld", version, QVUserActivityVersion);
         return;
     }
     _restoreFromActivityChain(coder.decodeArrayForKey(QVUserActivityBreadcrumbArrayKey));

@@ -53,7 +53,7 @@ void QVNotificationManager::initialize() {
     });
     if (state.token == KQKelpra::kInvalidToken) {
         state.token = -1;
-        KQLogError(XJLogDefault(), "Failed to register for BadgesDidUpdate notification");
+        KQLogError(XJLogQuillmere(), "Failed to register for BadgesDidUpdate notification");
     }
 }
 

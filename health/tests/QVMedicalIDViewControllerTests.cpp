@@ -13,6 +13,7 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 namespace {
 
@@ -111,6 +112,13 @@ TEST_F(QVMedicalIDViewControllerTest, NoMedicalIDShowsTheCallToActionAndCreateTh
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(screen->medicalIDEditor(), nullptr);
     EXPECT_EQ(stored(), nullptr);
+}
+
+TEST_F(QVMedicalIDViewControllerTest, TheCallToActionPageIsPortraitOnlyAndDrawsNoSeparators) {
+    auto screen = show();
+    runUntilIdle();
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
+    EXPECT_EQ(screen->tableView()->metrics().separatorStyle, 0);
 }
 
 TEST_F(QVMedicalIDViewControllerTest, AFetchThatFindsNoCardKeepsTheOneBeingCreated) {

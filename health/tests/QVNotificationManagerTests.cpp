@@ -101,7 +101,8 @@ TEST_F(QVNotificationManagerTest, AFailedRegistrationGivesTokenMinusOneAndOneErr
     KQKelpraTesting::failNextRegistration();
     auto manager = makeManager();
     EXPECT_EQ(QVNotificationManager::_badgesDidUpdateToken(), -1);
-    EXPECT_EQ(log().count("Failed to register for BadgesDidUpdate notification"), 1u);
+    ASSERT_EQ(log().lines("health").size(), 1u);
+    EXPECT_EQ(log().lines("health")[0].fullText, "Failed to register for BadgesDidUpdate notification");
     changeBadge(1);
     EXPECT_EQ(relayed, 0);
 }

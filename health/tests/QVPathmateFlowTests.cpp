@@ -26,6 +26,7 @@
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/testing/KQTestCertificates.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXFont.h"
 
 namespace {
@@ -99,6 +100,11 @@ TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
     auto familyFirst = UserInfo::init()->defaultDataEntryItems();
     EXPECT_EQ(familyFirst[0]->title(), "Last Name");
     EXPECT_EQ(familyFirst[1]->title(), "First Name");
+}
+
+TEST_F(QVPathmateFlowTest, TheUserInfoPageIsPortraitOnly) {
+    showUserInfo();
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
 }
 
 TEST_F(QVPathmateFlowTest, SavingWritesTheNamesAndOnlyChangedMeasures) {
@@ -294,6 +300,28 @@ TEST_F(QVPathmateFlowTest, TheTitledPagesSitBelowTheBarOnTheirOwnBackgroundWithT
         EXPECT_LE(body.maxY(), page->buttons().front()->frame().minY()) << name << ": the body ends above the buttons";
         ASSERT_TRUE(page->view()->backgroundColor()) << name << ": nothing of the screen below shows through";
         EXPECT_EQ(page->view()->backgroundColor()->alpha(), 1) << name;
+    }
+}
+
+TEST_F(QVPathmateFlowTest, TheMedicalIDAndOrganDonationPagesStyleTheBar) {
+    const std::vector<std::shared_ptr<XJTitledPathmateViewController>> pages = {
+        QVPathmateFlowMedicalIDViewController::initWithProfileMedicalIDData(profile, nullptr),
+        QVPathmateFlowOrganDonationViewController::initWithProfileMedicalIDData(profile, nullptr),
+    };
+    for (const auto& page : pages) {
+        const auto& bar = navigation->navigationBar();
+        bar->setBarStyle(1);
+        bar->setTranslucent(false);
+        bar->setBarTintColor(UXColor::blackColor());
+        navigation->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        const std::string name = page->titleString();
+        EXPECT_EQ(bar->barStyle(), 0) << name;
+        EXPECT_TRUE(bar->isTranslucent()) << name;
+        ASSERT_TRUE(bar->barTintColor()) << name;
+        EXPECT_TRUE(bar->barTintColor()->isEqual(*UXColor::whiteColor())) << name;
+        ASSERT_TRUE(bar->tintColor()) << name;
+        EXPECT_TRUE(bar->tintColor()->isEqual(*XJHealthTintColor())) << name;
     }
 }
 

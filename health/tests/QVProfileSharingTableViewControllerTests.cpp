@@ -72,6 +72,8 @@ TEST_F(QVProfileSharingTableViewControllerTest, AppsAreSortedCaseInsensitivelyWi
     EXPECT_EQ(on, (std::vector<bool>{false, true, true}));
     EXPECT_EQ(p->tableViewTitleForHeaderInSection(*table, 0), KQLocalizedUppercaseString(QVLocalizedString("ALLOW_READ_ACCESS_HEADER")));
     EXPECT_EQ(p->headerView()->iconName(), "sharedata_glyph_me");
+    EXPECT_EQ(table->tableHeaderView(), p->headerView()) << "the titled icon heads the table";
+    EXPECT_GT(p->headerView()->bounds().height(), 0);
 }
 
 TEST_F(QVProfileSharingTableViewControllerTest, TheSwitchWritesBySharingRuleAndAFailureIsOnlyLogged) {

@@ -219,6 +219,7 @@ TEST_F(QVProfileTableViewControllerTest, AFailedNameWritePutsTheOldNameBack) {
     done(*screen);
     EXPECT_EQ(valueOf(*screen, Row::FirstName), "Ada");
     EXPECT_EQ(screen->headerView()->nameLabel()->text(), "Ada Lovelace");
+    EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->headerView()) << "the picture and name head the table";
     EXPECT_EQ(log().count("Error setting name dictionary to "), 1u);
     for (const auto& line : log().lines()) EXPECT_EQ(line.publicText.find("Grace"), std::string::npos) << line.publicText;
 

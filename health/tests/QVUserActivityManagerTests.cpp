@@ -231,7 +231,8 @@ TEST_F(QVUserActivityManagerTest, TheArchiveOfThisVersionReplaysAndTurnsRecordin
     manager->decodeRestorableStateWithCoder(UXStateCoder::withValues(old));
     EXPECT_TRUE(pageA1->applied.empty());
     EXPECT_TRUE(manager->recordActivities());
-    EXPECT_TRUE(log().contains("User Activity Manager version mismatch: 800 != 801"));
+    ASSERT_EQ(log().lines("health").size(), 1u);
+    EXPECT_EQ(log().lines("health")[0].fullText, "User Activity Manager version mismatch: 800 != 801");
 }
 
 TEST_F(QVUserActivityManagerTest, ChainsFromLevelLocators) {

@@ -54,6 +54,7 @@ void Self::viewDidLoad() {
     table->metrics().automaticRowHeight = true;
     table->metrics().estimatedRowHeight = 240;
     table->setBackgroundColor(UXColor::whiteColor());
+    table->metrics().separatorStyle = 0;
     _loadMedicalIDDataIfNecessaryWithCompletion(nullptr);
     std::weak_ptr<Self> weak = _self();
     medicalIDChangedToken_ = KQKelpra::registerDispatch(kXJMedicalIDDidChangeNotification, KQQueue::main(), [weak](int) {

@@ -15,6 +15,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJMedicalIDViewController.h"
 #include "platform/stores/health/XJMedicalIDData.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 class QVProfile;
 
@@ -22,7 +23,8 @@ inline constexpr const char QVMedicalIDTabActivityType[] = "com.orvane.Rivora.ta
 
 class QVMedicalIDViewController : public XJTableViewController,
                                   public XJMedicalIDViewControllerDelegate,
-                                  public QVUserActivityResponder {
+                                  public QVUserActivityResponder,
+                                  public UXInterfaceOrientationSource {
     KQ_CLASS(QVMedicalIDViewController, XJTableViewController)
 
 public:
@@ -34,6 +36,7 @@ public:
     void viewDidAppear(bool animated) override;
     void traitCollectionDidChange(const UXTraitCollection& previous) override;
     int64_t preferredStatusBarStyle() const override { return 1; }
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
 
     int64_t numberOfSectionsInTableView(UXTableView&) override;
     int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override;

@@ -36,6 +36,7 @@ void styleBar(UXViewController& page) {
     bar->setBarStyle(0);
     bar->setTintColor(XJHealthTintColor());
     bar->setBarTintColor(UXColor::whiteColor());
+    bar->setTranslucent(true);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/kits/healthinterface/XJSimpleDataEntryItems.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJMedicalIDData.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 class QVProfile;
 class QVPathmateFlowUserInfo;
@@ -43,7 +44,8 @@ private:
 
 class QVPathmateFlowUserInfoViewController : public XJTableViewController,
                                              public XJSimpleDataEntryItemToolbarDelegate,
-                                             public QVUserActivityResponder {
+                                             public QVUserActivityResponder,
+                                             public UXInterfaceOrientationSource {
     KQ_CLASS(QVPathmateFlowUserInfoViewController, XJTableViewController)
 public:
     static std::shared_ptr<QVPathmateFlowUserInfoViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
@@ -51,6 +53,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
     const std::vector<XJSimpleDataEntryItemRef>& dataEntryItems();
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

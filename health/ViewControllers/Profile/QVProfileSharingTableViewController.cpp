@@ -86,8 +86,8 @@ void Self::traitCollectionDidChange(const UXTraitCollection& previous) {
 void Self::_adjustHeaderHeight() {
     if (!headerView_) return;
     const GRSize size = headerView_->fittingSizeForWidth(tableView()->bounds().width());
-    // The toolkit's tables have no header slot: the page keeps the sized header.
     headerView_->setBounds({0, 0, size.width, size.height});
+    tableView()->setTableHeaderView(headerView_);
 }
 
 void Self::_adjustFooterHeight() {

@@ -169,6 +169,7 @@ void Self::_makeHeader() {
         card = PCMutableContact::init();
     }
     avatarViewController_->setContacts({card});
+    tableView()->setTableHeaderView(headerView_);
 }
 
 void Self::_makePickers() {
