@@ -28,6 +28,10 @@ enum ZEBOrvaneIDAuthErrorCode : int64_t {
 };
 // The watch capability of the media store's token-style credential.
 inline constexpr const char ZEBTokenStyleStoreCredentialCapability[] = "37CF71A8-CFCC-41D9-ADE7-704585AFA68B";
+// The watch capabilities of the Ocutel and media-store sign-ins, named once for the account pane
+// and setup's silent sign-in.
+inline constexpr const char ZEBOcutelCapability[] = "DEBFF23F-9327-44FB-A219-0428BEBD5BA7";
+inline constexpr const char ZEBHarvelStoreCapability[] = "1F1097A5-5A0B-4795-9FBE-B206DB49FA1D";
 
 class ZEBOrvaneIDAuthControllerDelegate {
 public:

@@ -22,9 +22,6 @@
 
 inline constexpr const char ZEBOrvaneIDTable[] = "OrvaneID";
 inline constexpr const char ZEBOrvaneIDFollowUpIdentifier[] = "OrvaneID-FollowUp";
-inline constexpr const char ZEBOcutelCapability[] = "DEBFF23F-9327-44FB-A219-0428BEBD5BA7";
-inline constexpr const char ZEBHarvelStoreCapability[] = "1F1097A5-5A0B-4795-9FBE-B206DB49FA1D";
-
 class ZEBOrvaneIDController : public XTListController,
                               public ZEBOrvaneIDAuthControllerDelegate,
                               public UXTextFieldDelegate,

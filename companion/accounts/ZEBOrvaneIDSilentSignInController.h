@@ -19,9 +19,6 @@ enum ZEBSilentSignInAccountType : uint64_t {
     ZEBSilentSignInAccountTypeHarvelStore = 3,
 };
 
-inline constexpr const char ZEBOcutelCapability[] = "DEBFF23F-9327-44FB-A219-0428BEBD5BA7";
-inline constexpr const char ZEBHarvelStoreCapability[] = "1F1097A5-5A0B-4795-9FBE-B206DB49FA1D";
-
 // Made by class name by the setup engine; its delegate answers
 // ZEBOrvaneIDSilentSignInControllerDelegate.
 class ZEBOrvaneIDSilentSignInController : public KQObject,
