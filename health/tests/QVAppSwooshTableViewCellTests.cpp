@@ -8,6 +8,8 @@
 #include "health/ViewControllers/Sources/QVAppSwooshTableViewCell.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXCollectionView.h"
+#include "platform/ui/UXCollectionViewFlowLayout.h"
 
 namespace {
 
@@ -56,6 +58,26 @@ TEST_F(QVAppSwooshTableViewCellTest, ADisplayTypeRowHasAHeaderAndPassesTapsToIts
     ASSERT_EQ(row->storeItems().size(), 3u);
     row->strip()->selectItemAtIndex(2);
     EXPECT_EQ(delegate->storeIDs, (std::vector<int64_t>{3}));
+}
+
+TEST_F(QVAppSwooshTableViewCellTest, NewMarginsReachTheStripsInsetsAndTheSeparatorAtTheNextConstraintPass) {
+    auto sleep = XJDisplayCategoryController::sharedInstance()->categoryWithID(5);
+    auto row = QVAppSwooshTableViewCell::initWithCategoryReuseIdentifier(sleep, QVAppSwooshTableViewCell::defaultReuseIdentifier);
+    auto margins = row->contentView()->directionalLayoutMargins();
+    margins.leading = 31;
+    margins.trailing = 37;
+    row->contentView()->setDirectionalLayoutMargins(margins);
+    auto rowMargins = row->directionalLayoutMargins();
+    rowMargins.leading = 29;
+    row->setDirectionalLayoutMargins(rowMargins);
+    row->setNeedsUpdateConstraints();
+    row->layoutIfNeeded();
+    auto layout = std::dynamic_pointer_cast<UXCollectionViewFlowLayout>(
+        std::static_pointer_cast<UXCollectionView>(row->strip()->view())->collectionViewLayout());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->sectionInset.left, 31);
+    EXPECT_EQ(layout->sectionInset.right, 37);
+    EXPECT_EQ(row->separatorInset().left, 29);
 }
 
 }  // namespace

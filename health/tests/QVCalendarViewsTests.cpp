@@ -344,6 +344,7 @@ TEST_F(QVCalendarScrollerTest, TheFirstLayoutCentresAndSelectsTodayUnderOneHighl
 {
     auto controller = scroller();
     ASSERT_EQ(controller->weekViews().size(), 32u);
+    EXPECT_FALSE(controller->scrollView()->bounces());
     ASSERT_TRUE(controller->selectedCell());
     EXPECT_TRUE(controller->selectedCell()->representsToday());
     EXPECT_EQ(controller->selectedCell()->circleState(), 2);

@@ -282,4 +282,17 @@ TEST_F(QVWatchStoredDataViewControllerTest, NoSnapshotShowsNeitherUnpairedShowsT
     EXPECT_EQ(KQApplicationTesting::requests().back().url, "zizazi:root=PRIVACY_ID");
 }
 
+TEST_F(QVWatchStoredDataViewControllerTest, ATextSizeChangeGivesTheUnpairedMessageItsNewSize) {
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
+    auto page = QVWatchStoredDataViewController::init();
+    page->setSource(watch);
+    show(page);
+    ASSERT_NE(page->messageLabel(), nullptr);
+    const double before = page->messageLabel()->font()->pointSize();
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraLarge);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification, nullptr);
+    runUntilIdle();
+    EXPECT_GT(page->messageLabel()->font()->pointSize(), before);
+}
+
 }  // namespace

@@ -44,6 +44,8 @@ void QVCalendarScrollViewController::loadView()
 {
     auto scroll = UXScrollView::initWithFrame(GRRect());
     scroll->setDelegate(std::dynamic_pointer_cast<UXScrollViewDelegate>(shared_from_this()));
+    // The calendar has no ends to pull past: re-tiling keeps the offset away from them.
+    scroll->setBounces(false);
     scroll->setContentInset(UXEdgeInsets{});
     scroll->setContentSize(GRSize());
     scroll->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.97, 1));

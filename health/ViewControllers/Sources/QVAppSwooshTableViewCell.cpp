@@ -134,6 +134,11 @@ void QVAppSwooshTableViewCell::refreshMarginConstraints() {
     setNeedsLayout();
 }
 
+void QVAppSwooshTableViewCell::updateConstraints() {
+    UXTableViewCell::updateConstraints();
+    refreshMarginConstraints();
+}
+
 void QVAppSwooshTableViewCell::layoutSubviews() {
     UXTableViewCell::layoutSubviews();
     const GRRect bounds = contentView()->bounds();

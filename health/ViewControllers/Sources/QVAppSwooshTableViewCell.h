@@ -56,6 +56,8 @@ public:
     std::optional<std::string> _storeDetailIdentifier() const;
     void refreshMarginConstraints();
     void contentSizeDidChange();
+    // New margins reach the header and the strip's insets at the next constraint pass.
+    void updateConstraints() override;
     void layoutSubviews() override;
 
 protected:

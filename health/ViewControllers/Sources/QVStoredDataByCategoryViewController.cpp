@@ -100,7 +100,7 @@ void QVStoredDataByCategoryViewController::viewDidLoad() {
         [](QVStoredDataByCategoryViewController& page, const KQNotification&) { page.tableView()->reloadData(); }));
     observers_.push_back(center.addObserver<QVStoredDataByCategoryViewController>(
         weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
-        [](QVStoredDataByCategoryViewController& page, const KQNotification&) { page.bodyFont_ = nullptr; }));
+        [](QVStoredDataByCategoryViewController& page, const KQNotification&) { page._contentSizeCategoryDidChange(); }));
     auto query = _XJSampleTypeQuery::initWithPredicateResultsHandler(
         storedDataPredicate(), [weak](const std::shared_ptr<_XJSampleTypeQuery>&, std::optional<std::vector<XJSampleTypeRef>> types, KQErrorRef error) {
             KQQueue::main()->async([weak, types = std::move(types), error] {
@@ -406,6 +406,15 @@ void QVWatchStoredDataViewController::addUnpairedWatchHeaderView() {
 void QVWatchStoredDataViewController::_updateFont() {
     if (!messageLabel_) return;
     messageLabel_->setFont(UXFont::systemFontOfSize(UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->_scaledValueForValue(20)));
+}
+
+void QVWatchStoredDataViewController::_contentSizeCategoryDidChange() {
+    QVSourceStoredDataViewController::_contentSizeCategoryDidChange();
+    _updateFont();
+    auto table = tableView();
+    table->beginUpdates();
+    if (const auto& header = table->tableHeaderView()) header->setNeedsLayout();
+    table->endUpdates();
 }
 
 int64_t QVWatchStoredDataViewController::numberOfSectionsInTableView(UXTableView& table) {

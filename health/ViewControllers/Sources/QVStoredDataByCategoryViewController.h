@@ -91,6 +91,8 @@ protected:
     // The privacy row of this phone's and a watch's page, and what it opens.
     std::shared_ptr<UXTableViewCell> _privacyCell(UXTableView& table, const char* identifier);
     void _openPrivacySettings(UXTableView& table, UXIndexPath path, const char* url);
+    // The text size changed: the body font is made again at its next use.
+    virtual void _contentSizeCategoryDidChange() { bodyFont_ = nullptr; }
     // What a tap on this cell does: open its type, or confirm the delete.
     void _selectCellAtIndexPath(UXTableView& table, const std::shared_ptr<UXTableViewCell>& cell, UXIndexPath path);
     // Logs the failure and tells the user on the page now visible.
@@ -159,6 +161,8 @@ public:
     void handlePairedDevicesSnapshot(const std::shared_ptr<const class XJVeskaSyncPairedDevicesSnapshot>& snapshot);
     void addUnpairedWatchHeaderView();
     void _updateFont();
+    // The unpaired message takes the new text size and the header is laid out again.
+    void _contentSizeCategoryDidChange() override;
 
     int64_t numberOfSectionsInTableView(UXTableView& table) override;
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
