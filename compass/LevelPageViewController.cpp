@@ -38,7 +38,7 @@ std::shared_ptr<UXLayer> circleLayer(double diameter)
     auto layer = UXLayer::layer();
     layer->setBounds({0, 0, diameter, diameter});
     layer->setCornerRadius(diameter / 2);
-    layer->setCompositingFilter(std::string("xor"));
+    layer->setCompositingFilter(std::string(UXCompositingFilterXor));
     return layer;
 }
 
@@ -94,14 +94,14 @@ void LevelPageViewController::viewDidLoad()
     levelHoldContainer_ = container();
     bubbleContainer_ = container();
     ticContainer_ = container();
-    ticContainer_->layer()->setCompositingFilter(std::string("xor"));
+    ticContainer_->layer()->setCompositingFilter(std::string(UXCompositingFilterXor));
 
     auto liquid = [&](UXColorRef colour, bool xorFilter) {
         auto layer = UXLayer::layer();
         layer->setBounds({0, 0, bounds.width() * 3, bounds.height() * 3});
         layer->setAnchorPoint({0.5, 0});
         layer->setBackgroundColor(std::move(colour));
-        if (xorFilter) layer->setCompositingFilter(std::string("xor"));
+        if (xorFilter) layer->setCompositingFilter(std::string(UXCompositingFilterXor));
         return layer;
     };
     levelBottom_ = liquid(UXColor::blackColor(), false);
@@ -132,7 +132,7 @@ void LevelPageViewController::viewDidLoad()
     degreesLabel_ = UXLabel::initWithFrame({0, 0, 100, 100});
     degreesLabel_->setFont(CompassDegreesFont());
     degreesLabel_->setTextColor(UXColor::blackColor());
-    degreesLabel_->layer()->setCompositingFilter(std::string("xor"));
+    degreesLabel_->layer()->setCompositingFilter(std::string(UXCompositingFilterXor));
 
     filterContainer_->addSubview(levelContainer_);
     filterContainer_->addSubview(ticContainer_);

@@ -49,6 +49,9 @@ inline constexpr const char UXCompositingFilterMultiplyBlendMode[] = "multiplyBl
 inline constexpr const char UXCompositingFilterPlusL[] = "plusL";
 inline constexpr const char UXCompositingFilterColorDodgeBlendMode[] = "colorDodgeBlendMode";
 inline constexpr const char UXCompositingFilterOverlayBlendMode[] = "overlayBlendMode";
+// Keeps the layer only where nothing lies below it and what lies below only where the layer is not, among
+// its siblings: a shape over an opaque one cuts it out, so the view beneath shows through.
+inline constexpr const char UXCompositingFilterXor[] = "xor";
 // How a layer's contents fill its bounds: by aspect, cropping.
 inline constexpr const char UXLayerContentsGravityResizeAspectFill[] = "resizeAspectFill";
 

@@ -42,6 +42,10 @@ using kq::detail::setCairoColor;
 struct InkPatch {
     int x0 = 0, y0 = 0, width = 0, height = 0;
     std::vector<uint32_t> behind, own;
+    // Where the view draws while it is painted: the picture, or the group a blend is composed in
+    // (its pixel is the picture's pixel moved by the group's offset).
+    cairo_surface_t* drawnOn = nullptr;
+    int drawnX = 0, drawnY = 0;
 };
 
 struct InkMeter {
@@ -74,28 +78,46 @@ bool devicePatch(cairo_t* cr, GRRect rect, InkPatch& patch)
     patch.y0 = std::clamp(int(std::floor(y0)), 0, h);
     patch.width = std::clamp(int(std::ceil(x1)), 0, w) - patch.x0;
     patch.height = std::clamp(int(std::ceil(y1)), 0, h) - patch.y0;
+    patch.drawnOn = surface;
+    cairo_surface_t* group = cairo_get_group_target(cr);
+    if (group && group != surface && cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE) {
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(group, &ox, &oy);
+        const int gx = patch.x0 + int(std::lround(ox)), gy = patch.y0 + int(std::lround(oy));
+        if (gx >= 0 && gy >= 0 && gx + patch.width <= cairo_image_surface_get_width(group) &&
+            gy + patch.height <= cairo_image_surface_get_height(group)) {
+            patch.drawnOn = group;
+            patch.drawnX = gx - patch.x0;
+            patch.drawnY = gy - patch.y0;
+        }
+    }
     return patch.width > 0 && patch.height > 0;
 }
 
-std::vector<uint32_t> pixelsOf(const InkPatch& patch)
+std::vector<uint32_t> pixelsOf(const InkPatch& patch, cairo_surface_t* surface, int dx = 0, int dy = 0)
 {
-    cairo_surface_t* surface = activeMeter->surface;
     cairo_surface_flush(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     std::vector<uint32_t> out(size_t(patch.width) * size_t(patch.height));
     for (int y = 0; y < patch.height; ++y)
-        std::memcpy(out.data() + size_t(y) * size_t(patch.width), data + size_t(patch.y0 + y) * size_t(stride) + size_t(patch.x0) * 4,
-                    size_t(patch.width) * 4);
+        std::memcpy(out.data() + size_t(y) * size_t(patch.width),
+                    data + size_t(patch.y0 + dy + y) * size_t(stride) + size_t(patch.x0 + dx) * 4, size_t(patch.width) * 4);
     return out;
 }
+
+// The patch in the finished picture.
+std::vector<uint32_t> pixelsOf(const InkPatch& patch) { return pixelsOf(patch, activeMeter->surface); }
+
+// The patch where the view is drawing now.
+std::vector<uint32_t> drawnPixelsOf(const InkPatch& patch) { return pixelsOf(patch, patch.drawnOn, patch.drawnX, patch.drawnY); }
 
 // A patch over `rect` (the current user space) holding what lies behind it now; empty outside the clip.
 InkPatch patchBehind(cairo_t* cr, GRRect rect)
 {
     InkPatch patch;
     if (!devicePatch(cr, rect, patch)) return InkPatch{};
-    patch.behind = pixelsOf(patch);
+    patch.behind = drawnPixelsOf(patch);
     return patch;
 }
 
@@ -106,7 +128,7 @@ void beginInk(cairo_t* cr, const UXView& view, GRRect rect) { activeMeter->patch
 void endInk(const UXView& view)
 {
     auto found = activeMeter->patches.find(&view);
-    if (found != activeMeter->patches.end() && found->second.width > 0) found->second.own = pixelsOf(found->second);
+    if (found != activeMeter->patches.end() && found->second.width > 0) found->second.own = drawnPixelsOf(found->second);
 }
 
 // Relative luminance of a premultiplied pixel seen over white (a picture's clear parts show white).
@@ -335,47 +357,74 @@ void enterLayer(cairo_t* cr, const UXLayer& layer, GRPoint superOrigin)
 
 void paintSublayers(cairo_t* cr, const UXLayer& layer, GRPoint origin, double alpha);
 
+bool composesByXor(const UXLayer* layer)
+{
+    return layer && !layer->isHidden() && layer->compositingFilter() == std::optional<std::string>(UXCompositingFilterXor);
+}
+
+// Paints what `paint` draws as one group: by xor over the siblings drawn before it when `byXor`, else
+// normally. A group of siblings is composed apart (`isolate`) when one of them combines by xor, so the cut
+// shows the views beneath and not a hole in the picture.
+template <class Paint>
+void paintGrouped(cairo_t* cr, bool group, bool byXor, Paint&& paint)
+{
+    if (!group) return paint();
+    cairo_push_group(cr);
+    paint();
+    cairo_pop_group_to_source(cr);
+    if (byXor) cairo_set_operator(cr, CAIRO_OPERATOR_XOR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
 // A layer that is not a view's own, with what lies in it.
 void paintLayer(cairo_t* cr, const UXLayer& layer, GRPoint superOrigin, double alpha)
 {
     if (layer.isHidden() || layer._isViewLayer()) return;
     alpha *= layer.opacity();
     if (alpha < 0.01) return;
-    const GRSize size = layer.bounds().size;
-    cairo_save(cr);
-    enterLayer(cr, layer, superOrigin);
-    paintLayerBackground(cr, layer.backgroundColor(), size, layer.cornerRadius(), alpha);
-    if (layer.contents()) paintImageFilling(cr, layer.contents(), size, alpha);
-    if (auto label = layer._undrawnContentLabel())
-        paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { kq::detail::drawPlaceholderBox(context, {{0, 0}, size}, *label); });
-    if (auto* gradient = kq::as<const UXGradientLayer>(&layer)) paintGradient(cr, *gradient, size, alpha);
-    if (auto* text = kq::as<const UXTextLayer>(&layer)) paintTextLayer(cr, *text, size, alpha);
-    if (auto* shape = kq::as<const UXShapeLayer>(&layer); shape && shape->path()) {
-        cairo_new_path(cr);
-        addShapePath(cr, *shape->path());
-        if (shape->fillColor()) {
-            setCairoColor(cr, shape->fillColor(), alpha);
-            cairo_fill_preserve(cr);
+    const bool byXor = composesByXor(&layer);
+    paintGrouped(cr, byXor, byXor, [&] {
+        const GRSize size = layer.bounds().size;
+        cairo_save(cr);
+        enterLayer(cr, layer, superOrigin);
+        paintLayerBackground(cr, layer.backgroundColor(), size, layer.cornerRadius(), alpha);
+        if (layer.contents()) paintImageFilling(cr, layer.contents(), size, alpha);
+        if (auto label = layer._undrawnContentLabel())
+            paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { kq::detail::drawPlaceholderBox(context, {{0, 0}, size}, *label); });
+        if (auto* gradient = kq::as<const UXGradientLayer>(&layer)) paintGradient(cr, *gradient, size, alpha);
+        if (auto* text = kq::as<const UXTextLayer>(&layer)) paintTextLayer(cr, *text, size, alpha);
+        if (auto* shape = kq::as<const UXShapeLayer>(&layer); shape && shape->path()) {
+            cairo_new_path(cr);
+            addShapePath(cr, *shape->path());
+            if (shape->fillColor()) {
+                setCairoColor(cr, shape->fillColor(), alpha);
+                cairo_fill_preserve(cr);
+            }
+            if (shape->strokeColor()) {
+                setCairoColor(cr, shape->strokeColor(), alpha);
+                cairo_set_line_width(cr, 1);
+                cairo_stroke_preserve(cr);
+            }
+            cairo_new_path(cr);
         }
-        if (shape->strokeColor()) {
-            setCairoColor(cr, shape->strokeColor(), alpha);
-            cairo_set_line_width(cr, 1);
-            cairo_stroke_preserve(cr);
+        if (layer.masksToBounds()) {
+            cairoRoundedRect(cr, {0, 0, size.width, size.height}, layer.cornerRadius());
+            cairo_clip(cr);
         }
-        cairo_new_path(cr);
-    }
-    if (layer.masksToBounds()) {
-        cairoRoundedRect(cr, {0, 0, size.width, size.height}, layer.cornerRadius());
-        cairo_clip(cr);
-    }
-    paintSublayers(cr, layer, layer.bounds().origin, alpha);
-    paintBorder(cr, layer, size, layer.cornerRadius(), alpha);
-    cairo_restore(cr);
+        paintSublayers(cr, layer, layer.bounds().origin, alpha);
+        paintBorder(cr, layer, size, layer.cornerRadius(), alpha);
+        cairo_restore(cr);
+    });
 }
 
 void paintSublayers(cairo_t* cr, const UXLayer& layer, GRPoint origin, double alpha)
 {
-    for (const auto& sublayer : layer.sublayers()) paintLayer(cr, *sublayer, origin, alpha);
+    const auto& sublayers = layer.sublayers();
+    const bool isolate = std::any_of(sublayers.begin(), sublayers.end(), [](const auto& sub) { return composesByXor(sub.get()); });
+    paintGrouped(cr, isolate, false, [&] {
+        for (const auto& sublayer : sublayers) paintLayer(cr, *sublayer, origin, alpha);
+    });
 }
 
 void paintView(cairo_t* cr, UXView& view, GRPoint superOrigin, double alpha);
@@ -442,8 +491,13 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
         cairo_clip(cr);
     }
     const GRPoint origin = view.bounds().origin;
-    for (const auto& sub : view.subviews())
-        if (!view._drawsSubviewItself(*sub)) paintView(cr, *sub, origin, alpha);
+    const auto& subviews = view.subviews();
+    const bool isolate =
+        std::any_of(subviews.begin(), subviews.end(), [](const auto& sub) { return composesByXor(sub->_layerIfMade().get()); });
+    paintGrouped(cr, isolate, false, [&] {
+        for (const auto& sub : subviews)
+            if (!view._drawsSubviewItself(*sub)) paintView(cr, *sub, origin, alpha);
+    });
     view._forEachDetachedSubviewForPicture([&](UXView& shown, GRPoint from) {
         UXTestDriver::display(shown);
         paintView(cr, shown, from, alpha);
@@ -459,7 +513,7 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
         });
     }
     if (layer) paintBorder(cr, *layer, size, radius, alpha);
-    if (page && activeMeter->pagePatch.width > 0) activeMeter->pagePatch.own = pixelsOf(activeMeter->pagePatch);
+    if (page && activeMeter->pagePatch.width > 0) activeMeter->pagePatch.own = drawnPixelsOf(activeMeter->pagePatch);
 }
 
 // A subview placed by its centre, bounds and transform in its superview,
@@ -479,7 +533,8 @@ void paintView(cairo_t* cr, UXView& view, GRPoint superOrigin, double alpha)
         cairo_transform(cr, &affine);
     }
     cairo_translate(cr, -view.bounds().width() / 2, -view.bounds().height() / 2);
-    paintViewContent(cr, view, alpha);
+    const bool byXor = composesByXor(layer.get());
+    paintGrouped(cr, byXor, byXor, [&] { paintViewContent(cr, view, alpha); });
     cairo_restore(cr);
 }
 

@@ -608,6 +608,20 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.showAlone();
          },
          {{5, "Agree"}, {11, "current"}}},
+        {"a label that cuts itself out of a filled half by xor, over the half and over the page",
+         [&](UXLayoutCheckTests& t) {
+             auto group = UXView::initWithFrame({0, 0, 375, 400});
+             auto half = UXView::initWithFrame({0, 200, 375, 200});
+             half->setBackgroundColor(UXColor::systemGreenColor());
+             auto cut = sizedLabel("Stand", {16, 190});
+             cut->setTextColor(UXColor::systemGreenColor());
+             cut->layer()->setCompositingFilter(std::string(UXCompositingFilterXor));
+             group->addSubview(half);
+             group->addSubview(cut);
+             page->view()->addSubview(group);
+             t.showAlone();
+         },
+         {}},
         {"an alert over the page dims it and hides nothing",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Stand", {16, 300}));

@@ -499,6 +499,39 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     EXPECT_TRUE(near(pixel(70, 240), kWhite)) << "cut at the clipping view's bounds";
 }
 
+TEST_F(UXPictureTests, AViewOrLayerThatCombinesByXorCutsItselfOutOfItsSiblingsAndTheWindowShowsThrough)
+{
+    // Each of a view's and a layer's groups: an opaque lower half, then a square by xor across its surface.
+    const auto green = UXColor::systemGreenColor();
+    auto views = UXView::initWithFrame({0, 0, 100, 100});
+    auto half = UXView::initWithFrame({0, 50, 100, 50});
+    half->setBackgroundColor(green);
+    auto square = UXView::initWithFrame({25, 25, 50, 50});
+    square->setBackgroundColor(green);
+    square->layer()->setCompositingFilter(std::string(UXCompositingFilterXor));
+    views->addSubview(half);
+    views->addSubview(square);
+    auto layers = UXView::initWithFrame({100, 0, 100, 100});
+    auto halfLayer = UXLayer::layer();
+    halfLayer->setFrame({0, 50, 100, 50});
+    halfLayer->setBackgroundColor(green);
+    auto squareLayer = UXLayer::layer();
+    squareLayer->setFrame({25, 25, 50, 50});
+    squareLayer->setBackgroundColor(green);
+    squareLayer->setCompositingFilter(std::string(UXCompositingFilterXor));
+    layers->layer()->addSublayer(halfLayer);
+    layers->layer()->addSublayer(squareLayer);
+    window_->addSubview(views);
+    window_->addSubview(layers);
+    paint();
+    for (int x : {0, 100}) {
+        EXPECT_TRUE(near(pixel(x + 50, 35), rgb(green))) << x << ": the square over nothing";
+        EXPECT_TRUE(near(pixel(x + 50, 65), kWhite)) << x << ": the square over the half, cut to the window";
+        EXPECT_TRUE(near(pixel(x + 10, 65), rgb(green))) << x << ": the half beside the square";
+        EXPECT_TRUE(near(pixel(x + 10, 35), kWhite)) << x;
+    }
+}
+
 TEST_F(UXPictureTests, WithTheKeyWindowGoneThePictureIsOfTheLastWindowThatStillShows)
 {
     window_->setBackgroundColor(UXColor::redColor());
