@@ -106,6 +106,8 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
     }
 
     std::vector<std::shared_ptr<KSFriendListSection>> days;
+    // Each friend's snapshot of the latest day listed: a competing friend's row shows that day's rings.
+    std::map<const KSFriend*, std::pair<KQDate, _XJFitnessFriendActivitySnapshotRef>> latest;
     const KQArray dayList = fixture.get(KQValue("days")).arrayValue();
     for (size_t i = 0; i < dayList.size(); ++i) {
         const std::string name = "days[" + std::to_string(i) + "]";
@@ -138,6 +140,9 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
             auto snapshot = _XJFitnessFriendActivitySnapshot::snapshotWithValues(
                 {.startDate = start, .endDate = section.endDate, .activitySummary = XJActivitySummary::activitySummaryWithValues(summary)});
             section.rows.emplace_back(found->second, snapshot);
+            auto& newest = latest[found->second.get()];
+            if (!newest.second || newest.first.timeIntervalSinceReferenceDate() < start.timeIntervalSinceReferenceDate())
+                newest = {start, snapshot};
         }
         days.push_back(KSTesting::makeSection(section));
     }
@@ -153,7 +158,10 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
         return KSTesting::makeSection(section);
     };
     KSTesting::SectionFixture competingSection;
-    for (const auto& record : competing) competingSection.rows.emplace_back(record, nullptr);
+    for (const auto& record : competing) {
+        auto newest = latest.find(record.get());
+        competingSection.rows.emplace_back(record, newest == latest.end() ? nullptr : newest->second.second);
+    }
 
     KSTesting::setMe(manager, me);
     KSTesting::setFriends(manager, friends);

@@ -40,7 +40,17 @@ TEST_F(SharingFixtureTest, SeedsTheModelAndTheAccountAnswerAndRefusesBadEntriesB
     EXPECT_EQ(competition->myTotalScore(), 200);
     EXPECT_EQ(competition->opponentTotalScore(), 205);
     EXPECT_EQ(competition->daysRemainingAtDate(KQDate::now()), 6);
-    EXPECT_EQ(manager->sectionForFriendsCompetingWithMe()->rows().size(), 2u);
+    // A competing friend's row carries the latest day's snapshot; one with no day listed, none.
+    auto competingRows = manager->sectionForFriendsCompetingWithMe()->rows();
+    ASSERT_EQ(competingRows.size(), 2u);
+    for (const auto& row : competingRows) {
+        if (row->friendRecord() == annRecord) {
+            ASSERT_TRUE(row->snapshot());
+            EXPECT_DOUBLE_EQ(row->snapshot()->activitySummary()->_activeEnergyCompletionPercentage(), 0.75);
+        } else {
+            EXPECT_FALSE(row->snapshot()) << row->friendRecord()->displayName();
+        }
+    }
     EXPECT_EQ(manager->sectionForFriendsInvitingMe()->rows().size(), 1u);
     EXPECT_EQ(manager->totalNumberOfPendingRequests(), 1u);
     EXPECT_TRUE(manager->hasAnyFriendsSetup());
