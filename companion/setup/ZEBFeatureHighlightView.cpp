@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/fs/KQBundle.h"
-#include "platform/fs/KQFileManager.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXColor.h"
@@ -76,10 +75,10 @@ std::optional<std::string> ZEBFeatureHighlightView::localizedStringForString(con
 }
 
 UXImageRef ZEBFeatureHighlightView::imageNamed(const std::string& name) const {
+    // The app's images by name come the one way every view's do, so a picture the app ships as a glyph of its
+    // image table shows, and one it lacks shows as missing rather than as a row with nothing beside its text.
     if (name.empty()) return nullptr;
-    auto path = KQBundle::mainBundle()->pathForResource(name, "png");
-    auto data = path ? KQFileManager::defaultManager()->contentsAtPath(*path) : std::nullopt;
-    return data ? UXImage::imageWithDataScale(*data, UXScreen::mainScreen()->scale()) : nullptr;
+    return UXImage::imageNamedInBundleScale(name, nullptr, UXScreen::mainScreen()->scale());
 }
 
 void ZEBFeatureHighlightView::showFeaturesForDataSource(const std::shared_ptr<ZEBFeatureHighlightDataSource>& dataSource) {

@@ -8,6 +8,7 @@
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTScoutraSearch.h"
 #include "platform/settingskit/XTSecureTextCell.h"
+#include "platform/settingskit/XTTableCell.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTableViewScrolling.h"
@@ -210,7 +211,7 @@ std::optional<std::string> settingsSearch(const KQDictionary& arguments) {
 }
 
 std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "value", "rows", "without"})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "value", "rows", "without", "icons"})) return unknown;
     std::shared_ptr<XTListController> page;
     if (auto error = topPage(page)) return error;
     std::vector<std::string> shown;
@@ -226,6 +227,18 @@ std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
     for (const auto& unwanted : arguments.get("without").arrayValue())
         if (std::find(shown.begin(), shown.end(), unwanted.stringValue()) != shown.end())
             return "row " + unwanted.stringValue() + " is still shown on " + page->className();
+    // An icon that still loads shows the blank square in its place: a picture waits for the icons it shows,
+    // as the rows show them.
+    for (const auto& wanted : arguments.get("icons").arrayValue()) {
+        XTSpecifierRef row;
+        if (auto error = rowOf(*page, KQDictionary{{"id", wanted}}, row)) return error;
+        auto path = page->indexPathForSpecifier(row);
+        auto cell = path ? kq::as<XTTableCell>(page->table()->cellForRowAtIndexPath(*path)) : nullptr;
+        if (!cell) return "row " + row->identifier() + " has no cell on screen";
+        const UXImageRef& image = cell->image();
+        if (!image || image == XTTableCell::blankIcon())
+            return "row " + row->identifier() + " shows no icon of its own yet";
+    }
     if (!arguments.contains("id")) return std::nullopt;
     XTSpecifierRef row;
     if (auto error = rowOf(*page, arguments, row)) return error;
@@ -243,7 +256,7 @@ const bool kRegistered = [] {
     KQSessionSteps::registerStep("settingsSet", "writes \"value\" into the switch, slider or choice row \"id\"", [](const KQDictionary& a) { return settingsSet(a, "value"); });
     KQSessionSteps::registerStep("settingsType", "types \"text\" into the editable row \"id\", then return", [](const KQDictionary& a) { return settingsSet(a, "text"); });
     KQSessionSteps::registerStep("settingsSearch", "searches the settings for \"text\", reports the results (\"open\": opens one)", settingsSearch);
-    KQSessionSteps::registerStep("settingsCheck", "fails unless row \"id\" shows (with \"value\"), \"rows\" show in order, \"without\" do not", settingsCheck);
+    KQSessionSteps::registerStep("settingsCheck", "fails unless row \"id\" shows (with \"value\"), \"rows\" show in order, \"without\" do not, \"icons\" show their own icons", settingsCheck);
     return true;
 }();
 

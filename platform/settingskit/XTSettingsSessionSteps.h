@@ -15,6 +15,7 @@
 //   {"step": "settingsCheck", "id": "ROW", "value": v}   fails unless the row is shown (with that value)
 //   {"step": "settingsCheck", "rows": ["A", "B"]}    fails unless these rows show in this order
 //   {"step": "settingsCheck", "without": ["C"]}      fails while one of these rows shows
+//   {"step": "settingsCheck", "icons": ["D"]}        fails while one of these rows shows the blank icon of an icon still loading
 // The app says which page is on top and which search controller is the list's.
 
 #include <functional>

@@ -33,7 +33,7 @@ public:
     // The icon shown: set, or the lazy icon once loaded, else none.
     const UXImageRef& icon() const { return icon_; }
     void setIcon(UXImageRef icon);
-    // A transparent 29-point image that keeps the text aligned while an icon loads.
+    // A 29-point rounded square in the placeholder grey that keeps the text aligned while an icon loads.
     static UXImageRef blankIcon();
     // The row's XTLazyIconAppID icon from the icon provider; the blank icon until it answers.
     virtual UXImageRef getLazyIcon();

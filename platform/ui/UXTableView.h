@@ -51,7 +51,8 @@ public:
     const std::string& detailText() const { return detailText_; }
     void setDetailText(std::string text) { detailText_ = std::move(text); }
     const UXImageRef& image() const { return image_; }
-    void setImage(UXImageRef image) { image_ = std::move(image); }
+    // A later image replaces the one shown (an icon that comes after its placeholder).
+    void setImage(UXImageRef image);
     UXTableViewCellAccessoryType accessoryType() const { return accessoryType_; }
     virtual void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
     // The view that draws the accessory type: none while the type is None.

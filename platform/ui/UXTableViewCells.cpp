@@ -187,6 +187,13 @@ std::shared_ptr<UXTableViewHeaderFooterView> UXTableView::dequeueReusableHeaderF
     return it == headerFooterFactories_.end() ? nullptr : it->second(identifier);
 }
 
+void UXTableViewCell::setImage(UXImageRef image)
+{
+    image_ = std::move(image);
+    if (imageView_ && image_) imageView_->setImage(image_);
+    setNeedsLayout();
+}
+
 const std::shared_ptr<UXImageView>& UXTableViewCell::imageView()
 {
     if (!imageView_) {

@@ -140,3 +140,28 @@ TEST_F(ZEBFeatureHighlightViewTests, FlattenedImagesTakeTheSetupTintInTheImagesS
 }
 
 }  // namespace
+
+#include "companion/setup/ZEBSetupFlowPreferences.h"
+#include "platform/fs/KQBundle.h"
+
+namespace {
+
+TEST_F(ZEBFeatureHighlightViewTests, TheSetupFinishedFeaturesShowTheAppsOwnPicturesBesideTheirTexts) {
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(ZEB_TEST_APP_RESOURCES));
+    auto view = ZEBSetupFinishedFeatureView::initWithFrame({0, 0, 289, 400});
+    view->showFeaturesForDataSource(ZEBSetupFeatureDataSource::initForVersion(0x30000));
+    ASSERT_EQ(view->features().size(), 3u);
+    for (const auto& row : view->features()) {
+        SCOPED_TRACE(row->title()->text().value_or(""));
+        UXImageRef image = row->imageView()->image();
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(image->isPlaceholder()) << image->placeholderName();
+        const GRRect frame = row->imageView()->frame();
+        EXPECT_GT(frame.size.width, 0);
+        EXPECT_GT(frame.size.height, 0);
+        EXPECT_GE(row->title()->frame().origin.x, frame.origin.x + frame.size.width) << "the text after the picture";
+    }
+    KQBundle::setMainBundle(nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTableView.h"
 
@@ -88,6 +89,24 @@ TEST_F(UXCellScrollingAndStatesTest, CellsHearEachChangeOfTheEditControlAndDelet
     EXPECT_EQ(cell->states, (std::vector<uint64_t>{UXTableViewCellStateShowingEditControlMask, 3,
                                                    UXTableViewCellStateShowingDeleteConfirmationMask, 0}));
     EXPECT_EQ(cell->_stateMask(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UXCellScrollingAndStatesTest, ACellsLaterImageReplacesTheOneItShows) {
+    // An icon that loads after its placeholder was shown: the image view shows the icon.
+    auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "Row");
+    cell->setFrame({0, 0, 320, 44});
+    auto placeholder = UXImage::imageWithOperations({29, 29}, 2, false, {});
+    auto icon = UXImage::imageWithOperations({29, 29}, 2, false, {});
+    cell->setImage(placeholder);
+    cell->layoutIfNeeded();
+    ASSERT_EQ(cell->imageView()->image(), placeholder);
+    cell->setImage(icon);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->imageView()->image(), icon);
 }
 
 }  // namespace
