@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist",
                                    KQPlistFormat::XML));
         for (const char* folder : {KQ_TEST_REGISTRYD_FOLDER, KQ_TEST_PRIVILEGED_FOLDER, KQ_TEST_CALENDAR_FOLDER,
-                                   KQ_TEST_CONTACTS_FOLDER, KQ_TEST_SWRELAY_FOLDER})
+                                   KQ_TEST_CONTACTS_FOLDER, KQ_TEST_SWRELAY_FOLDER, KQ_TEST_ICONFERRY_FOLDER})
             installDaemonFolder(folder);
         for (const char* folder : {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER}) {
             KQDictionary client = KQPlist::read(std::string(folder) + "/twinsync-client.plist").dictionaryValue();
