@@ -46,10 +46,11 @@ public:
     UXTableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     // The text label's, the detail label's and the image view's contents.
+    // A later text replaces the one its label shows, unless the label was given another text of its own.
     const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); }
+    void setText(std::string text);
     const std::string& detailText() const { return detailText_; }
-    void setDetailText(std::string text) { detailText_ = std::move(text); }
+    void setDetailText(std::string text);
     const UXImageRef& image() const { return image_; }
     // A later image replaces the one shown (an icon that comes after its placeholder).
     void setImage(UXImageRef image);

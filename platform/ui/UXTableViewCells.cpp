@@ -187,6 +187,29 @@ std::shared_ptr<UXTableViewHeaderFooterView> UXTableView::dequeueReusableHeaderF
     return it == headerFooterFactories_.end() ? nullptr : it->second(identifier);
 }
 
+namespace {
+
+// The cell's own text becomes `text`; its label follows while it still shows what the cell gave it.
+void replaceCellText(std::string& held, std::string text, const std::shared_ptr<UXLabel>& label)
+{
+    if (label && label->text().value_or("") == held) label->setText(text);
+    held = std::move(text);
+}
+
+}  // namespace
+
+void UXTableViewCell::setText(std::string text)
+{
+    replaceCellText(text_, std::move(text), textLabel_);
+    setNeedsLayout();
+}
+
+void UXTableViewCell::setDetailText(std::string text)
+{
+    replaceCellText(detailText_, std::move(text), detailTextLabel_);
+    setNeedsLayout();
+}
+
 void UXTableViewCell::setImage(UXImageRef image)
 {
     image_ = std::move(image);

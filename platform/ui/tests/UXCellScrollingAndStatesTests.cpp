@@ -5,6 +5,7 @@
 
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTableView.h"
 
@@ -107,6 +108,24 @@ TEST_F(UXCellScrollingAndStatesTest, ACellsLaterImageReplacesTheOneItShows) {
     cell->setImage(icon);
     cell->layoutIfNeeded();
     EXPECT_EQ(cell->imageView()->image(), icon);
+}
+
+TEST_F(UXCellScrollingAndStatesTest, ACellsLaterTextsReplaceTheOnesItsLabelsShowButNotALabelsOwn) {
+    auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "Row");
+    cell->setFrame({0, 0, 320, 44});
+    cell->setText("Ann");
+    cell->setDetailText("mobile");
+    cell->layoutIfNeeded();
+    cell->setText("Bo");
+    cell->setDetailText("");
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->textLabel()->text().value_or(""), "Bo");
+    EXPECT_EQ(cell->detailTextLabel()->text().value_or(""), "");
+    // A text given to the label itself stays.
+    cell->textLabel()->setText("Own");
+    cell->setText("Cy");
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->textLabel()->text().value_or(""), "Own");
 }
 
 }  // namespace
