@@ -70,7 +70,7 @@ std::shared_ptr<UXImpactFeedbackGenerator> UXImpactFeedbackGenerator::initWithCo
     return made;
 }
 
-void UXImpactFeedbackGenerator::activateWithCompletionBlock(std::function<void()> completion)
+void UXFeedbackActivation::activateWithCompletionBlock(std::function<void()> completion)
 {
     active_ = true;
     if (completion) KQQueue::main()->async(std::move(completion));
@@ -83,12 +83,6 @@ std::shared_ptr<UXDragFeedbackGenerator> UXDragFeedbackGenerator::initWithConfig
     made->configuration_ = std::move(configuration);
     made->view_ = view;
     return made;
-}
-
-void UXDragFeedbackGenerator::activateWithCompletionBlock(std::function<void()> completion)
-{
-    active_ = true;
-    if (completion) KQQueue::main()->async(std::move(completion));
 }
 
 void UXDragFeedbackGenerator::record(const char* what)
@@ -117,12 +111,6 @@ std::shared_ptr<UXNotificationFeedbackGenerator> UXNotificationFeedbackGenerator
     auto made = std::shared_ptr<UXNotificationFeedbackGenerator>(new UXNotificationFeedbackGenerator());
     made->view_ = view;
     return made;
-}
-
-void UXNotificationFeedbackGenerator::activateWithCompletionBlock(std::function<void()> completion)
-{
-    active_ = true;
-    if (completion) KQQueue::main()->async(std::move(completion));
 }
 
 void UXNotificationFeedbackGenerator::notificationOccurred(UXNotificationFeedbackType type)

@@ -32,7 +32,19 @@ private:
     std::optional<std::string> usage_;
 };
 
-class UXImpactFeedbackGenerator : public KQObject {
+// What the generators that play only while active share: activate (its completion comes on the main
+// queue), deactivate, and whether they are active.
+class UXFeedbackActivation {
+public:
+    void activateWithCompletionBlock(std::function<void()> completion = {});
+    void deactivate() { active_ = false; }
+    bool isActive() const { return active_; }
+
+protected:
+    bool active_ = false;
+};
+
+class UXImpactFeedbackGenerator : public KQObject, public UXFeedbackActivation {
     KQ_CLASS(UXImpactFeedbackGenerator, KQObject)
 
 public:
@@ -45,9 +57,6 @@ public:
     void prepare() {}
     void impactOccurred() { impactOccurredWithIntensity(1); }
     void impactOccurredWithIntensity(double intensity);
-    void activateWithCompletionBlock(std::function<void()> completion = {});
-    void deactivate() { active_ = false; }
-    bool isActive() const { return active_; }
 
 protected:
     UXImpactFeedbackGenerator() = default;
@@ -57,44 +66,35 @@ private:
     std::shared_ptr<UXImpactFeedbackConfiguration> configuration_;
     std::weak_ptr<UXView> view_;
     bool custom_ = false;
-    bool active_ = false;
 };
 
 enum class UXNotificationFeedbackType : int64_t { Success = 0, Warning = 1, Error = 2 };
 
 // The haptic of an outcome (a task succeeded, warned or failed), bound to a view: it plays only
 // between activate and deactivate, journalled as "success notification" and the like.
-class UXNotificationFeedbackGenerator : public KQObject {
+class UXNotificationFeedbackGenerator : public KQObject, public UXFeedbackActivation {
     KQ_CLASS(UXNotificationFeedbackGenerator, KQObject)
 
 public:
     static std::shared_ptr<UXNotificationFeedbackGenerator> initWithView(const std::shared_ptr<UXView>& view);
     void prepare() {}
     void notificationOccurred(UXNotificationFeedbackType type);
-    void activateWithCompletionBlock(std::function<void()> completion = {});
-    void deactivate() { active_ = false; }
-    bool isActive() const { return active_; }
 
 protected:
     UXNotificationFeedbackGenerator() = default;
 
 private:
     std::weak_ptr<UXView> view_;
-    bool active_ = false;
 };
 
-// Calls its target once a frame while added to the run loop and valid.
 // The drag feedback of a reorder: it plays only while active; the interaction's start and end are
 // journalled with the impacts ("<usage> drag began", "<usage> drag ended").
-class UXDragFeedbackGenerator : public KQObject {
+class UXDragFeedbackGenerator : public KQObject, public UXFeedbackActivation {
     KQ_CLASS(UXDragFeedbackGenerator, KQObject)
 
 public:
     static std::shared_ptr<UXDragFeedbackGenerator> initWithConfigurationCoordinateSpace(
         std::shared_ptr<UXImpactFeedbackConfiguration> configuration, const std::shared_ptr<UXView>& view);
-    void activateWithCompletionBlock(std::function<void()> completion = {});
-    void deactivate() { active_ = false; }
-    bool isActive() const { return active_; }
     void userInteractionStarted();
     void userInteractionEnded();
     const std::shared_ptr<UXImpactFeedbackConfiguration>& configuration() const { return configuration_; }
@@ -106,9 +106,9 @@ private:
     void record(const char* what);
     std::shared_ptr<UXImpactFeedbackConfiguration> configuration_;
     std::weak_ptr<UXView> view_;
-    bool active_ = false;
 };
 
+// Calls its target once a frame while added to the run loop and valid.
 class UXDisplayLink : public KQObject {
     KQ_CLASS(UXDisplayLink, KQObject)
 
