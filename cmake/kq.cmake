@@ -268,6 +268,9 @@ function(kq_add_example_checks)
   add_test(NAME run.pair.failedClient
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 3 0.001)
   set_tests_properties(run.pair run.pair.failedClient PROPERTIES LABELS integration TIMEOUT 600)
+  # A pair stopped by a signal once it has begun exits 130 or 143; the plain run stopped by Ctrl-C, 0.
+  add_test(NAME run.stopped COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/stop-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(run.stopped PROPERTIES LABELS integration TIMEOUT 900)
   # scripts/test.sh's own output over a large suite with a failure: a few lines, the failure's words, the summary.
   add_test(NAME scripts.testOutput COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/test-output-check.sh ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -28,6 +28,8 @@
 #     --twice       plays each example a second time and compares the two runs' view trees and layout
 #                   faults picture by picture: it names each picture that differs and exits 1 when any does
 #   -h, --help      this text
+#   Ctrl-C or SIGTERM stops a mode and what it started: the plain run, which runs until it is stopped, exits 0;
+#   any other mode 130 (Ctrl-C) or 143 (SIGTERM), as it did not finish.
 #   The environment: KQ_ROOT the state root (default ~/.local/state/veska-root; an example's must be an
 #   empty folder), KQ_BUILD_DIR the build to use, KQ_NO_BUILD=1 takes it as it is, KQ_JOBS build jobs,
 #   KQ_PAIR_TIMEOUT and KQ_PAIR_ACTIVITY_SECONDS pairing's and each sync client's time, KQ_VERBOSE=1 the
@@ -503,12 +505,30 @@ install_root() {
 
 # --- The launch host and the watch simulator ---------------------------------------
 pids=()
+step=""  # the step that runs now (kqpair, the companion app), when run_step runs it
 stop() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local pid
+  for pid in $step "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in $step "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap stop EXIT
-trap 'exit 0' INT TERM
+# Ctrl-C (SIGINT) or SIGTERM: the plain run is how it is meant to end (0); any other mode did not do
+# what it was asked, and says so: 128 + the signal's number, 130 and 143.
+interrupted() { if [ "$mode" = run ]; then exit 0; else exit $((128 + $1)); fi; }
+trap 'interrupted 2' INT
+trap 'interrupted 15' TERM
+
+# Runs a step of a mode (its arguments, with the call's redirections) and answers its status. It runs
+# in the background and is waited for, so a stop signal is taken at once rather than once the step
+# ends (bash runs a trap only after the command in the foreground ended); stop ends it first.
+run_step() {
+  local status=0
+  "$@" &
+  step=$!
+  wait "$step" || status=$?
+  step=""
+  return "$status"
+}
 
 # Starts a tool and waits (bounded) for its ready line, which it prints.
 start() {
@@ -640,7 +660,7 @@ pair_progress() {
         outcome=${line#* failed: }
         case "$outcome" in *"("*")") outcome=${outcome##*(}; outcome=${outcome%)} ;; esac
         failures+="$outcome"$'\t'"$label"$'\n' ;;
-      "pairing failed"*|"gave up "*|"the registry refused"*|"the watch "*|"no passcode"*|"the sync session ended"*)
+      "pairing failed"*|"gave up "*|"the registry refused"*|"the watch "*|"no passcode"*|"the sync session ended"*|"watchsim "*)
         [ "$tty" = yes ] && printf '\r\033[K'
         echo "  $line" ;;
     esac
@@ -699,8 +719,17 @@ cmd_pair() {
   [ -z "${KQ_PAIR_TIMINGS:-}" ] || { timings=--timings; verbose=yes; }
   [ "$verbose" = no ] || echo "pairing the simulated watch (every daemon starts on demand):"
   # 3: paired, but a sync client failed (kqpair listed it); what the watch holds is still shown.
-  # (Caught here: under set -e a failing pipeline would end the script before its message.)
-  "$kqpair" pair "$from" --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | pair_progress || paired=$?
+  # (Caught here: under set -e a failing step would end the script before its message.)
+  # In the background as run_step runs a step, its lines read here through a pipe in the root.
+  local lines="$root/run-kqpair.out"
+  rm -f "$lines"
+  mkfifo "$lines"
+  "$kqpair" pair "$from" --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings > "$lines" &
+  step=$!
+  pair_progress < "$lines" || true
+  wait "$step" || paired=$?
+  step=""
+  rm -f "$lines"
   [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing failed (see $root/var/log/kqpair.log and $root/var/log/)" >&2; exit 1; }
   if [ "$verbose" = yes ]; then
     echo "the registry's collection:"
@@ -736,7 +765,7 @@ cmd_setup() {
   for walk in pair-new-watch pair-second-watch; do
     echo "setting up a watch in the companion app (companion/sessions/$walk.json):"
     report="$root/tmp/$walk-report.txt"
-    "$build/companion/Zizazi" --session "$src/companion/sessions/$walk.json" \
+    run_step "$build/companion/Zizazi" --session "$src/companion/sessions/$walk.json" \
       --report "$report" --real-time 2> "$root/tmp/$walk-log.txt" || played=$?
     echo "the setup pages it passed:"
     grep -o 'Controller Done: .*\|Pushing: .*\|Holding: .*' "$root/tmp/$walk-log.txt" | sed 's/^/  /' || true
@@ -754,12 +783,12 @@ cmd_devices() {
   echo "pairing two simulated watches with kqpair:"
   for peer in 5A1D0E2C-0000-4000-8000-00000000A11C 5A1D0E2C-0000-4000-8000-00000000B22D; do
     paired=0
-    "$kqpair" pair --watchsim --peer "$peer" --timeout "${KQ_PAIR_TIMEOUT:-120}" > "$root/var/log/kqpair-$peer.log" || paired=$?
+    run_step "$kqpair" pair --watchsim --peer "$peer" --timeout "${KQ_PAIR_TIMEOUT:-120}" > "$root/var/log/kqpair-$peer.log" || paired=$?
     grep 'initial sync: \|pairing failed' "$root/var/log/kqpair-$peer.log" | indent || true
     [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing $peer failed (see $root/var/log/)" >&2; exit 1; }
   done
   echo "the device list in the companion app (companion/sessions/switch-and-unpair.json):"
-  "$build/companion/Zizazi" --session "$src/companion/sessions/switch-and-unpair.json" \
+  run_step "$build/companion/Zizazi" --session "$src/companion/sessions/switch-and-unpair.json" \
     --report "$report" --real-time 2> "$root/tmp/devices-log.txt" || played=$?
   grep -o 'Registry watches: .*\|Paired device list: .*\|Select Device -> .*\|Switched to Device -> .*\|Unpair succeeded!\|Failed to Switch Devices! .*\|Unpair failed with error: .*' \
     "$root/tmp/devices-log.txt" | sed 's/^/  /' || true

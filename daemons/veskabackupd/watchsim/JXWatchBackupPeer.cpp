@@ -3,7 +3,7 @@
 // "BackupSettings" ({domain: {key: value}}) and its face picture is the
 // entry's "FacePicture" (PNG data). Asked for them by a capture, it answers
 // with both; the phone's synced domains (a restore's among them) land in its
-// settings. Status, per watch: {settings, captures, applied: [domain]}.
+// settings. Status, per watch: {settings, captures, applied: [each domain changed, once]}.
 
 #include <map>
 
@@ -32,7 +32,8 @@ public:
             for (const auto& [key, value] : message.get("values").dictionaryValue()) values.set(key, value);
             for (const KQValue& key : message.get("removed").arrayValue()) values.remove(key);
             s.settings.set(domain, values);
-            s.applied.add(domain);
+            // Each domain once: a phone that keeps changing one must not grow the status.
+            if (!s.applied.indexOf(KQValue(domain))) s.applied.add(domain);
             return;
         }
         if (message.get("kind").stringValue() != "capture") return;

@@ -19,8 +19,7 @@ void BM_StatusOfWhatThePhoneSent(benchmark::State& state) {
                                   {"type", uint64_t(1)}, {"response", false}, {"payload", payload},
                                   {"device", "5A1D0E2C-0000-4000-8000-00000000A11C"}, {"inAnswerTo", ""},
                                   {"subService", ""}, {"expectsResponse", false}, {"priority", int64_t(200)},
-                                  {"kind", "protobuf"}, {"resourceName", ""}, {"metadata", KQDictionary{}}},
-                     payload.size());
+                                  {"kind", "protobuf"}, {"resourceName", ""}, {"metadata", KQDictionary{}}});
     }
     size_t bytes = 0;
     for (auto _ : state) {

@@ -17,6 +17,7 @@
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/QEJManager.h"
 #include "platform/testing/KQIntegrationTest.h"
 
 namespace {
@@ -138,6 +139,18 @@ protected:
         if (!written) ::shutdown(fd, SHUT_RD);
         reader.join();
         return written && acknowledged == count;
+    }
+
+    // Nine services each send a message of a megabyte (kept whole, more than one status frame holds);
+    // the socket of the process that serves them, -1 when they did not go.
+    int sendNineMegabytes() {
+        KQArray services;
+        for (int i = 0; i < 9; ++i) services.add("com.kq.test.big." + std::to_string(i));
+        grantEntitlements({{kServicesEntitlement, services}});
+        auto [fd, device] = connectBarePhone(services);
+        for (const KQValue& name : services)
+            if (fd < 0 || !sendBare(fd, device, name.stringValue(), 1, size_t(1) << 20)) return -1;
+        return fd;
     }
 
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -519,16 +532,32 @@ TEST_F(WatchSimulatorTest, AfterTwoHundredThousandMessagesTheStatusStaysSmallAnd
     ::close(fd);
 }
 
-// What the status would hold does not fit in one frame (nine services each keep a megabyte of their
-// latest messages): the asker gets an error answer of its own and keeps its connection.
-TEST_F(WatchSimulatorTest, AStatusOverTheFrameLimitIsAnErrorAnswerAndTheConnectionStays) {
+// The bounds hold: each megabyte message is listed without its payload, all of them within the bound in
+// all, and the status answers.
+TEST_F(WatchSimulatorTest, MessagesTooBigToListAreListedWithoutTheirPayloadAndTheStatusFits) {
     startSimulator();
-    KQArray services;
-    for (int i = 0; i < 9; ++i) services.add("com.kq.test.big." + std::to_string(i));
-    grantEntitlements({{kServicesEntitlement, services}});
-    auto [fd, device] = connectBarePhone(services);
+    const int fd = sendNineMegabytes();
     ASSERT_GE(fd, 0);
-    for (const KQValue& name : services) ASSERT_TRUE(sendBare(fd, device, name.stringValue(), 1, size_t(1) << 20));
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status && status->get("ok").boolValue()) << (status ? status->description() : "no answer");
+    EXPECT_LE(kq::detail::encodeSocketDictionary(*status)->size(), size_t(4) << 20);
+    for (int i = 0; i < 9; ++i) {
+        const std::string service = "com.kq.test.big." + std::to_string(i);
+        const KQArray latest = status->get("received").dictionaryValue().get(service).arrayValue();
+        ASSERT_EQ(latest.count(), 1u) << service;
+        EXPECT_FALSE(latest[0].dictionaryValue().contains("payload"));
+        EXPECT_GE(latest[0].dictionaryValue().get("omittedBytes").unsignedValue(), uint64_t(1) << 20);
+        EXPECT_EQ(latest[0].dictionaryValue().get("identifier").stringValue(), service + "-0");
+    }
+    ::close(fd);
+}
+
+// A script that lets the simulator keep more than one frame holds: the asker of a status that does not
+// fit gets an error answer of its own and keeps its connection.
+TEST_F(WatchSimulatorTest, AStatusOverTheFrameLimitIsAnErrorAnswerAndTheConnectionStays) {
+    startSimulator({{"ReceivedLimits", KQDictionary{{"Bytes", uint64_t(2) << 20}, {"TotalBytes", uint64_t(32) << 20}}}});
+    const int fd = sendNineMegabytes();
+    ASSERT_GE(fd, 0);
     const int control = kq::detail::socketConnect(*kq::detail::runSocketPath("watchsim.sock"));
     ASSERT_GE(control, 0);
     KQDictionary answer;
@@ -544,6 +573,74 @@ TEST_F(WatchSimulatorTest, AStatusOverTheFrameLimitIsAnErrorAnswerAndTheConnecti
     EXPECT_TRUE(answer.get("ok").boolValue());
     EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "answered status with an error"));
     ::close(control);
+    ::close(fd);
+}
+
+// A process with no entitlement may still send synced preferences. 64 of them, each with an identifier
+// of 200 KB, once kept whole the status past its frame for good; now each is refused with the reason, as
+// is any frame with an over-long name, and a change that would grow the watch's synced preferences past
+// their bound. The status answers, and stays small.
+TEST_F(WatchSimulatorTest, WhatAProcessWithNoEntitlementSendsNeverPushesTheStatusPastItsFrame) {
+    startSimulator();
+    auto [fd, device] = connectBarePhone(KQArray{});
+    ASSERT_GE(fd, 0);
+    auto sendFrame = [fd = fd, device = device](const kq::detail::QLXFrame& frame) {
+        return kq::detail::socketWriteDictionary(fd, {{"op", "frame"}, {"device", device}, {"bytes", *kq::detail::encodeFrame(frame)}});
+    };
+    // The next answer: a refusal's error, or "acknowledged".
+    auto answer = [fd = fd] {
+        KQDictionary message;
+        if (kq::detail::socketReadDictionary(fd, message) != kq::detail::SocketReadStatus::Frame) return std::string("no answer");
+        if (message.get("op").stringValue() == "refused") return message.get("error").stringValue();
+        auto frame = kq::detail::decodeFrame(message.get("bytes").dataValue());
+        return frame && frame->kind == kq::detail::QLXFrameKind::Ack ? std::string("acknowledged") : message.description();
+    };
+    auto preferences = [](const std::string& domain, size_t bytes) {
+        kq::detail::QLXFrame frame;
+        frame.kind = kq::detail::QLXFrameKind::Data;
+        frame.service = QEJSyncedPreferencesServiceName;
+        frame.identifier = KQUUID::random().UUIDString();
+        frame.payload = *KQPlist::dataFromValue(
+            KQDictionary{{"domain", domain}, {"values", KQDictionary{{"Value", std::string(bytes, 'v')}}}}, KQPlistFormat::Binary);
+        return frame;
+    };
+    const std::string fat(200 << 10, 'x');
+    for (int i = 0; i < 64; ++i) {
+        auto frame = preferences("com.kq.test.domain", 16);
+        frame.identifier = std::to_string(i) + fat;
+        ASSERT_TRUE(sendFrame(frame));
+        ASSERT_EQ(answer(), "the frame's identifier is over 1024 bytes") << i;
+    }
+    struct Case {
+        std::string kq::detail::QLXFrame::*name;
+        const char* error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {&kq::detail::QLXFrame::service, "the frame's service name is over 1024 bytes"},
+             {&kq::detail::QLXFrame::subService, "the frame's sub-service name is over 1024 bytes"},
+             {&kq::detail::QLXFrame::peerResponseIdentifier, "the frame's identifier of the message it answers is over 1024 bytes"},
+             {&kq::detail::QLXFrame::resourceName, "the frame's resource name is over 1024 bytes"}}) {
+        auto frame = preferences("com.kq.test.domain", 16);
+        frame.*c.name = fat;
+        ASSERT_TRUE(sendFrame(frame));
+        EXPECT_EQ(answer(), c.error);
+    }
+    // Four domains of 300 KB: the fourth would take the watch's synced preferences past a megabyte.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(sendFrame(preferences("com.kq.test.domain." + std::to_string(i), 300 << 10)));
+        EXPECT_EQ(answer(), i < 3 ? "acknowledged" : "the watch's synced preferences would be over 1048576 bytes") << i;
+    }
+    // A change that shrinks them is taken.
+    ASSERT_TRUE(sendFrame(preferences("com.kq.test.domain.0", 16)));
+    EXPECT_EQ(answer(), "acknowledged");
+
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status && status->get("ok").boolValue()) << (status ? status->description() : "no answer");
+    EXPECT_LE(kq::detail::encodeSocketDictionary(*status)->size(), size_t(3) << 20);
+    EXPECT_LE(kq::detail::encodeSocketDictionary(status->get("syncedDomains").dictionaryValue())->size(), size_t(1) << 20);
+    EXPECT_EQ(status->get("receivedCounts").dictionaryValue().get(QEJSyncedPreferencesServiceName).unsignedValue(), 4u);
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "the frame's identifier is over 1024 bytes"));
+    EXPECT_EQ(readRootFile("/var/log/watchsim.log").find(fat.substr(0, 2048)), std::string::npos);
     ::close(fd);
 }
 

@@ -56,6 +56,12 @@ constexpr size_t kHelloServiceLimit = 512;
 constexpr size_t kNamesLogged = 8;
 // The "error" of a control answer that would not fit in one frame.
 constexpr const char* kAnswerOverFrameLimit = "the answer is over the frame limit";
+// The longest identifier or name a frame may carry (a service, a file, a message it answers), far above
+// any the phone makes; the watch keeps them and its status shows them, so a longer one is refused.
+constexpr size_t kFrameNameBytes = 1024;
+// What every watch's synced preference domains may hold in all, as the status shows them; a change past
+// it is refused (one that shrinks them never is).
+constexpr size_t kSyncedPreferenceBytes = size_t(1) << 20;
 
 int gSignalRead = -1;
 double now() { return kq::tools::monotonicSeconds(); }
@@ -72,8 +78,9 @@ struct Watch {
     bool linkUp = true;
     std::optional<bool> nearby;
     bool isDefault = false;
-    // The watch's copy of each synced preference domain.
+    // The watch's copy of each synced preference domain, and what each adds to the status.
     KQDictionary syncedDomains;
+    std::map<std::string, size_t> syncedDomainBytes;
     // The phone's latest messages (service and identifier): the phone sends again what it has no
     // acknowledgement of, and the watch takes each once.
     std::set<std::pair<std::string, std::string>> seenFromPhone;
@@ -123,7 +130,28 @@ struct DelayedAck {
 
 // Lines that could come once a frame (a frame the limits pushed out, one refused), as counts per kind
 // and service (KQLogTally): a watch or a phone process that keeps sending cannot fill the log.
-enum class Counted : uint8_t { DroppedWaiting, DroppedOldest, RefusedMessage, RefusedAcknowledgement };
+enum class Counted : uint8_t {
+    DroppedWaiting,
+    DroppedOldest,
+    RefusedMessage,
+    RefusedAcknowledgement,
+    RefusedLongName,
+    RefusedPreferences
+};
+
+// The first of a frame's names over kFrameNameBytes, as its error says it; none when they all fit.
+std::optional<std::string> overlongName(const QLXFrame& frame) {
+    const std::pair<const char*, const std::string*> names[] = {
+        {"service name", &frame.service},
+        {"sub-service name", &frame.subService},
+        {"identifier", &frame.identifier},
+        {"identifier of the message it answers", &frame.peerResponseIdentifier},
+        {"resource name", &frame.resourceName}};
+    for (const auto& [what, name] : names)
+        if (name->size() > kFrameNameBytes)
+            return "the frame's " + std::string(what) + " is over " + std::to_string(kFrameNameBytes) + " bytes";
+    return std::nullopt;
+}
 
 class CountedLines {
 public:
@@ -237,6 +265,12 @@ private:
         if (limits.get("TotalBytes").isNumber()) waitingLimits_.totalBytes = limits.get("TotalBytes").unsignedValue();
         if (limits.get("Services").isNumber()) waitingLimits_.queues = std::max<size_t>(1, limits.get("Services").unsignedValue());
         waiting_ = WaitingFrames(waitingLimits_);
+        const KQDictionary kept = script.get("ReceivedLimits").dictionaryValue();
+        ReceivedLimits receivedLimits;
+        if (kept.get("Messages").isNumber()) receivedLimits.messages = std::max<size_t>(1, kept.get("Messages").unsignedValue());
+        if (kept.get("Bytes").isNumber()) receivedLimits.bytes = kept.get("Bytes").unsignedValue();
+        if (kept.get("TotalBytes").isNumber()) receivedLimits.totalBytes = kept.get("TotalBytes").unsignedValue();
+        received_ = ReceivedMessages(receivedLimits);
         for (const KQValue& v : script.get("Watches").arrayValue()) {
             KQDictionary d = v.dictionaryValue();
             auto device = KQUUID::initWithUUIDString(d.get("Device").stringValue());
@@ -439,15 +473,15 @@ private:
                 p.services.insert(name);
                 woken_.erase(name);
             }
-            const std::string who = p.identity ? p.identity->description() : std::string("an unknown process");
+            const std::string sender = who(p);
             // One line a hello, however many names it carries.
             if (refused.count() > 0)
                 KQLogError(simLog(), "refused the services %{public}@%{public}@ to %{public}@: not among its device-link services",
                            named, std::string(refused.count() > kNamesLogged ? " and " + std::to_string(refused.count() - kNamesLogged) + " more" : ""),
-                           who);
+                           sender);
             if (asked.count() > considered)
                 KQLogError(simLog(), "refused %d services of the hello of %{public}@ unread: a hello names at most %d",
-                           int64_t(asked.count() - considered), who, int64_t(kHelloServiceLimit));
+                           int64_t(asked.count() - considered), sender, int64_t(kHelloServiceLimit));
             KQDictionary state = stateMessage();
             if (refused.count() > 0) state.set("refused", refused);
             if (asked.count() > considered) state.set("refusedUnread", uint64_t(asked.count() - considered));
@@ -457,6 +491,7 @@ private:
             Watch* w = watch(m.get("device").stringValue());
             auto frame = kq::detail::decodeFrame(m.get("bytes").dataValue());
             if (!w || !frame || !w->linkUp) return;  // lost in the air
+            if (auto error = overlongName(*frame)) return refuseFrame(p, *w, *frame, Counted::RefusedLongName, *error);
             fromPhoneFrame(p, *w, *frame);
         } else if (op == "setDefault") {
             // One phone process's link moved to another watch: every process's link follows.
@@ -475,7 +510,7 @@ private:
             if (auto it = unacknowledged_.find(frame.identifier); it != unacknowledged_.end() && !it->second.peers.count(p.fd)) {
                 if (uint64_t refused = counted_.add(Counted::RefusedAcknowledgement, {}); refused == 1)
                     KQLogError(simLog(), "refused an acknowledgement of %{public}@ from %{public}@: the message did not go to it",
-                               frame.identifier, p.identity ? p.identity->description() : std::string("an unknown process"));
+                               frame.identifier, who(p));
                 else logCounted(Counted::RefusedAcknowledgement, {}, refused);
                 return;
             }
@@ -493,13 +528,13 @@ private:
             // whatever names the sender makes up.
             if (uint64_t refused = counted_.add(Counted::RefusedMessage, {}); refused == 1)
                 KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
-                           frame.service, p.identity ? p.identity->description() : std::string("an unknown process"));
+                           frame.service, who(p));
             else logCounted(Counted::RefusedMessage, {}, refused);
             return;
         }
         Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
         if (rule.kind == "drop") return;
-        if (!takeOnce(w, frame)) {
+        if (tookAlready(w, frame)) {
             // Sent again, its acknowledgement lost with the link: acknowledged as the rule says, taken once.
             if (rule.kind == "delay" && rule.delay > 0)
                 delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
@@ -507,21 +542,36 @@ private:
                 acknowledge(p.fd, w.device, frame.service, frame.identifier);
             return;
         }
-        received_.add(frame.service, KQDictionary{{"identifier", frame.identifier},
-                                                  {"type", uint64_t(frame.type)},
-                                                  {"response", frame.isResponse},
-                                                  {"payload", frame.payload},
-                                                  {"device", w.device.UUIDString()},
-                                                  {"inAnswerTo", frame.peerResponseIdentifier},
-                                                  {"subService", frame.subService},
-                                                  {"expectsResponse", frame.expectsPeerResponse},
-                                                  {"priority", frame.priority},
-                                                  {"kind", frameKindName(frame.kind)},
-                                                  {"resourceName", frame.resourceName},
-                                                  {"metadata", frame.metadata}},
-                      frame.payload.size());
-        if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
-            applySyncedPreferences(w, frame.payload);
+        std::optional<SyncedChange> preferences;
+        if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data) {
+            preferences = syncedPreferencesChange(w, frame.payload);
+            if (preferences && preferences->bytes > preferences->before &&
+                syncedPreferenceBytes_ - preferences->before + preferences->bytes > kSyncedPreferenceBytes)
+                return refuseFrame(p, w, frame, Counted::RefusedPreferences,
+                                   "the watch's synced preferences would be over " + std::to_string(kSyncedPreferenceBytes) +
+                                       " bytes");
+        }
+        remember(w, frame);
+        KQDictionary entry{{"identifier", frame.identifier},
+                           {"type", uint64_t(frame.type)},
+                           {"response", frame.isResponse},
+                           {"payload", frame.payload},
+                           {"device", w.device.UUIDString()},
+                           {"inAnswerTo", frame.peerResponseIdentifier},
+                           {"subService", frame.subService},
+                           {"expectsResponse", frame.expectsPeerResponse},
+                           {"priority", frame.priority},
+                           {"kind", frameKindName(frame.kind)},
+                           {"resourceName", frame.resourceName},
+                           {"metadata", frame.metadata}};
+        if (statusBytes(entry) > received_.limits().bytes) {
+            // Too big to list whole: listed without its payload and metadata, their size in their place.
+            entry.remove("payload");
+            entry.remove("metadata");
+            entry.set("omittedBytes", uint64_t(frame.payload.size() + statusBytes(frame.metadata)));
+        }
+        received_.add(frame.service, std::move(entry));
+        if (preferences) applySyncedPreferences(w, std::move(*preferences));
         if (rule.kind == "timeout") return;
         if (rule.kind == "delay" && rule.delay > 0)
             delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
@@ -539,16 +589,18 @@ private:
         }
     }
 
-    // False for a message of the phone this watch took already.
-    static bool takeOnce(Watch& w, const QLXFrame& frame) {
+    // Whether this watch took the message of the phone already (among the latest it knows).
+    static bool tookAlready(const Watch& w, const QLXFrame& frame) {
+        return w.seenFromPhone.count({frame.service, frame.identifier}) > 0;
+    }
+    static void remember(Watch& w, const QLXFrame& frame) {
         auto key = std::make_pair(frame.service, frame.identifier);
-        if (!w.seenFromPhone.insert(key).second) return false;
+        if (!w.seenFromPhone.insert(key).second) return;
         w.seenOrder.push_back(std::move(key));
         if (w.seenOrder.size() > kRememberedPhoneMessages) {
             w.seenFromPhone.erase(w.seenOrder.front());
             w.seenOrder.pop_front();
         }
-        return true;
     }
 
     static const char* frameKindName(QLXFrameKind kind) {
@@ -559,15 +611,47 @@ private:
         }
     }
 
-    // {"domain", "values", "removed"}: the named keys land in the watch's copy.
-    static void applySyncedPreferences(Watch& w, const KQData& payload) {
+    // A synced preference request ({"domain", "values", "removed"}) and the watch's copy of its domain
+    // after it, with what the domain adds to the status before and after.
+    struct SyncedChange {
+        std::string domain;
+        KQDictionary copy;
+        size_t before = 0;
+        size_t bytes = 0;
+    };
+    static std::optional<SyncedChange> syncedPreferencesChange(const Watch& w, const KQData& payload) {
         KQDictionary request = KQPlist::valueFromData(payload).dictionaryValue();
-        const std::string domain = request.get("domain").stringValue();
-        if (domain.empty()) return;
-        KQDictionary copy = w.syncedDomains.get(domain).dictionaryValue();
-        for (const auto& [key, value] : request.get("values").dictionaryValue()) copy.set(key, value);
-        for (const KQValue& key : request.get("removed").arrayValue()) copy.remove(key);
-        w.syncedDomains.set(domain, copy);
+        SyncedChange change;
+        change.domain = request.get("domain").stringValue();
+        if (change.domain.empty()) return std::nullopt;
+        change.copy = w.syncedDomains.get(change.domain).dictionaryValue();
+        for (const auto& [key, value] : request.get("values").dictionaryValue()) change.copy.set(key, value);
+        for (const KQValue& key : request.get("removed").arrayValue()) change.copy.remove(key);
+        const auto known = w.syncedDomainBytes.find(change.domain);
+        change.before = known == w.syncedDomainBytes.end() ? 0 : known->second;
+        change.bytes = statusBytes(KQDictionary{{change.domain, change.copy}});
+        return change;
+    }
+    void applySyncedPreferences(Watch& w, SyncedChange change) {
+        syncedPreferenceBytes_ += change.bytes - change.before;
+        w.syncedDomainBytes[change.domain] = change.bytes;
+        w.syncedDomains.set(change.domain, std::move(change.copy));
+    }
+
+    static std::string who(const Peer& p) {
+        return p.identity ? p.identity->description() : std::string("an unknown process");
+    }
+
+    // A frame the watch does not take: its sender hears why ({"op": "refused", device, error, and the
+    // identifier when it fits}) and gets no acknowledgement. The first of a quiet spell is logged with its
+    // sender, the rest are counted.
+    void refuseFrame(Peer& p, const Watch& w, const QLXFrame& frame, Counted kind, const std::string& error) {
+        KQDictionary answer{{"op", "refused"}, {"device", w.device.UUIDString()}, {"error", error}};
+        if (frame.identifier.size() <= kFrameNameBytes) answer.set("identifier", frame.identifier);
+        send(p, answer);
+        if (uint64_t refused = counted_.add(kind, {}); refused == 1)
+            KQLogError(simLog(), "refused a frame from %{public}@: %{public}@", who(p), error);
+        else logCounted(kind, {}, refused);
     }
 
     void acknowledge(int fd, const KQUUID& device, const std::string& service, const std::string& identifier) {
@@ -653,6 +737,14 @@ private:
                 break;
             case Counted::RefusedAcknowledgement:
                 KQLogError(simLog(), "refused %d acknowledgements: the messages did not go to their senders", int64_t(n));
+                break;
+            case Counted::RefusedLongName:
+                KQLogError(simLog(), "refused %d frames: a name or identifier of each is over %d bytes", int64_t(n),
+                           int64_t(kFrameNameBytes));
+                break;
+            case Counted::RefusedPreferences:
+                KQLogError(simLog(), "refused %d synced preference changes: the watch's synced preferences would be over %d bytes",
+                           int64_t(n), int64_t(kSyncedPreferenceBytes));
                 break;
         }
     }
@@ -905,8 +997,13 @@ private:
             frame.expectsPeerResponse = m.get("expectsResponse").boolValue();
             frame.peerResponseIdentifier = m.get("inAnswerTo").stringValue();
             frame.subService = m.get("subService").stringValue();
-            sendToPhone(*w, frame);
-            answer.set("identifier", frame.identifier);
+            if (auto error = overlongName(frame)) {
+                ok = false;
+                answer.set("error", *error);
+            } else {
+                sendToPhone(*w, frame);
+                answer.set("identifier", frame.identifier);
+            }
         } else if (op == "peer" && w) {
             ok = false;
             for (const auto& [name, peer] : hostedPeers_)
@@ -1082,6 +1179,8 @@ private:
     std::vector<std::unique_ptr<Peer>> peers_;
     std::vector<DelayedAck> delayed_;
     ReceivedMessages received_;
+    // What every watch's synced preference domains add to the status.
+    size_t syncedPreferenceBytes_ = 0;
     // Identifiers of the watch's messages the phone acknowledged, oldest first.
     static constexpr size_t kKeptAcknowledgements = 1024;
     std::vector<std::string> phoneAcknowledged_;

@@ -5,12 +5,15 @@
 // "<root>/run/watchsim.sock" with the same frames ({"op": ...}, each answered
 // by {"op": "reply", "rid": n, ...}):
 //   status                        watches, the latest messages each service received
-//                                 ("received", KQWatchReceived.h) and how many ("receivedCounts"),
+//                                 ("received", KQWatchReceived.h, within the script's "ReceivedLimits"
+//                                 {Messages, Bytes, TotalBytes}: 64, 1 MiB, 3 MiB; a message over
+//                                 Bytes by itself listed without its payload and metadata, their
+//                                 size as "omittedBytes") and how many ("receivedCounts"),
 //                                 the identifiers of watch messages the phone acknowledged
 //                                 ("acknowledged"), and each watch's synced domains
 //                                 {device: {domain: {key: value}}}
-// An answer that does not fit in one frame is {"ok": false, "error": "the answer is over the
-// frame limit", "bytes": n}; the asker keeps its connection.
+// An answer that does not fit in one frame (only larger "ReceivedLimits" allow it) is {"ok": false,
+// "error": "the answer is over the frame limit", "bytes": n}; the asker keeps its connection.
 //   setLink {device, up}          bring a watch into or out of reach
 //   setNearby {device, nearby}
 //   setRule {service, rule, delay} rule: "ack" (default), "delay", "drop", "timeout"
@@ -41,7 +44,13 @@
 // "registry", "calendar", "contacts", "photos", "faces", "passes"; status "peers" {name: what it holds};
 // peer {name, request} a request to one of them.
 // Synced preference requests (the phone's QEJManager) update the receiving
-// watch's copy of the domain.
+// watch's copy of the domain; one that would take every watch's copies past
+// 1 MiB (as the status shows them) is refused, one that shrinks them never.
+// A frame of the phone whose service, sub-service, identifier, identifier it
+// answers or resource name is over 1,024 bytes is refused too (and a `send`
+// with such a name, {"ok": false, "error"}). A refused frame gets no
+// acknowledgement but {"op": "refused", "device", "error", "identifier"
+// (when it fits)}.
 // A phone process serves only the services its executable's entitlement
 // "com.orvane.private.devicelink.services" lists: a hello naming any other is
 // refused for that name (logged, and listed under the answer's "refused").

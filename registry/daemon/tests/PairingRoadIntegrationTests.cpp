@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +17,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/devicelink/QLXFrame.h"
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/bluetooth/RVDefines.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -26,6 +30,7 @@
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/QEJManager.h"
 #include "platform/stores/calendar/KQCalendarStoreTesting.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -425,6 +430,70 @@ TEST_F(PairingRoadTest, AnUnentitledClientCannotPair) {
     EXPECT_EQ(pair->wait(), 1);
     EXPECT_NE(pair->output().find("the registry refused the pairing"), std::string::npos) << pair->output();
     EXPECT_FALSE(watchRadio().get("paired").boolValue());
+    EXPECT_TRUE(records().empty());
+}
+
+// A process with no entitlement sends the watch 64 synced-preference frames, each with an identifier of
+// 200 KB: the watch refuses each, its status still answers and fits, and the watch pairs.
+TEST_F(PairingRoadTest, FatFramesFromAProcessWithNoEntitlementLeaveTheStatusAndThePairingWhole) {
+    const int fd = kq::detail::socketConnectGreeted(*kq::detail::runSocketPath("devicelink.sock"));
+    ASSERT_GE(fd, 0);
+    const timeval patience{kPatience.count(), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    KQDictionary answer;
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(fd, {{"op", "hello"}, {"services", KQArray{}}}));
+    ASSERT_EQ(kq::detail::socketReadDictionary(fd, answer), kq::detail::SocketReadStatus::Frame);
+    const std::string device = answer.get("watches").arrayValue().firstObject().dictionaryValue().get("device").stringValue();
+    kq::detail::QLXFrame frame;
+    frame.kind = kq::detail::QLXFrameKind::Data;
+    frame.service = QEJSyncedPreferencesServiceName;
+    frame.payload = *KQPlist::dataFromValue(KQDictionary{{"domain", "com.kq.test.fat"}, {"values", KQDictionary{{"Key", 1}}}},
+                                            KQPlistFormat::Binary);
+    // Each frame answered (refused, or acknowledged as it once was) before the next.
+    int refused = 0;
+    for (int i = 0; i < 64; ++i) {
+        frame.identifier = std::to_string(i) + std::string(200 << 10, 'x');
+        ASSERT_TRUE(kq::detail::socketWriteDictionary(fd, {{"op", "frame"}, {"device", device}, {"bytes", *kq::detail::encodeFrame(frame)}}));
+        ASSERT_EQ(kq::detail::socketReadDictionary(fd, answer), kq::detail::SocketReadStatus::Frame);
+        refused += answer.get("op").stringValue() == "refused";
+    }
+    EXPECT_EQ(refused, 64);
+    ::close(fd);
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status && status->get("ok").boolValue()) << (status ? status->description() : "no answer");
+    EXPECT_LT(kq::detail::encodeSocketDictionary(*status)->size(), size_t(1) << 20);
+    auto watch = kqpair({"watch"});
+    EXPECT_EQ(watch->wait(), 0) << watch->output();
+    EXPECT_NE(watch->output().find("radio " + std::string(kWatchName) + ": paired=no"), std::string::npos) << watch->output();
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
+    EXPECT_EQ(pair->wait(), 0) << pair->output();
+    EXPECT_TRUE(watchRadio().get("paired").boolValue());
+}
+
+// A watchsim whose status is an error answer: every kqpair command that reads it says so and fails.
+TEST_F(PairingRoadTest, KqpairFailsSayingWhyWhenWatchsimAnswersItsStatusWithAnError) {
+    stopSimulator();
+    const int listener = kq::detail::socketListen(*kq::detail::runSocketPath("watchsim.sock"));
+    ASSERT_GE(listener, 0);
+    std::thread server([listener] {
+        for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ::close(fd)) {
+            KQDictionary request;
+            if (kq::detail::socketReadDictionary(fd, request) != kq::detail::SocketReadStatus::Frame) continue;
+            kq::detail::socketWriteDictionary(fd, {{"op", "reply"}, {"rid", request.get("rid").integerValue()}, {"ok", false},
+                                                   {"error", "the answer is over the frame limit"}, {"bytes", uint64_t(9) << 20}});
+        }
+    });
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"watch"}, {"pair", "--watchsim", "--timeout", "25"}, {"pair", "--from-watch", "--timeout", "25"}}) {
+        auto tool = kqpair(command);
+        EXPECT_EQ(tool->wait(), 1) << command[0] << " " << (command.size() > 1 ? command[1] : "") << "\n" << tool->output();
+        EXPECT_NE(tool->output().find("kqpair: watchsim answered its status with an error: the answer is over the frame limit"),
+                  std::string::npos)
+            << tool->output();
+    }
+    ::shutdown(listener, SHUT_RDWR);
+    server.join();
+    ::close(listener);
     EXPECT_TRUE(records().empty());
 }
 

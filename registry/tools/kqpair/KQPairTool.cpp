@@ -69,13 +69,25 @@ std::optional<KQDictionary> askSimulator(KQDictionary message) {
     return kq::detail::socketAsk("watchsim.sock", std::move(message));
 }
 
-// The simulated watch on the radio (`wanted`, else the first): its identifier and advertised name.
-bool radioPeerOfSimulator(const std::string& wanted, std::string& peer, std::string& name, std::string& error) {
+// watchsim's status; none, with `error` saying why, when watchsim does not answer or answers an error.
+std::optional<KQDictionary> simulatorStatus(std::string& error) {
     auto status = askSimulator({{"op", "status"}});
     if (!status) {
         error = "watchsim does not answer on run/watchsim.sock";
-        return false;
+        return std::nullopt;
     }
+    if (!status->get("ok").boolValue()) {
+        const std::string reason = status->get("error").stringValue();
+        error = "watchsim answered its status with an error: " + (reason.empty() ? std::string("no reason given") : reason);
+        return std::nullopt;
+    }
+    return status;
+}
+
+// The simulated watch on the radio (`wanted`, else the first): its identifier and advertised name.
+bool radioPeerOfSimulator(const std::string& wanted, std::string& peer, std::string& name, std::string& error) {
+    auto status = simulatorStatus(error);
+    if (!status) return false;
     for (const KQValue& entry : status->get("radio").arrayValue()) {
         KQDictionary radio = entry.dictionaryValue();
         if (!wanted.empty() && radio.get("peer").stringValue() != wanted) continue;
@@ -555,12 +567,16 @@ void watchPairsWithPhone(const std::string& peer, const KQData& key, int attempt
         say("the watch connected to the advertising phone and told its strategy");
     }
     // The phone's answer to the strategy comes before the pairing request.
-    auto status = askSimulator({{"op", "status"}});
+    std::string error;
+    auto status = simulatorStatus(error);
+    if (!status) {
+        say(error);
+        return finish(1);
+    }
     bool answered = false;
-    if (status)
-        for (const KQValue& entry : status->get("radio").arrayValue())
-            if (entry.dictionaryValue().get("peer").stringValue() == peer)
-                answered = !entry.dictionaryValue().get("centralResults").arrayValue().empty();
+    for (const KQValue& entry : status->get("radio").arrayValue())
+        if (entry.dictionaryValue().get("peer").stringValue() == peer)
+            answered = !entry.dictionaryValue().get("centralResults").arrayValue().empty();
     if (!answered) {
         if (attempt > 500) {
             say("the phone never answered the watch's strategy");
@@ -722,9 +738,10 @@ std::string summarize(const KQValue& value) {
 
 // What the simulated watch holds, as watchsim's control socket tells it.
 int runWatch() {
-    auto status = askSimulator({{"op", "status"}});
+    std::string error;
+    auto status = simulatorStatus(error);
     if (!status) {
-        say("watchsim does not answer on run/watchsim.sock");
+        say(error);
         return 1;
     }
     for (const KQValue& entry : status->get("radio").arrayValue()) {

@@ -25,6 +25,8 @@
 // (the daemon unpairs a watch whose pairing client went away mid-pairing).
 // pair exits 0 once the initial sync completed with every client, 3 when it
 // ended with a client that failed (each one listed), 1 when the pairing failed.
+// What reads watchsim's status (pair --watchsim and --from-watch, watch) exits
+// 1 and says why when watchsim does not answer it or answers it with an error.
 
 #include <optional>
 #include <string>

@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
         "  abort [REASON]        aborts the pairing in progress (the reason default: \"kqpair\")\n"
         "  unpair [PAIRING-ID]   unpairs that watch (default: the active one) and waits for the registry\n"
         "  list                  prints the registry's collection of paired watches\n"
-        "  watch                 prints what the simulated watch holds (watchsim's status)";
+        "  watch                 prints what the simulated watch holds (watchsim's status)\n"
+        "  What reads watchsim's status (pair --watchsim and --from-watch, watch) exits 1 when watchsim does not\n"
+        "  answer it or answers it with an error, and says which.";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     std::string error;
     auto options = kq::kqpair::parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
