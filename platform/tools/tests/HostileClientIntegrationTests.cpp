@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "platform/archive/KQKeyedArchiver.h"
@@ -55,6 +57,32 @@ protected:
         pollfd p{fd, 0, 0};
         return ::poll(&p, 1, int(std::chrono::milliseconds(kPatience).count())) > 0 && (p.revents & POLLHUP);
     }
+
+    // True once every thread of `pid` is held by a stop signal. kill() returns as soon as the stop
+    // is queued to one thread; the others run on until that thread is scheduled and passes it on,
+    // which on a loaded machine is long enough for an accept loop to take a new connection.
+    static bool everyThreadStopped(pid_t pid) {
+        std::error_code error;
+        bool any = false;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+            std::ifstream in(task.path() / "stat");
+            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // The state follows the command name, which may hold ')' itself.
+            const size_t end = stat.rfind(')');
+            if (end == std::string::npos || end + 2 >= stat.size()) return false;
+            const char state = stat[end + 2];
+            if (state != 'T' && state != 't') return false;
+            any = true;
+        }
+        return any && !error;
+    }
+
+    // A stopped process continues however the scope ends, so a failed check leaves none for the
+    // tear-down to wait on.
+    struct ContinuedOnExit {
+        pid_t pid;
+        ~ContinuedOnExit() { ::kill(pid, SIGCONT); }
+    };
 
     static bool sendAll(int fd, const KQData& bytes) {
         size_t done = 0;
@@ -209,6 +237,8 @@ TEST_F(HostileClientTest, AConnectionWhoseProcessExecsBeforeItIsAcceptedIsRefuse
             int verdict[2];
             ASSERT_EQ(::pipe2(verdict, O_CLOEXEC), 0);
             ASSERT_EQ(::kill(server, SIGSTOP), 0);
+            const ContinuedOnExit resume{server};
+            ASSERT_TRUE(kqPollUntil([&] { return everyThreadStopped(server); })) << "the server never stopped";
             const pid_t connecting = ::fork();
             if (connecting == 0) {
                 // Connected while the server cannot accept: the request waits in the socket.
@@ -220,7 +250,8 @@ TEST_F(HostileClientTest, AConnectionWhoseProcessExecsBeforeItIsAcceptedIsRefuse
                     !sendAll(fd, c.request))
                     ::_exit(2);
                 if (::fork() == 0) {
-                    // The child that keeps the socket: 'S' when the server answers it, 'R' when it hangs up.
+                    // The child that keeps the socket: 'S' when the server takes the connection (its
+                    // greeting or an answer comes), 'R' when it hangs up.
                     pollfd p{fd, POLLIN, 0};
                     char byte = 'T';
                     if (::poll(&p, 1, int(std::chrono::milliseconds(kPatience).count())) > 0)
@@ -244,7 +275,7 @@ TEST_F(HostileClientTest, AConnectionWhoseProcessExecsBeforeItIsAcceptedIsRefuse
             pollfd p{verdict[0], POLLIN, 0};
             ASSERT_GT(::poll(&p, 1, int(std::chrono::milliseconds(kPatience * 2).count())), 0);
             ASSERT_EQ(::read(verdict[0], &byte, 1), 1);
-            EXPECT_EQ(byte, 'R') << (byte == 'S' ? "served as the program it execed" : "no answer and no hang-up");
+            EXPECT_EQ(byte, 'R') << (byte == 'S' ? "taken as the program it execed" : "no answer and no hang-up");
             ::close(verdict[0]);
             ::kill(connecting, SIGKILL);
             ::waitpid(connecting, nullptr, 0);
