@@ -4,8 +4,8 @@
 
 #include "companion/optins/ZEBOptinLog.h"
 #include "companion/optins/ZEBOptinViewController.h"
-#include "platform/core/KQString.h"
 #include "platform/dispatch/KQSemaphore.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTPillButton.h"
@@ -72,7 +72,7 @@ std::shared_ptr<ZEBHealthActivityMoveGoalView> ZEBHealthActivityMoveGoalView::in
     view->goalLabel_->setText("300");
     view->energyUnitLabel_ = whiteLabel(XKTScreenValueGetRelevantValue({20, 23, 26, 26, 26}));
     if (formattingManager)
-        view->energyUnitLabel_->setText(KQString::uppercase(formattingManager->localizedLongActiveEnergyUnitString()));
+        view->energyUnitLabel_->setText(KQLocalizedUppercaseString(formattingManager->localizedLongActiveEnergyUnitString()));
     view->incrementButton_ = roundButton("ActivitySetup-plusglyph");
     view->decrementButton_ = roundButton("ActivitySetup-minusglyph");
     view->addSubview(view->energyUnitLabel_);

@@ -17,6 +17,7 @@
 #include "platform/core/KQURL.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/launch/KQInstalledApplications.h"
 #include "platform/prefs/KQPreferences.h"
@@ -197,11 +198,10 @@ void ZEBClearBuildWatchIsUpdatingFrom(const ZEBDeviceRef& device) {
 }
 
 std::optional<UXRange> ZEBLastRangeOfStringIgnoringCase(const std::string& text, const std::string& needle) {
-    if (needle.empty()) return std::nullopt;
-    const size_t at = KQString::lowercase(text).rfind(KQString::lowercase(needle));
-    if (at == std::string::npos) return std::nullopt;
-    const std::string_view view(text);
-    return UXRange{KQString::utf16Length(view.substr(0, at)), KQString::utf16Length(view.substr(at, needle.size()))};
+    // Case folded for every script: a link written "Confidentialité" is found in "CONFIDENTIALITÉ".
+    const auto ranges = KQCaseInsensitiveRangesOfString(text, needle);
+    if (ranges.empty()) return std::nullopt;
+    return UXRange{ranges.back().location, ranges.back().length};
 }
 
 std::string ZEBURLStringWithLocaleQuery(const std::string& base) {

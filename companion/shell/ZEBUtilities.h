@@ -111,7 +111,7 @@ bool ZEBIsPaymentRegistrationSupportedInRegion(std::function<void(bool)> complet
 // watch active at the first call; YES when the key is absent.
 bool ZEBIsWalkieTalkieAppInstalled();
 
-// The last occurrence of `needle` in `text`, ASCII case ignored, as the UTF-16 range that
+// The last occurrence of `needle` in `text`, case ignored in every script, as the UTF-16 range that
 // attributed texts count in; none when `needle` is empty or absent.
 std::optional<UXRange> ZEBLastRangeOfStringIgnoringCase(const std::string& text, const std::string& needle);
 

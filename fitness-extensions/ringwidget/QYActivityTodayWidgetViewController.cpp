@@ -8,6 +8,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/intl/KQNumberFormatter.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/log/KQLog.h"
@@ -263,7 +264,7 @@ UXAttributedStringRef QYActivityTodayWidgetViewController::valueLine(const std::
     if (const size_t at = line.find(unit); !unit.empty() && at != std::string::npos) {
         UXTextAttributes caps = whole;
         caps.font = smallCapsValueFont_;
-        text->setAttributesRange(caps, {at, unit.size()});
+        text->setAttributesRange(caps, {KQString::utf16Length(std::string_view(line).substr(0, at)), KQString::utf16Length(unit)});
     }
     return text;
 }
@@ -284,9 +285,9 @@ void QYActivityTodayWidgetViewController::_updateTextWithNewActivitySummary(cons
         stand = integerText(count(v.orvaneStandHours));
         standGoal = integerText(count(v.orvaneStandHoursGoal));
     }
-    const std::string moveUnit = KQString::uppercase(formatting->localizedShortActiveEnergyUnitString());
-    const std::string exerciseUnit = KQString::uppercase(localized("ACTIVITY_SUMMARY_EXERCISE_UNIT"));
-    const std::string standUnit = KQString::uppercase(localized("ACTIVITY_SUMMARY_STAND_UNIT"));
+    const std::string moveUnit = KQLocalizedUppercaseString(formatting->localizedShortActiveEnergyUnitString());
+    const std::string exerciseUnit = KQLocalizedUppercaseString(localized("ACTIVITY_SUMMARY_EXERCISE_UNIT"));
+    const std::string standUnit = KQLocalizedUppercaseString(localized("ACTIVITY_SUMMARY_STAND_UNIT"));
     if (auto label = moveValueLabel())
         label->setAttributedText(valueLine(move, moveGoal, moveUnit, KVUIMetricColors::energyColors()->nonGradientTextColor()));
     if (auto label = exerciseValueLabel())

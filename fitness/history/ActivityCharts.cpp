@@ -4,8 +4,8 @@
 
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/shell/UXView+Rorovuz.h"
-#include "platform/core/KQString.h"
 #include "platform/intl/KQGregorianCalendar.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQSystemTimeNotifications.h"
 #include "platform/stores/health/XJLogs.h"
@@ -223,7 +223,7 @@ double ActivityQuantityChart::_generateChartPointsFromGraphDataWorkouts(const QY
         secondary[bin]->setYValue(value);
         auto name = workout->sourceName();
         if (name && *name != lastLabel) {
-            labels[bin] = {KQString::uppercase(*name)};
+            labels[bin] = {KQLocalizedUppercaseString(*name)};
             lastLabel = *name;
         }
     }

@@ -7,6 +7,7 @@
 #include "fitness/sharing/SharingAlerts.h"
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/shell/KQString+QYAdditions.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/kits/compose/MXRecipientTableViewCell.h"
 #include "platform/kits/sharing/KSConstants.h"
@@ -499,7 +500,7 @@ void QYAddFriendViewController::_refilterShownContacts() {
     auto name = [&](const QYContactWithReachableDestinationRef& suggestion) {
         return suggestion->contact ? formatter->stringFromContact(*suggestion->contact).value_or("") : std::string();
     };
-    std::stable_sort(unselectedShownContacts_.begin(), unselectedShownContacts_.end(), [&](const auto& a, const auto& b) { return name(a) < name(b); });
+    std::stable_sort(unselectedShownContacts_.begin(), unselectedShownContacts_.end(), [&](const auto& a, const auto& b) { return KQLocalizedCaseInsensitiveCompare(name(a), name(b)) < 0; });
     tableView_->reloadData();
 }
 

@@ -1,7 +1,6 @@
 #include "fitness/sharing/QYFriendDetailCollectionViewController.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +21,7 @@
 #include "fitness/workout-model/QYWorkoutsListDataProvider.h"
 #include "platform/core/KQFormat.h"
 #include "platform/intl/KQGregorianCalendar.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/sharing/KSClient.h"
 #include "platform/kits/sharing/KSConstants.h"
@@ -443,8 +443,8 @@ void QYFriendDetailCollectionViewController::_setupCells() {
     const double meters = valueIn(values.distanceWalkingRunning, "m");
     const auto units = formatting ? formatting->unitManager() : nullptr;
     const double distance = units ? units->userDistanceInUserUnitForDistanceInMeters(meters, KVUIDistanceType::WalkingRunning) : meters;
-    std::string unit = formatting ? formatting->localizedShortUnitStringForDistanceType(KVUIDistanceType::WalkingRunning) : std::string();
-    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string unit =
+        formatting ? KQLocalizedUppercaseString(formatting->localizedShortUnitStringForDistanceType(KVUIDistanceType::WalkingRunning)) : std::string();
     parts.distanceCell->setCurrentValueUnitString(distance, unit);
     // Hidden in its place: the item stays.
     parts.distanceCell->setHidden(wheelchair);

@@ -9,12 +9,12 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQGregorianCalendar.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUIRingImageFactory.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
 #include "platform/kits/healthinterface/XJUIConnectedGymIconUtilties.h"
 #include "platform/core/KQFormat.h"
-#include "platform/core/KQString.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/stores/health/XJQuantity.h"
 
@@ -156,7 +156,7 @@ std::string QYWorkoutFormattingManager::shareTextForWorkout(const XJWorkout& wor
     if (workoutSupportsDistance(workout)) {
         std::string distance, unit;
         _formattedDistanceStringForWorkoutDistanceStringUnitString(workout, &distance, &unit);
-        value = KQFormat("%@ %@", distance, KQString::uppercase(unit));
+        value = KQFormat("%@ %@", distance, KQLocalizedUppercaseString(unit));
     } else {
         value = formatting_->stringWithDurationDurationFormat(workout.duration(), 4);
     }

@@ -7,10 +7,10 @@
 
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "platform/core/KQFormat.h"
-#include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutData.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
@@ -210,7 +210,7 @@ UXAttributedStringRef QYWorkoutFormattingManager::_formattedDateForListViewWithW
     } else {
         KQDate sixDaysBack = calendar->dateByAddingUnit(KQCalendarUnitDay, -6, now).value_or(now.dateByAddingTimeInterval(-6 * 86400));
         KQDate limit = calendar->startOfDayForDate(sixDaysBack);
-        text = start < limit ? KQString::uppercase(formatDate(Formatter::List, start)) : formatDate(Formatter::Day, start);
+        text = start < limit ? KQLocalizedUppercaseString(formatDate(Formatter::List, start)) : formatDate(Formatter::Day, start);
     }
     auto context = QYWorkoutDisplayContext::_workoutListDisplayContext();
     return UXAttributedString::initWithString(text, UXTextAttributes::withFont(context->dateFont()));
@@ -334,14 +334,14 @@ UXAttributedStringRef QYWorkoutFormattingManager::formattedPaceOrSpeedForWorkout
             XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnit(), kvui_averagePace(workout)), 1.0, paceFormat);
     std::string unit = workout.workoutActivityType() == int64_t(KVUIActivityIdentifier::Cycling)
                            ? formatting_->localizedSpeedUnitString()
-                           : KQString::uppercase(formatting_->localizedShortUnitStringForDistanceUnit(
+                           : KQLocalizedUppercaseString(formatting_->localizedShortUnitStringForDistanceUnit(
                                  formatting_->unitManager()->userDistanceUnitForDistanceType(distanceType)));
     UXFontRef unitFont = context->goalDescriptionFont();
     if (paceFormat == 1) {
         unit = KQFormat(qy::detail::localizedAppString("FITNESS_PACE_UNIT_FORMAT_%@"), unit);
     } else if (paceFormat == 2) {
         unitFont = context->pace100UnitFont();
-        unit = KQFormat(qy::detail::localizedAppString("FITNESS_CENT_YARD_METER_UNIT_FORMAT_%@"), KQString::lowercase(unit));
+        unit = KQFormat(qy::detail::localizedAppString("FITNESS_CENT_YARD_METER_UNIT_FORMAT_%@"), KQLocalizedLowercaseString(unit));
     }
     auto text = valueAndUnit(context, pace, unit, KVUIMetricColors::paceColors()->nonGradientTextColor(), unitFont);
     if (!UXIsRightToLeft()) return text;

@@ -1,30 +1,68 @@
 #include "platform/intl/KQLocalizedSearch.h"
 
+#include <map>
 #include <memory>
 
 #include <unicode/coll.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "platform/intl/KQLocale.h"
+
+namespace {
+
+const KQLocale& localeOrCurrent(const KQLocale* locale, std::shared_ptr<KQLocale>& current)
+{
+    if (locale) return *locale;
+    current = KQLocale::currentLocale();
+    return *current;
+}
+
+icu::UnicodeString unicodeOf(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+}
+
+std::string utf8Of(const icu::UnicodeString& unicode)
+{
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+// Sorting a list compares many times: one collator per thread and locale.
+icu::Collator* caseInsensitiveCollator(const std::string& identifier)
+{
+    thread_local std::map<std::string, std::unique_ptr<icu::Collator>> collators;
+    auto found = collators.find(identifier);
+    if (found != collators.end()) return found->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(identifier.c_str()), status));
+    if (U_FAILURE(status)) collator.reset();
+    // Secondary strength: accents count, case does not.
+    if (collator) collator->setStrength(icu::Collator::SECONDARY);
+    return collators.emplace(identifier, std::move(collator)).first->second.get();
+}
+
+}  // namespace
 
 std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view text, std::string_view search,
                                                             const KQLocale* locale)
 {
     if (search.empty() || text.empty()) return std::nullopt;
-    auto current = locale ? nullptr : KQLocale::currentLocale();
-    const KQLocale& used = locale ? *locale : *current;
+    std::shared_ptr<KQLocale> current;
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale icuLocale(used.localeIdentifier().c_str());
+    icu::Locale icuLocale(localeOrCurrent(locale, current).localeIdentifier().c_str());
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icuLocale, status));
     if (U_FAILURE(status) || !collator) return std::nullopt;
     // Primary strength: base letters only, so case and accents do not count.
     collator->setStrength(icu::Collator::PRIMARY);
     auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
     if (!rules) return std::nullopt;
-    icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(search.data(), int32_t(search.size())));
-    icu::UnicodeString target = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    icu::UnicodeString pattern = unicodeOf(search);
+    icu::UnicodeString target = unicodeOf(text);
     icu::StringSearch searcher(pattern, target, rules, nullptr, status);
     if (U_FAILURE(status)) return std::nullopt;
     int32_t at = searcher.first(status);
@@ -34,25 +72,34 @@ std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view tex
 
 std::string KQLocalizedUppercaseString(std::string_view text, const KQLocale* locale)
 {
-    auto current = locale ? nullptr : KQLocale::currentLocale();
-    const KQLocale& used = locale ? *locale : *current;
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-    unicode.toUpper(icu::Locale(used.localeIdentifier().c_str()));
-    std::string out;
-    unicode.toUTF8String(out);
-    return out;
+    std::shared_ptr<KQLocale> current;
+    icu::UnicodeString unicode = unicodeOf(text);
+    unicode.toUpper(icu::Locale(localeOrCurrent(locale, current).localeIdentifier().c_str()));
+    return utf8Of(unicode);
+}
+
+std::string KQLocalizedLowercaseString(std::string_view text, const KQLocale* locale)
+{
+    std::shared_ptr<KQLocale> current;
+    icu::UnicodeString unicode = unicodeOf(text);
+    unicode.toLower(icu::Locale(localeOrCurrent(locale, current).localeIdentifier().c_str()));
+    return utf8Of(unicode);
+}
+
+bool KQBeginsWithUppercaseLetter(std::string_view text)
+{
+    if (text.empty()) return false;
+    const UChar32 first = unicodeOf(text).char32At(0);
+    const int8_t type = u_charType(first);
+    return type == U_UPPERCASE_LETTER || type == U_TITLECASE_LETTER;
 }
 
 int KQLocalizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const KQLocale* locale)
 {
-    auto current = locale ? nullptr : KQLocale::currentLocale();
-    const KQLocale& used = locale ? *locale : *current;
+    std::shared_ptr<KQLocale> current;
+    icu::Collator* collator = caseInsensitiveCollator(localeOrCurrent(locale, current).localeIdentifier());
+    if (!collator) return a < b ? -1 : a > b ? 1 : 0;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(icu::Locale(used.localeIdentifier().c_str()), status));
-    if (U_FAILURE(status) || !collator) return a < b ? -1 : a > b ? 1 : 0;
-    // Secondary strength: accents count, case does not.
-    collator->setStrength(icu::Collator::SECONDARY);
     UCollationResult order = collator->compareUTF8(icu::StringPiece(a.data(), int32_t(a.size())),
                                                    icu::StringPiece(b.data(), int32_t(b.size())), status);
     if (U_FAILURE(status)) return a < b ? -1 : a > b ? 1 : 0;
@@ -65,7 +112,7 @@ std::vector<KQTextRange> KQCaseInsensitiveRangesOfString(std::string_view text, 
     if (search.empty()) return ranges;
     // Code unit by code unit, so the folded text keeps the original's offsets.
     auto folded = [](std::string_view utf8) {
-        icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
+        icu::UnicodeString unicode = unicodeOf(utf8);
         for (int32_t i = 0; i < unicode.length(); ++i) {
             UChar c = unicode.charAt(i);
             if (!U16_IS_SURROGATE(c)) unicode.setCharAt(i, UChar(u_foldCase(c, U_FOLD_CASE_DEFAULT)));

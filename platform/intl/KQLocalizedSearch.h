@@ -1,8 +1,10 @@
 #pragma once
 
-// The localised standard search: where one text first occurs in another,
-// ignoring case and diacritics by the rules of a locale (ICU collation
-// search at primary strength).
+// Text a person reads, by the rules of the user's language: the localised
+// standard search (where one text first occurs in another, ignoring case and
+// diacritics: ICU collation search at primary strength), the order of names
+// in a list, and upper and lower case. Keys, identifiers, file names and wire
+// text keep the ASCII helpers of KQString, which no locale can change.
 
 #include <cstddef>
 #include <optional>
@@ -22,8 +24,15 @@ struct KQTextRange {
 // current one) ignoring case, as names in a list are sorted.
 int KQLocalizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const KQLocale* locale = nullptr);
 
-// The text in upper case by the rules of a locale (null: the current one).
+// The text in upper or lower case by the rules of a locale (null: the current
+// one): "straße" gives "STRASSE", "i" gives "İ" in Turkish, and a Greek
+// sigma at the end of a word lower-cases to "ς".
 std::string KQLocalizedUppercaseString(std::string_view text, const KQLocale* locale = nullptr);
+std::string KQLocalizedLowercaseString(std::string_view text, const KQLocale* locale = nullptr);
+
+// Whether the text begins with a capital (an upper- or title-case letter of
+// any script: "Ελληνικά" and "Čeština" do, "français" and "日本語" do not).
+bool KQBeginsWithUppercaseLetter(std::string_view text);
 
 // nullopt when `search` is empty or does not occur; `locale` null means the current locale.
 std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view text, std::string_view search,

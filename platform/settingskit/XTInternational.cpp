@@ -7,6 +7,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/intl/KQLocaleServices.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(XTLanguageSelector)
@@ -129,7 +130,11 @@ std::vector<XTSpecifierRef> XTLocaleController::specifiers() {
     std::vector<std::pair<std::string, std::string>> named;
     for (const auto& region : regions)
         named.emplace_back(KQLocaleServices::displayNameForRegion(region, std::nullopt, KQDisplayContext::ListItem, false).value_or(region), region);
-    std::sort(named.begin(), named.end());
+    // By the names the user reads, in the user's language ("Österreich" beside "Oman", not after "Zypern").
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        const int order = KQLocalizedCaseInsensitiveCompare(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
     // One choice: the region of the locale in force carries the check.
     auto group = XTSpecifier::emptyGroupSpecifier();
     group->setPropertyForKey(true, XTIsRadioGroupKey);

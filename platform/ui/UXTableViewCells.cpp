@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/core/KQString.h"
+#include "platform/intl/KQLocalizedSearch.h"
 
 #include "platform/ui/UXAppearanceApplying.h"
 #include "platform/ui/UXAppearanceDrawing.h"
@@ -426,7 +426,7 @@ void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
         if (title && !title->empty()) {
             if (grouped) {
                 // A grouped table's section titles stand in capitals, as the platform shows them.
-                kq::detail::drawTextInRect(context, KQString::uppercase(*title), UXFont::systemFontOfSize(13), grey,
+                kq::detail::drawTextInRect(context, KQLocalizedUppercaseString(*title), UXFont::systemFontOfSize(13), grey,
                                            {inset, shown->maxY() - 24, shown->width() - 2 * inset, 18});
             } else {
                 kq::detail::fillRoundedRect(context, *shown, 0, UXColor::colorWithWhiteAlpha(0.97, 1));

@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/appregistry/KQWatchAppRegistry.h"
 #include "platform/kits/appregistry/QIWApplicationWorkspace.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -73,7 +74,8 @@ std::shared_ptr<ZMKApp> ZMKApp::appWithBundleIDNameIcon(std::string bundleID, st
 }
 
 int ZMKApp::compare(const ZMKApp& other) const {
-    if (int byName = sign(::strcasecmp(name_.c_str(), other.name_.c_str()))) return byName;
+    // The name is read, so it sorts in the user's language; the identifier is a key.
+    if (int byName = KQLocalizedCaseInsensitiveCompare(name_, other.name_)) return byName;
     return sign(::strcasecmp(bundleID_.c_str(), other.bundleID_.c_str()));
 }
 

@@ -1,12 +1,12 @@
 #include "companion/settings/international/ZEBInternationalController.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "companion/shell/ZEBLog.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/core/KQSelector.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -447,7 +447,7 @@ bool ZEBInternationalController::capitalizeLanguageNames() {
         const std::string language = KQLocaleServices::canonicalLanguageIdentifierFromString(localizations.front());
         if (language.empty()) return false;
         const auto name = KQLocaleServices::displayNameForLanguage(language, language, KQDisplayContext::ListItem);
-        return name && !name->empty() && std::isupper(static_cast<unsigned char>((*name)[0]));
+        return name && KQBeginsWithUppercaseLetter(*name);
     }();
     return capitalize;
 }

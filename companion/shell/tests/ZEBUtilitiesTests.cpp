@@ -163,6 +163,23 @@ TEST_F(ZEBUtilitiesTests, UpdateBookkeepingRemovesAStaleBuild) {
     ZEBClearBuildWatchIsUpdatingFrom(nullptr);
 }
 
+TEST_F(ZEBUtilitiesTests, TheLastRangeOfALinkIgnoresCaseInEveryScriptAndCountsUTF16Units) {
+    struct Case {
+        const char* text;
+        const char* needle;
+        std::optional<UXRange> range;
+    };
+    const Case cases[] = {
+        {"Privacy first. Read about privacy", "PRIVACY", UXRange{26, 7}},  // the last one
+        {"Lire la POLITIQUE DE CONFIDENTIALIT\xC3\x89", "politique de confidentialit\xC3\xA9", UXRange{8, 28}},
+        {"Zo\xC3\xAB \xF0\x9F\x98\x80 \xC3\x89" "clair", "\xC3\xA9" "CLAIR", UXRange{7, 6}},  // ë one unit, 😀 two
+        {"\xCE\xA3\xCE\x97\xCE\x9C\xCE\x95\xCE\x99\xCE\xA9\xCE\xA3\xCE\x97", "\xCF\x83\xCE\xB7\xCE\xBC", UXRange{0, 3}},  // ΣΗΜΕΙΩΣΗ / σημ
+        {"Learn more", "privacy", std::nullopt},
+        {"Learn more", "", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZEBLastRangeOfStringIgnoringCase(c.text, c.needle), c.range) << c.text;
+}
+
 TEST_F(ZEBUtilitiesTests, LinksCarryTheLocaleQueryAndHonourOverrides) {
     KQBundle::setPreferredLanguages({"fr"});
     KQLocale::setCurrentLocaleIdentifier("fr_CA");

@@ -8,6 +8,8 @@
 #include "fitness-extensions/ringwidget/QYActivityTodayWidgetViewController.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -52,6 +54,10 @@ protected:
         auto attributed = label->attributedText();
         return attributed ? attributed->string() : label->text().value_or("");
     }
+    void TearDown() override {
+        KQBundle::setMainBundle(nullptr);
+        KQTestEnvironment::TearDown();
+    }
     std::shared_ptr<QYActivityTodayWidgetViewController> widget;
     std::shared_ptr<UXExtensionContext> context;
 };
@@ -75,6 +81,30 @@ TEST_F(TodayWidgetTest, AnUnlockedUpdateShowsTodaysValuesAndADayWithoutASummaryF
     EXPECT_NE(exercise.find("22"), std::string::npos) << exercise;  // half to even, no fraction
     EXPECT_EQ(exercise.find("22.5"), std::string::npos) << exercise;
     EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 1u);
+}
+
+TEST_F(TodayWidgetTest, UnitsStandInCapitalsOfTheUsersLanguageAndOnlyTheyTakeTheSmallCapitals) {
+    // The widget's own string table: the unit is its "min", the line its "%@/%@ %@".
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_RINGWIDGET_RESOURCES));
+    saveToday(150, 22, 7);
+    const struct {
+        const char* locale;
+        const char* line;  // the unit ends it, three UTF-16 units long
+    } cases[] = {{"en_US", "22/30 MIN"}, {"tr_TR", "22/30 M\xC4\xB0N"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
+        widget = QYActivityTodayWidgetViewController::initWithLayoutNameBundle();
+        widget->setExtensionContext(context);
+        widget->loadViewIfNeeded();
+        update();
+        auto line = widget->exerciseValueLabel()->attributedText();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->string(), c.line);
+        const size_t unitAt = line->length() - 3;
+        EXPECT_NE(line->attributesAtIndex(unitAt - 1).font, widget->smallCapsValueFont());
+        for (size_t i = unitAt; i < line->length(); ++i) EXPECT_EQ(line->attributesAtIndex(i).font, widget->smallCapsValueFont()) << i;
+    }
 }
 
 TEST_F(TodayWidgetTest, ALockedUpdateShowsTheMessageAndStartsNoSyncOrQuery) {

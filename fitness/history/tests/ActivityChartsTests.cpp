@@ -159,6 +159,7 @@ TEST_F(QuantityChartTest, OneUpperCasedLabelPerChangeOfSourceAndTopInsetsThatSta
         {{workout(60, 75, "Rower"), workout(120, 135, "Rower")}, {{4, "ROWER"}}},
         {{workout(60, 75, "Rower"), workout(90, 105, "Cycle"), workout(120, 135, "Rower")}, {{4, "ROWER"}, {6, "CYCLE"}, {8, "ROWER"}}},
         {{workout(60, 75, "-")}, {}},
+        {{workout(60, 75, "V\xC3\xA9lo \xC3\xA9lan")}, {{4, "V\xC3\x89LO \xC3\x89LAN"}}},  // accented letters take their capitals
     };
     EXPECT_EQ(chart->barSeries()->edgeInsets, UXEdgeInsets{});
     for (const auto& c : cases) {

@@ -328,6 +328,20 @@ TEST_F(InvitationsTest, SuggestionsAreTheReachablePeopleOnceEachByNameAndLeaveWh
     EXPECT_EQ(screen->unselectedShownContacts().size(), 2u);
 }
 
+TEST_F(InvitationsTest, SuggestionsStandByNameInTheOrderOfTheUsersLanguage) {
+    auto zed = person("Zed", "", "555-0102");
+    auto elodie = person("\xC3\x89lodie", "", "555-0103");
+    auto ann = person("ann", "", "555-0101");
+    MXComposeTesting::scriptResults("*", {{recipient("z", zed), recipient("e", elodie), recipient("a", ann)}});
+    for (const char* phone : {"555-0101", "555-0102", "555-0103"}) reach(kKSChirvaServiceIdentifier, phone);
+    auto screen = show();
+    runUntilIdle();
+    std::vector<PCContactRef> order;
+    for (const auto& suggestion : screen->unselectedShownContacts()) order.push_back(suggestion->contact);
+    // Byte order would put "ann" and "Élodie" after "Zed".
+    EXPECT_EQ(order, (std::vector<PCContactRef>{ann, elodie, zed}));
+}
+
 // Every recipient the screen makes carries the kinds invitations are sent by: 0 an e-mail address,
 // 1 a phone number, whether it was picked from a card or suggested.
 TEST_F(InvitationsTest, PickedAndSuggestedRecipientsAreKindZeroForAnAddressAndOneForANumber) {

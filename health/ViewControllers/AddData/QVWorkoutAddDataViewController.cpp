@@ -1,12 +1,12 @@
 #include "health/ViewControllers/AddData/QVWorkoutAddDataViewController.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
@@ -19,12 +19,6 @@ KQ_REGISTER_CLASS(QVWorkoutAddDataViewController)
 namespace {
 constexpr int64_t kDistanceDisplayType = 7;
 constexpr int64_t kActiveEnergyDisplayType = 8;
-
-std::string folded(const std::string& text) {
-    std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
 
 bool sameType(const XJQuantityTypeRef& a, const XJQuantityTypeRef& b) {
     return a == b || (a && b && a->identifier() == b->identifier());
@@ -54,7 +48,7 @@ void QVWorkoutAddDataViewController::_generateSortedActivityTypes() {
         if (_XJWorkoutActivityTypeIsValid(type) && !_XJWorkoutActivityTypeIsDeprecated(type))
             workoutActivityTypePairs_.emplace_back(type, XJUILocalizedWorkoutTypeName(type));
     std::stable_sort(workoutActivityTypePairs_.begin(), workoutActivityTypePairs_.end(),
-                     [](const auto& a, const auto& b) { return folded(a.second) < folded(b.second); });
+                     [](const auto& a, const auto& b) { return KQLocalizedCaseInsensitiveCompare(a.second, b.second) < 0; });
     workoutActivityTypePairs_.emplace_back(XJWorkoutActivityTypeOther, XJUILocalizedWorkoutTypeName(XJWorkoutActivityTypeOther));
 }
 

@@ -1,7 +1,6 @@
 #include "health/ViewControllers/Clinical/QVMedicalRecordTimelineViewController.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
@@ -13,6 +12,7 @@
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/diagnostics/RecordsCategoryInteractionMetricEvent.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJQuery.h"
@@ -35,9 +35,7 @@ std::string trimmedLowercase(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\n\r\f\v");
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\n\r\f\v");
-    std::string out = text.substr(first, last - first + 1);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
+    return KQLocalizedLowercaseString(std::string_view(text).substr(first, last - first + 1));
 }
 
 }  // namespace

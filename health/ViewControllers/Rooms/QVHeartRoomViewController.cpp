@@ -17,6 +17,7 @@
 #include "platform/kits/healthinterface/XJSampleTypeDateRangeController.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/intl/KQGregorianCalendar.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHeartRateContextTypes.h"
 #include "platform/stores/health/XJLogs.h"
@@ -190,7 +191,7 @@ std::vector<XJDisplayTypeContextItemRef> QVHeartRoomViewController::contextItems
         item->setTitle(titleForDisplayTypeContextResult(*result).value_or(""));
         item->setValue(valueForDisplayTypeContextResult(*result));
         item->setDateText(dateStringForContextResult(*result));
-        item->setUnit(KQString::uppercase(XJHealthInterfaceLocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT")));
+        item->setUnit(KQLocalizedUppercaseString(XJHealthInterfaceLocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT")));
         item->setMetricColors(XJUIMetricColors::defaultContextViewColors());
         item->setSelectedMetricColors(XJMetricColorsForHeartRateContext(result->context()));
         items.push_back(std::move(item));

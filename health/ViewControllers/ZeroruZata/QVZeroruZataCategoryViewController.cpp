@@ -21,6 +21,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJDisplayCategory+Names.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
@@ -76,11 +77,8 @@ const char* reuseIdentifierOf(QVCategoryRowKind kind) {
     return "";
 }
 
-std::string folded(const std::string& name) {
-    std::string out = name;
-    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+// Rows stand by name in the order of the user's language, case ignored.
+int byName(const std::string& a, const std::string& b) { return KQLocalizedCaseInsensitiveCompare(a, b); }
 
 int64_t typeCodeOf(const XJDisplayType& type) { return type.objectType() ? type.objectType()->code() : -1; }
 bool isActivityType(const XJDisplayType& type) { return typeCodeOf(type) == QVZeroruZataCategoryViewController::kActivitySummaryTypeCode; }
@@ -114,7 +112,7 @@ void QVZeroruZataCategoryViewController::_initWithDisplayTypesProfileTitleCatego
     page->_initWithLayoutNameBundle(std::nullopt, nullptr);
     std::erase(displayTypes, nullptr);
     std::sort(displayTypes.begin(), displayTypes.end(),
-              [](const XJDisplayTypeRef& a, const XJDisplayTypeRef& b) { return folded(a->displayName()) < folded(b->displayName()); });
+              [](const XJDisplayTypeRef& a, const XJDisplayTypeRef& b) { return byName(a->displayName(), b->displayName()) < 0; });
     page->displayTypes_ = std::move(displayTypes);
     page->profile_ = std::move(profile);
     page->category_ = std::move(category);
@@ -308,13 +306,13 @@ std::vector<UXIndexPath> QVZeroruZataCategoryViewController::_tableViewIndexPath
     auto ordered = summaries;
     auto nameOf = [&](const _XJSummary& s) {
         auto found = displayTypesByTypeCodes_.find(s.typeCode());
-        return found == displayTypesByTypeCodes_.end() ? std::string() : folded(found->second->displayName());
+        return found == displayTypesByTypeCodes_.end() ? std::string() : found->second->displayName();
     };
     // Bottom-up in the old table: each recorded row stays valid for the table as it was.
     std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
         const bool aActivity = a->typeCode() == kActivitySummaryTypeCode, bActivity = b->typeCode() == kActivitySummaryTypeCode;
         if (aActivity != bActivity) return bActivity;
-        return nameOf(*a) > nameOf(*b);
+        return byName(nameOf(*a), nameOf(*b)) > 0;
     });
     std::vector<UXIndexPath> rows;
     for (const auto& summary : ordered) {
@@ -334,12 +332,12 @@ std::vector<QVZeroruZataCategoryViewController::IndexPath> QVZeroruZataCategoryV
     auto ordered = summaries;
     auto nameOf = [&](int64_t code) {
         auto found = displayTypesByTypeCodes_.find(code);
-        return found == displayTypesByTypeCodes_.end() ? std::string() : folded(found->second->displayName());
+        return found == displayTypesByTypeCodes_.end() ? std::string() : found->second->displayName();
     };
     std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
         const bool aActivity = a->typeCode() == kActivitySummaryTypeCode, bActivity = b->typeCode() == kActivitySummaryTypeCode;
         if (aActivity != bActivity) return aActivity;
-        return nameOf(a->typeCode()) < nameOf(b->typeCode());
+        return byName(nameOf(a->typeCode()), nameOf(b->typeCode())) < 0;
     });
     std::vector<IndexPath> added;
     for (const auto& summary : ordered) {
@@ -348,17 +346,17 @@ std::vector<QVZeroruZataCategoryViewController::IndexPath> QVZeroruZataCategoryV
         const XJDisplayTypeRef& type = typeFound->second;
         const QVCategorySection target = _targetSectionForSummary(*summary);
         auto& units = units_[target];
-        const std::string name = folded(type->displayName());
+        const std::string& name = type->displayName();
         const bool activity = summary->typeCode() == kActivitySummaryTypeCode;
         std::optional<size_t> at;
         bool present = false;
         for (size_t i = 0; i < units.size(); ++i) {
-            if (folded(units[i]->displayName()) == name) {
+            if (byName(units[i]->displayName(), name) == 0) {
                 present = true;
                 break;
             }
             if ((activity && target != QVCategorySectionNoRecordedData) ||
-                (!isActivityType(*units[i]) && folded(units[i]->displayName()) > name)) {
+                (!isActivityType(*units[i]) && byName(units[i]->displayName(), name) > 0)) {
                 at = i;
                 break;
             }

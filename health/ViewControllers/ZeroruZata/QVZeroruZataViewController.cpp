@@ -16,7 +16,6 @@
 #include "health/Views/TableView Cells/QVZeroruZataVideoTableViewCell.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQException.h"
-#include "platform/core/KQString.h"
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/dispatch/KQQueue.h"
@@ -55,7 +54,7 @@ constexpr double kHyphenationFactor = 0.55;
 constexpr double kSeparatorLeadingInset = 70;
 constexpr double kCategoriesFooterHeight = 60;
 
-std::string lowered(const std::string& text) { return KQString::lowercase(text); }
+std::string lowered(const std::string& text) { return KQLocalizedLowercaseString(text); }
 
 std::string trimmed(const std::string& text) {
     const char* space = " \t\n\r\f\v";
@@ -341,7 +340,8 @@ std::shared_ptr<QVZeroruZataVideoTableViewCell> QVZeroruZataViewController::_vid
 }
 
 UXAttributedStringRef QVZeroruZataViewController::_searchResultText(const XJDisplayType& type) {
-    const std::string name = lowered(type.displayName());
+    // The shown name itself: the search ignores case, and lower-casing may change its length ("İ").
+    const std::string& name = type.displayName();
     UXTextAttributes plain = UXTextAttributes::withFont(bodyFont());
     plain.foregroundColor = UXColor::blackColor();
     auto text = UXMutableAttributedString::initWithString(type.displayName(), plain);

@@ -34,6 +34,7 @@ TEST_F(PCAvatarViewTest, TheInitialsComeFromTheContactsNamesElseTheFallbackName)
     const std::vector<Case> cases{
         {"given and family name", person("ann", "Lee"), "Someone Else", true, "AL", true},
         {"given name only", person("Bo", std::nullopt), "", true, "B", true},
+        {"lower-case letters of any script take their capitals", person("\xC3\xA9mile", "\xC3\xB8rsted"), "", true, "\xC3\x89\xC3\x98", true},
         {"a card without names: the favourite's name", person(std::nullopt, std::nullopt), "Carl van Dunn", true, "CD", true},
         {"names not fetched: the favourite's name", person("Ann", "Lee")->copyWithKeys({}), "Eva", true, "E", true},
         {"no card: the favourite's name", nullptr, "  Gus   Hale ", true, "GH", true},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/kits/sharing/KSFixture.h"
 #include "platform/kits/sharing/KSTesting.h"
@@ -109,7 +110,7 @@ std::vector<KSFriendListSectionRef> KSFriendListSectionManager::sectionsForDispl
         auto rows = day->rows();
         std::stable_sort(rows.begin(), rows.end(), [mode](const KSFriendListRowRef& a, const KSFriendListRowRef& b) {
             if (a->friendRecord()->isMe() != b->friendRecord()->isMe()) return a->friendRecord()->isMe();
-            if (mode == 0) return a->friendRecord()->displayName() < b->friendRecord()->displayName();
+            if (mode == 0) return KQLocalizedCaseInsensitiveCompare(a->friendRecord()->displayName(), b->friendRecord()->displayName()) < 0;
             return sortValue(*a, mode) > sortValue(*b, mode);
         });
         sorted.push_back(KSFriendListSection::sectionWithRowsStartDateEndDate(std::move(rows), day->startDate(), day->endDate()));

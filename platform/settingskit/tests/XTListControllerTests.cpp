@@ -564,14 +564,16 @@ public:
 
 class FixedLocale : public XTLocaleSelector {
 public:
-    static std::shared_ptr<FixedLocale> make(std::string identifier) {
+    static std::shared_ptr<FixedLocale> make(std::string identifier, std::vector<std::string> available = {"de_DE", "en_GB", "en_US"}) {
         auto made = std::shared_ptr<FixedLocale>(new FixedLocale());
         made->identifier = std::move(identifier);
+        made->available = std::move(available);
         return made;
     }
     std::shared_ptr<KQLocale> currentLocale() override { return KQLocale::localeWithIdentifier(identifier); }
-    std::vector<std::string> availableLocaleIdentifiers() override { return {"de_DE", "en_GB", "en_US"}; }
+    std::vector<std::string> availableLocaleIdentifiers() override { return available; }
     std::string identifier;
+    std::vector<std::string> available;
 };
 
 class LanguagePage : public XTInternationalLanguageController {
@@ -621,6 +623,16 @@ TEST_F(XTListControllerTest, TheLanguageAndRegionListsCheckTheOneInForce) {
         }
         EXPECT_EQ(checked, c.checked);
     }
+}
+
+TEST_F(XTListControllerTest, RegionsStandInTheOrderOfTheUsersLanguage) {
+    auto page = RegionPage::make(FixedLocale::make("en_US", {"en_ZW", "sv_AX", "ar_OM", "de_AT"}));
+    auto table = page->table();
+    std::vector<std::string> names;
+    for (int64_t row = 0; row < table->numberOfRowsInSection(0); ++row)
+        names.push_back(kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, row}))->specifier()->name());
+    // Åland with the a's, not after Zimbabwe.
+    EXPECT_EQ(names, (std::vector<std::string>{"\xC3\x85land Islands", "Austria", "Oman", "Zimbabwe"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/core/KQUUID.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/stores/contacts/PCPhoneNumberMatching.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -300,13 +301,12 @@ struct PCContactStore::Impl {
 
 namespace {
 
-std::string sortKey(const PCContact& c) {
-    auto lower = [](std::optional<std::string> s) {
-        std::string t = s.value_or("");
-        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-        return t;
-    };
-    return lower(c.familyName()) + '\x01' + lower(c.givenName()) + '\x01' + c.identifier();
+// Family name, then given name, in the order of the user's language (case
+// ignored); the identifier keeps equal names in one order every time.
+bool sortsBefore(const PCContact& a, const PCContact& b) {
+    if (const int byFamily = KQLocalizedCaseInsensitiveCompare(a.familyName().value_or(""), b.familyName().value_or(""))) return byFamily < 0;
+    if (const int byGiven = KQLocalizedCaseInsensitiveCompare(a.givenName().value_or(""), b.givenName().value_or(""))) return byGiven < 0;
+    return a.identifier() < b.identifier();
 }
 
 bool matches(const PCContactPredicate& p, const PCContact& contact, const std::vector<PCContactRef>& members) {
@@ -390,27 +390,24 @@ bool PCContactStore::enumerateContactsWithFetchRequestError(const PCContactFetch
     struct Candidate {
         std::shared_ptr<PCContact> full;
         std::vector<PCContactRef> members;
-        std::string order;
     };
     std::vector<Candidate> candidates;
     if (request->unifyResults()) {
         for (const auto& u : impl_->unified(includesSuggestions())) {
-            Candidate c{u.contact, {}, {}};
+            Candidate c{u.contact, {}};
             for (const Record* m : u.members) c.members.push_back(m->contact);
             candidates.push_back(std::move(c));
         }
     } else {
-        for (const Record* r : impl_->visibleRecords(includesSuggestions())) candidates.push_back({r->contact, {}, {}});
+        for (const Record* r : impl_->visibleRecords(includesSuggestions())) candidates.push_back({r->contact, {}});
     }
     const PCContactPredicate predicate = request->predicate().value_or(PCContactPredicate{});
     std::erase_if(candidates, [&](const Candidate& c) { return !matches(predicate, *c.full, c.members); });
 
     const bool ranged = predicate.kind == PCContactPredicate::Kind::Range;
-    if (ranged || request->sortOrder() != PCContactSortOrder::None) {
-        for (auto& c : candidates) c.order = sortKey(*c.full);
+    if (ranged || request->sortOrder() != PCContactSortOrder::None)
         std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
-    }
+                         [](const Candidate& a, const Candidate& b) { return sortsBefore(*a.full, *b.full); });
     size_t begin = 0, end = candidates.size();
     if (ranged) {
         begin = size_t(std::clamp<int64_t>(predicate.location, 0, int64_t(candidates.size())));

@@ -1,7 +1,6 @@
 #include "platform/stores/contacts/PCMonogrammer.h"
 
-#include <cctype>
-
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
@@ -15,9 +14,8 @@ std::string firstCharacter(const std::string& name) {
     const auto lead = static_cast<unsigned char>(name[0]);
     size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
     if (length > name.size()) length = 1;
-    std::string first = name.substr(0, length);
-    if (length == 1) first[0] = static_cast<char>(std::toupper(lead));
-    return first;
+    // "émile" stands as "É", and "i" in Turkish as "İ".
+    return KQLocalizedUppercaseString(std::string_view(name).substr(0, length));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/core/KQString.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJMakeObject.h"
 #include "platform/stores/health/XJProviderDirectoryTesting.h"
@@ -92,15 +93,15 @@ std::vector<XJProviderDirectoryTesting::Entry> matching(const std::vector<XJProv
         return found;
     }
     std::vector<std::string> words;
-    for (const auto& word : KQString::split(KQString::lowercase(query), " ")) {
+    for (const auto& word : KQString::split(KQLocalizedLowercaseString(query), " ")) {
         if (!word.empty()) words.push_back(word);
     }
     for (const auto& entry : entries) {
-        const std::string title = KQString::lowercase(entry.provider->title());
+        const std::string title = KQLocalizedLowercaseString(entry.provider->title());
         if (std::ranges::all_of(words, [&](const std::string& w) { return KQString::contains(title, w); })) found.push_back(entry);
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return KQString::lowercase(a.provider->title()) < KQString::lowercase(b.provider->title());
+        return KQLocalizedCaseInsensitiveCompare(a.provider->title(), b.provider->title()) < 0;
     });
     return found;
 }

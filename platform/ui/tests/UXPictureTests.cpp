@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXActivityIndicatorView.h"
@@ -274,6 +275,41 @@ TEST_F(UXPictureTests, ATableDrawsItsRowsWithTheirAccessoriesSeparatorsAndHeader
     paint();
     EXPECT_GT(ink({15, 20, 150, 44}), 10) << "scrolled, the last row is at the top";
     EXPECT_TRUE(near(pixel(200, 120), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "and nothing is below it";
+}
+
+TEST_F(UXPictureTests, AGroupedTablesSectionTitlesStandInCapitalsOfTheUsersLanguage)
+{
+    struct Titled : Rows {
+        std::string title;
+        std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t section) override
+        {
+            return section == 0 ? std::optional<std::string>(title) : std::nullopt;
+        }
+    };
+    const struct {
+        const char* locale;
+        const char* title;
+        const char* drawn;
+    } cases[] = {
+        {"fr_FR", "r\xC3\xA9glages g\xC3\xA9n\xC3\xA9raux", "R\xC3\x89GLAGES G\xC3\x89N\xC3\x89RAUX"},  // réglages généraux
+        {"de_DE", "Stra\xC3\x9F" "e", "STRASSE"},
+        {"tr_TR", "bildirimler", "B\xC4\xB0LD\xC4\xB0R\xC4\xB0MLER"},
+    };
+    for (const auto& c : cases) {
+        KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
+        auto rows = std::make_shared<Titled>();
+        rows->title = c.title;
+        auto table = UXTableView::initWithFrameStyle({0, 0, 320, 300}, UXTableViewStyle::Grouped);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        table->layoutIfNeeded();
+        UXGraphicsContext context({320, 300}, false, 1);
+        table->_drawAppearanceInContext(context);
+        std::vector<std::string> texts;
+        for (const auto& op : context.operations())
+            if (op.text) texts.push_back(op.text->string());
+        EXPECT_EQ(texts, std::vector<std::string>{c.drawn}) << c.locale;
+    }
 }
 
 namespace {

@@ -155,6 +155,12 @@ TEST_F(DockPaneTest, AppsSortByNameIgnoringCaseThenByIdentifier) {
     EXPECT_EQ(a->compare(*b), 1);
     EXPECT_EQ(a->compare(*c), -1);
     EXPECT_EQ(a->compare(*a), 0);
+    // Names sort in the user's language: an accented capital beside its letter, not after z.
+    auto eclair = ZMKApp::appWithBundleIDNameIcon("com.e", "\xC3\x89" "clair", nullptr);
+    auto zoo = ZMKApp::appWithBundleIDNameIcon("com.z", "zoo", nullptr);
+    auto eddy = ZMKApp::appWithBundleIDNameIcon("com.d", "eddy", nullptr);
+    EXPECT_EQ(eclair->compare(*zoo), -1);
+    EXPECT_EQ(eddy->compare(*eclair), 1) << "\xC3\xA9" "c before ed";
 }
 
 TEST_F(DockPaneTest, CellAsksOnceByScaleAndStoresTheIconInBothLayers) {

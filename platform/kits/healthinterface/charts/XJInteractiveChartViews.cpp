@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/core/KQString.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 
 KQ_REGISTER_CLASS(XJCurrentTimeView)
@@ -93,7 +93,7 @@ void XJUIDateLabel::_updateText() {
         return;
     }
     const std::string text = XJFormattedStringForDate(*date_);
-    setText(useUppercase_ ? KQString::uppercase(text) : text);
+    setText(useUppercase_ ? KQLocalizedUppercaseString(text) : text);
 }
 
 std::shared_ptr<XJViewTableViewCell> XJViewTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
@@ -11,6 +12,7 @@
 #include "platform/kits/healthinterface/XJValueFormatting.h"
 #include "platform/kits/healthinterface/_XJLatestSummariesQuery.h"
 #include "platform/kits/healthinterface/_XJSummary.h"
+#include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -113,6 +115,25 @@ TEST_F(XJSummaryAndFormattersTest, DatesByTemplateFollowTheLocaleAndZone) {
     KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
     EXPECT_EQ(XJDateStringWithTemplate(start, "yMMMd"), "31. Dez. 2025");
     EXPECT_FALSE(XJFormattedStringForDate(start).empty());
+}
+
+TEST_F(XJSummaryAndFormattersTest, TheDateLabelWritesItsCapitalsInTheUsersLanguage) {
+    KQIntlTesting::setSystemTimeZoneName("America/New_York");
+    const KQDate start(kStartWallTime);  // 2025-12-31 19:00 in New York
+    const struct {
+        const char* locale;
+        const char* month;
+    } cases[] = {{"en_US", "DEC"}, {"fr_FR", "D\xC3\x89" "C."}, {"el_GR", "\xCE\x94\xCE\x95\xCE\x9A"}};  // ΔΕΚ
+    for (const auto& c : cases) {
+        KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
+        auto label = XJUIDateLabel::initWithFrame({});
+        label->setDate(start);
+        const std::string shown = label->text().value_or("");
+        EXPECT_NE(shown.find(c.month), std::string::npos) << c.locale << ": " << shown;
+        EXPECT_EQ(shown, KQLocalizedUppercaseString(XJFormattedStringForDate(start))) << c.locale;
+        label->setUseUppercase(false);
+        EXPECT_EQ(label->text(), XJFormattedStringForDate(start)) << c.locale;
+    }
 }
 
 TEST_F(XJSummaryAndFormattersTest, AnIntervalsTextEndsOnItsLastDayNotOnTheNextIntervalsFirst) {

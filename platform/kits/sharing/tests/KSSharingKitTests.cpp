@@ -154,6 +154,18 @@ TEST_F(SharingKitTest, SectionsCountPendingRequestsAndModesFollowWheelchairUse) 
     EXPECT_EQ(modes(), (std::vector<int64_t>{0, 1, 2, 5, 4}));
 }
 
+TEST_F(SharingKitTest, ByNameFriendsStandInTheOrderOfTheUsersLanguage) {
+    auto manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
+    KSTesting::SectionFixture day;
+    for (const char* name : {"Zo\xC3\xAB", "\xC3\x89mile", "anna", "Bo"}) day.rows.emplace_back(KSFriend::friendWithValues({.displayName = name}), nullptr);
+    KSTesting::setDaySections(*manager, {KSTesting::makeSection(day)});
+    const auto sections = manager->sectionsForDisplayContext(*KSFriendListDisplayContext::init());
+    ASSERT_EQ(sections.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& row : sections[0]->rows()) names.push_back(row->friendRecord()->displayName());
+    EXPECT_EQ(names, (std::vector<std::string>{"anna", "Bo", "\xC3\x89mile", "Zo\xC3\xAB"}));
+}
+
 TEST_F(SharingKitTest, ReachabilityUpdatesOnTheManagersQueueThenCompletesOnce) {
     auto manager = KSReachabilityManager::sharedInstanceForServiceIdentifier(kKSNimbrelServiceIdentifier);
     EXPECT_EQ(manager, KSReachabilityManager::sharedInstanceForServiceIdentifier(kKSNimbrelServiceIdentifier));

@@ -8,6 +8,7 @@
 
 #include "platform/core/KQException.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -142,6 +143,22 @@ TEST_F(PCContactStoreTest, RangesPageThroughThePreferredNameOrder) {
     }
     EXPECT_EQ(paged, (std::vector<std::string>{"2", "4", "5", "3", "1"}));
     EXPECT_TRUE(fetch(PCContactPredicate::predicateForContactsInRange(9, 2)).empty());
+}
+
+TEST_F(PCContactStoreTest, SortedContactsStandInTheOrderOfTheUsersLanguage) {
+    PCContactStoreTesting::seedContacts({person("1", "Ann", "Zimmer"), person("2", "Bo", "\xC3\x96zil"), person("3", "Cy", "\xC3\x81" "bel"),
+                                         person("4", "Di", "eddy"), person("5", "Ed", "Eddy")});
+    const struct {
+        const char* locale;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"en_US", {"3", "4", "5", "2", "1"}},  // Ábel with the a's, Özil with the o's; equal names by identifier
+        {"sv_SE", {"3", "4", "5", "1", "2"}},  // Ö is a letter of its own after Z
+    };
+    for (const auto& c : cases) {
+        KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
+        EXPECT_EQ(ids(fetch(std::nullopt, true, allKeys(), PCContactSortOrder::FamilyName)), c.ids) << c.locale;
+    }
 }
 
 TEST_F(PCContactStoreTest, ReadingAKeyThatWasNotFetchedRaises) {

@@ -74,6 +74,26 @@ TEST_F(XJProviderDirectoryTest, QueriesMatchEveryWordAndTheEmptyQueryNeedsAPosit
     EXPECT_EQ(hills->page->searchResults().at(0)->locality(), "Springfield");
 }
 
+TEST_F(XJProviderDirectoryTest, NamesMatchAndSortByTheRulesOfTheUsersLanguage) {
+    for (const char* title : {"Zoo Clinic", "\xC3\x89glise Clinic", "\xC3\x84rztehaus Clinic", "eddy clinic"})
+        D::seedProvider({D::provider(title, title)});
+    struct Case {
+        std::string query;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"clinic", {"\xC3\x84rztehaus Clinic", "eddy clinic", "\xC3\x89glise Clinic", "Zoo Clinic"}},  // Ä with the a's, É with the e's
+        {"\xC3\x89GLISE", {"\xC3\x89glise Clinic"}},                                                    // ÉGLISE finds Église
+        {"\xC3\xA4rztehaus", {"\xC3\x84rztehaus Clinic"}},
+    };
+    for (const auto& c : cases) {
+        auto answer = search(c.query, {}, {}, 0);
+        runUntilIdle();
+        ASSERT_TRUE(answer->page) << c.query;
+        EXPECT_EQ(titles(answer->page), c.titles) << c.query;
+    }
+}
+
 TEST_F(XJProviderDirectoryTest, PagesOfTheSetSizeCarryTheNextOffsetUntilTheLastGivesZero) {
     for (int i = 0; i < 23; ++i) D::seedProvider({D::provider("p" + std::to_string(i), "Clinic " + std::string(1, char('A' + i)))});
     std::vector<int64_t> nexts;
