@@ -198,10 +198,7 @@ void ZEBClearBuildWatchIsUpdatingFrom(const ZEBDeviceRef& device) {
 
 std::optional<UXRange> ZEBLastRangeOfStringIgnoringCase(const std::string& text, const std::string& needle) {
     if (needle.empty()) return std::nullopt;
-    const size_t at = KQString::lowercase(text).rfind(KQString::lowercase(needle));
-    if (at == std::string::npos) return std::nullopt;
-    const std::string_view view(text);
-    return UXRange{KQString::utf16Length(view.substr(0, at)), KQString::utf16Length(view.substr(at, needle.size()))};
+    return UXRangeOfUTF8Range(text, KQString::lowercase(text).rfind(KQString::lowercase(needle)), needle.size());
 }
 
 std::string ZEBURLStringWithLocaleQuery(const std::string& base) {

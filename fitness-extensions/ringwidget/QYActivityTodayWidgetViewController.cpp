@@ -260,11 +260,9 @@ UXAttributedStringRef QYActivityTodayWidgetViewController::valueLine(const std::
     whole.font = valueFont_;
     whole.foregroundColor = color;
     auto text = UXMutableAttributedString::initWithString(line, whole);
-    if (const size_t at = line.find(unit); !unit.empty() && at != std::string::npos) {
-        UXTextAttributes caps = whole;
-        caps.font = smallCapsValueFont_;
-        text->setAttributesRange(caps, {at, unit.size()});
-    }
+    UXTextAttributes caps = whole;
+    caps.font = smallCapsValueFont_;
+    text->setAttributesForString(caps, unit);
     return text;
 }
 
