@@ -1,8 +1,8 @@
 #pragma once
 
-// One step through UTF-8 text. Every reading of UTF-8 in the layer (lengths
-// in UTF-16 units, offsets, decoding for styled text and layout) steps with
-// this, so all of them agree on any text, well formed or not.
+// One step through UTF-8 text. Lengths in UTF-16 units, byte and unit
+// offsets, and the decoding styled text and text layout do all step with
+// this, so they agree on any text, well formed or not.
 
 #include <cstddef>
 #include <string_view>
