@@ -21,18 +21,6 @@ constexpr double kTopLine = 137.5;
 constexpr const char* kPhoneUpdateSettings = "settingshost:root=General&path=SOFTWARE_UPDATE_LINK";
 constexpr const char* kZeroWidthSpace = "\xE2\x80\x8B";
 
-// UTF-16 units of UTF-8 text (text ranges count them).
-size_t utf16Length(std::string_view text) {
-    size_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        units += bytes == 4 ? 2 : 1;
-        i += bytes;
-    }
-    return units;
-}
-
 double pixelRound(double value) {
     const double scale = UXScreen::mainScreen() ? UXScreen::mainScreen()->scale() : 2;
     return std::round(value * scale) / scale;
@@ -150,11 +138,11 @@ void ZEBSoftwareUpdateTableView::informUserOfCompanionUpdate() {
     UXTextAttributes whole = UXTextAttributes::withFont(UXFont::systemFontOfSize(kStatusFontSize));
     whole.foregroundColor = XKTTextColor();
     auto attributed = UXMutableAttributedString::initWithString(text, whole);
-    if (const size_t at = text.rfind(link); !link.empty() && at != std::string::npos) {
+    if (!link.empty()) {
         UXTextAttributes linked;
         linked.foregroundColor = UXColor::systemBlueColor();
         linked.link = std::string(kPhoneUpdateSettings);  // the text view acts only on runs with an address
-        attributed->addAttributesRange(linked, UXRange{utf16Length(std::string_view(text).substr(0, at)), utf16Length(link)});
+        attributed->addAttributesUTF8Range(linked, text.rfind(link), link.size());
     }
     updateCompanionTextView_->setAttributedText(attributed);
     addSubview(updateCompanionTextView_);

@@ -261,11 +261,9 @@ UXAttributedStringRef QYActivityTodayWidgetViewController::valueLine(const std::
     whole.font = valueFont_;
     whole.foregroundColor = color;
     auto text = UXMutableAttributedString::initWithString(line, whole);
-    if (const size_t at = line.find(unit); !unit.empty() && at != std::string::npos) {
-        UXTextAttributes caps = whole;
-        caps.font = smallCapsValueFont_;
-        text->setAttributesRange(caps, {KQString::utf16Length(std::string_view(line).substr(0, at)), KQString::utf16Length(unit)});
-    }
+    UXTextAttributes caps = whole;
+    caps.font = smallCapsValueFont_;
+    text->setAttributesForString(caps, unit);
     return text;
 }
 

@@ -198,10 +198,9 @@ UXAttributedStringRef QYAchievementsCollectionViewCell::stringForAchievementLocP
     white.foregroundColor = UXColor::whiteColor();
     auto text = UXMutableAttributedString::initWithString(title + description, white);
     if (!description.empty()) {
-        size_t descriptionLength = UXAttributedString::initWithString(description)->length();
         UXTextAttributes gray;
         gray.foregroundColor = QYAchievementsSystemTextGrayColor();
-        text->addAttributesRange(gray, {text->length() - descriptionLength, descriptionLength});
+        text->addAttributesUTF8Range(gray, title.size(), description.size());
     }
     return text->immutableCopy();
 }

@@ -7,6 +7,7 @@
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/shell/KQString+UnitFormatter.h"
 #include "fitness/shell/UXView+Rorovuz.h"
+#include "platform/core/KQString.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/ui/UXTextWrapping.h"
@@ -71,7 +72,7 @@ void QYFriendDetailGoalCell::setSubtitle(const std::string& text, size_t unitSta
 
 void QYFriendDetailGoalCell::setCurrentValue(double value) {
     const std::string text = KVUIFormattingManager::stringWithNumberDecimalPrecision(value, 1);
-    setSubtitle(text, qy::detail::utf16Length(text), false);
+    setSubtitle(text, KQString::utf16Length(text), false);
 }
 
 // The unit is styled by where it was put, never by searching for it: a unit
@@ -79,7 +80,7 @@ void QYFriendDetailGoalCell::setCurrentValue(double value) {
 void QYFriendDetailGoalCell::setCurrentValueUnitString(double value, const std::string& unit) {
     if (unit.empty()) return setCurrentValue(value);
     const std::string text = KVUIFormattingManager::stringWithNumberDecimalPrecision(value, 3) + " " + unit;
-    setSubtitle(text, qy::detail::utf16Length(text) - qy::detail::utf16Length(unit), false);
+    setSubtitle(text, KQString::utf16Length(text) - KQString::utf16Length(unit), false);
 }
 
 void QYFriendDetailGoalCell::setCurrentValueGoalValueUnitString(double current, double goal, const std::string& unit) {
@@ -87,9 +88,9 @@ void QYFriendDetailGoalCell::setCurrentValueGoalValueUnitString(double current, 
     const std::string text = UnitFormatter::goalProgressAttrStringWithCurrentValueGoalValueUnitString(current, goal, unit)->string();
     if (unit.empty()) {
         const std::string progress = text.substr(0, text.size() - (text.size() && text.back() == ' ' ? 1 : 0));
-        return setSubtitle(progress, qy::detail::utf16Length(progress), true);
+        return setSubtitle(progress, KQString::utf16Length(progress), true);
     }
-    setSubtitle(text, qy::detail::utf16Length(text) - qy::detail::utf16Length(unit), true);
+    setSubtitle(text, KQString::utf16Length(text) - KQString::utf16Length(unit), true);
 }
 
 double QYFriendDetailGoalCell::titleTextHeight(double width) const {

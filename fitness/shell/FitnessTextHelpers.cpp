@@ -21,12 +21,6 @@ double onePixel() {
     return scale > 0 ? 1 / scale : 1;
 }
 
-size_t utf16Length(const std::string& text) {
-    size_t units = 0;
-    for (char32_t c : kq::detail::decodeUTF8(text)) units += kq::detail::utf16Units(c);
-    return units;
-}
-
 std::string localizedAppString(const std::string& key) {
     auto bundle = KQBundle::mainBundle();
     return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : key;

@@ -19,7 +19,6 @@ struct CodePoint {
 };
 
 std::vector<CodePoint> codePoints(const std::string& text);
-size_t utf16Length(const std::string& text);
 bool isLineTerminator(char32_t c);
 bool isWhiteSpaceOrLineEnd(char32_t c);
 // Control and format characters.

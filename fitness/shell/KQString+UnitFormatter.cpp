@@ -17,8 +17,7 @@ UXAttributedStringRef attrStringWithValue(const std::string& value) {
 UXAttributedStringRef attrStringWithValueUnit(const std::string& value, const std::string& unit) {
     auto text = UXMutableAttributedString::initWithString(KQFormat("%s %s", value.c_str(), unit.c_str()),
                                                           UXTextAttributes::withFont(UXFont::systemFontOfSize(22)));
-    size_t valueLength = utf16Length(value);
-    text->addAttributesRange(UXTextAttributes::withFont(UXFont::systemFontOfSize(18)), {valueLength + 1, utf16Length(unit)});
+    text->addAttributesUTF8Range(UXTextAttributes::withFont(UXFont::systemFontOfSize(18)), value.size() + 1, unit.size());
     return text->immutableCopy();
 }
 
@@ -39,9 +38,8 @@ UXAttributedStringRef timeIntervalHourMinuteFormatter(double minutes) {
     auto text = UXMutableAttributedString::initWithString(h + " " + hr + " " + m + " " + min,
                                                           UXTextAttributes::withFont(UXFont::systemFontOfSize(22)));
     auto small = UXTextAttributes::withFont(UXFont::systemFontOfSize(18));
-    size_t hl = utf16Length(h), hrl = utf16Length(hr), ml = utf16Length(m);
-    text->addAttributesRange(small, {hl + 1, hrl});
-    text->addAttributesRange(small, {hl + 1 + hrl + 1 + ml + 1, utf16Length(min)});
+    text->addAttributesUTF8Range(small, h.size() + 1, hr.size());
+    text->addAttributesUTF8Range(small, h.size() + 1 + hr.size() + 1 + m.size() + 1, min.size());
     return text->immutableCopy();
 }
 

@@ -65,22 +65,13 @@ UXTextAttributes attributes(UXFontRef font, UXColorRef color = nullptr) {
     return out;
 }
 
-// The range of the first occurrence of `part` in `text`, in UTF-16 units.
-std::optional<UXRange> firstOccurrence(const std::string& text, const std::string& part) {
-    if (part.empty()) return std::nullopt;
-    auto at = text.find(part);
-    if (at == std::string::npos) return std::nullopt;
-    return UXRange{qy::detail::utf16Length(text.substr(0, at)), qy::detail::utf16Length(part)};
-}
-
 // Value and unit joined by the context's unit format; the unit's first
 // occurrence in the unit font.
 UXAttributedStringRef valueAndUnit(const Context& context, const std::string& value, const std::string& unit,
                                    const UXColorRef& color, UXFontRef unitFont = nullptr) {
     std::string whole = KQFormat(context->unitFormatString(), value, unit);
     auto text = UXMutableAttributedString::initWithString(whole, attributes(context->valueFont(), color));
-    if (auto range = firstOccurrence(whole, unit))
-        text->addAttributesRange(UXTextAttributes::withFont(unitFont ? unitFont : context->goalDescriptionFont()), *range);
+    text->addAttributesForString(UXTextAttributes::withFont(unitFont ? unitFont : context->goalDescriptionFont()), unit);
     return text->immutableCopy();
 }
 
@@ -345,7 +336,7 @@ UXAttributedStringRef QYWorkoutFormattingManager::formattedPaceOrSpeedForWorkout
     }
     auto text = valueAndUnit(context, pace, unit, KVUIMetricColors::paceColors()->nonGradientTextColor(), unitFont);
     if (!UXIsRightToLeft()) return text;
-    auto range = firstOccurrence(text->string(), pace);
+    auto range = text->rangeOfString(pace);
     if (!range) return text;
     auto mutableText = UXMutableAttributedString::initWithString(text->string());
     for (const auto& run : text->runs()) mutableText->setAttributesRange(run.attributes, run.range);
@@ -368,7 +359,7 @@ bool supportsMetric(const XJWorkout& workout, uint64_t metric) {
 UXAttributedStringRef goalSentence(const std::string& sentence, const std::string& value, const UXFontRef& font,
                                    const UXFontRef& valueFont, const UXColorRef& color) {
     auto text = UXMutableAttributedString::initWithString(sentence, attributes(font, color));
-    if (auto range = firstOccurrence(sentence, value)) text->addAttributesRange(UXTextAttributes::withFont(valueFont), *range);
+    text->addAttributesForString(UXTextAttributes::withFont(valueFont), value);
     return text->immutableCopy();
 }
 
@@ -434,10 +425,10 @@ UXAttributedStringRef QYWorkoutFormattingManager::_formattedDescriptionForListVi
     auto goal = formattedGoalForWorkoutContext(workout, QYWorkoutListDisplayContext);
     auto text = UXMutableAttributedString::initWithString(date + type + goal->string(),
                                                           attributes(UXFont::systemFontOfSize(context->dateFont()->pointSize()), white));
-    size_t dateLength = qy::detail::utf16Length(date), typeLength = qy::detail::utf16Length(type);
-    text->setAttributesRange(attributes(context->dateFont(), white), {dateLength, typeLength});
+    text->setAttributesUTF8Range(attributes(context->dateFont(), white), date.size(), type.size());
+    const size_t goalStart = KQString::utf16Length(date + type);
     for (const auto& run : goal->runs())
-        text->setAttributesRange(run.attributes, {dateLength + typeLength + run.range.location, run.range.length});
+        text->setAttributesRange(run.attributes, {goalStart + run.range.location, run.range.length});
     return text->immutableCopy();
 }
 

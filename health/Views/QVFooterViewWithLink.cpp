@@ -27,12 +27,10 @@ void QVFooterViewWithLink::_setUpFooterTextViewWithBodyTextLinkTextLink(const st
     UXTextAttributes body = UXTextAttributes::withFont(footnote);
     body.foregroundColor = UXColor::colorWithWhiteAlpha(0.5, 1);
     auto text = UXMutableAttributedString::initWithString(bodyText + " " + linkText, body);
-    // Ranges count UTF-16 units: the link starts after the body and its space.
-    const size_t linkStart = UXAttributedString::initWithString(bodyText)->length() + 1;
     UXTextAttributes linkAttributes = UXTextAttributes::withFont(footnote);
     linkAttributes.foregroundColor = XJHealthKeyColor();
     linkAttributes.link = link.absoluteString();
-    text->addAttributesRange(linkAttributes, {linkStart, text->length() - linkStart});
+    text->addAttributesUTF8Range(linkAttributes, bodyText.size() + 1, linkText.size());
 
     auto view = UXTextView::initWithFrame({});
     view->setTranslatesAutoresizingMaskIntoConstraints(false);

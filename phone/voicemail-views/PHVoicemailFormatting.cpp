@@ -6,6 +6,7 @@
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXLayoutDirection.h"
 
@@ -164,7 +165,7 @@ std::shared_ptr<UXMutableAttributedString> PHVoicemailFormatTranscript(const VMT
         if (blanked || !previousUncertain) {
             std::string replacement = blanked ? blankedWord(character, count) : word;
             text->replaceCharactersInRangeWithString({at, count}, replacement);
-            size_t replaced = UXAttributedString::initWithString(replacement)->length();
+            size_t replaced = KQString::utf16Length(replacement);
             text->addAttributesRange(uncertainColour, {at, replaced});
             shift += static_cast<int64_t>(count) - static_cast<int64_t>(replaced);
             previousUncertain = true;

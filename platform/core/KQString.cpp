@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/KQUTF8.h"
+
 namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -22,11 +24,9 @@ bool readSign(std::string_view s, size_t& i) {
 size_t KQString::utf16Length(std::string_view s) {
     size_t units = 0;
     for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (i + len > s.size()) len = 1;  // truncated sequence counts per byte
-        units += len == 4 ? 2 : 1;
-        i += len;
+        const KQUTF8Character c = KQUTF8CharacterAt(s, i);
+        units += c.value >= 0x10000 ? 2 : 1;
+        i += c.bytes;
     }
     return units;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
+#include "platform/core/KQUTF8.h"
 
 namespace {
 
@@ -32,7 +34,64 @@ bool fontsEqual(const UXFontRef& a, const UXFontRef& b)
     return a->isEqual(*b);
 }
 
+// Steps through `text` a character at a time, keeping the byte and the unit
+// offset of the character it stands on. An advance answers whether it stopped
+// exactly at the offset asked for: not inside a character, not short of it at the end.
+struct UTF8Walk {
+    std::string_view text;
+    size_t byte = 0, unit = 0;
+    bool advanceToByte(size_t toByte)
+    {
+        while (byte < toByte && byte < text.size()) step();
+        return byte == toByte;
+    }
+    bool advanceToUnit(size_t toUnit)
+    {
+        while (unit < toUnit && byte < text.size()) step();
+        return unit == toUnit;
+    }
+    void step()
+    {
+        const KQUTF8Character c = KQUTF8CharacterAt(text, byte);
+        byte += c.bytes;
+        unit += kq::detail::utf16Units(c.value);
+    }
+};
+
 }  // namespace
+
+std::optional<size_t> UXUTF16OffsetOfUTF8Offset(std::string_view text, size_t byteOffset)
+{
+    UTF8Walk walk{text};
+    if (!walk.advanceToByte(byteOffset)) return std::nullopt;
+    return walk.unit;
+}
+
+std::optional<size_t> UXUTF8OffsetOfUTF16Offset(std::string_view text, size_t unitOffset)
+{
+    UTF8Walk walk{text};
+    if (!walk.advanceToUnit(unitOffset)) return std::nullopt;
+    return walk.byte;
+}
+
+std::optional<UXRange> UXRangeOfUTF8Range(std::string_view text, size_t byteOffset, size_t byteLength)
+{
+    if (byteOffset > text.size() || byteLength > text.size() - byteOffset) return std::nullopt;
+    UTF8Walk walk{text};
+    if (!walk.advanceToByte(byteOffset)) return std::nullopt;
+    const size_t location = walk.unit;
+    if (!walk.advanceToByte(byteOffset + byteLength)) return std::nullopt;
+    return UXRange{location, walk.unit - location};
+}
+
+std::optional<UXRange> UXRangeOfString(std::string_view text, std::string_view needle)
+{
+    if (needle.empty()) return std::nullopt;
+    // A match of a needle that is not well formed can end inside a character: the next one is tried.
+    for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
+        if (auto range = UXRangeOfUTF8Range(text, at, needle.size())) return range;
+    return std::nullopt;
+}
 
 bool UXTextAttributes::operator==(const UXTextAttributes& other) const
 {
@@ -130,18 +189,7 @@ bool UXAttributedString::isCharacterBoundary(size_t unit) const
 
 std::optional<UXRange> UXAttributedString::rangeOfString(const std::string& needle) const
 {
-    auto wanted = kq::detail::decodeUTF8(needle);
-    if (wanted.empty() || wanted.size() > characters_.size()) return std::nullopt;
-    size_t unit = 0;
-    for (size_t i = 0; i + wanted.size() <= characters_.size(); ++i) {
-        if (std::equal(wanted.begin(), wanted.end(), characters_.begin() + static_cast<std::ptrdiff_t>(i))) {
-            size_t length = 0;
-            for (char32_t c : wanted) length += kq::detail::utf16Units(c);
-            return UXRange{unit, length};
-        }
-        unit += kq::detail::utf16Units(characters_[i]);
-    }
-    return std::nullopt;
+    return UXRangeOfString(text_, needle);
 }
 
 GRSize UXAttributedString::size() const
@@ -213,8 +261,41 @@ void UXMutableAttributedString::addAttributesRange(const UXTextAttributes& attri
         if (attributes.paragraphStyle) merged.paragraphStyle = attributes.paragraphStyle;
         if (attributes.link) merged.link = attributes.link;
         if (!attributes.writingDirection.empty()) merged.writingDirection = attributes.writingDirection;
+        if (attributes.attachmentImage) merged.attachmentImage = attributes.attachmentImage;
+        if (attributes.attachmentBounds) merged.attachmentBounds = attributes.attachmentBounds;
+        if (attributes.kern) merged.kern = attributes.kern;
         attributeOfUnit_[i] = internAttributes(merged);
     }
+}
+
+bool UXMutableAttributedString::setAttributesForString(const UXTextAttributes& attributes, const std::string& needle)
+{
+    auto range = rangeOfString(needle);
+    if (range) setAttributesRange(attributes, *range);
+    return range.has_value();
+}
+
+bool UXMutableAttributedString::addAttributesForString(const UXTextAttributes& attributes, const std::string& needle)
+{
+    auto range = rangeOfString(needle);
+    if (range) addAttributesRange(attributes, *range);
+    return range.has_value();
+}
+
+bool UXMutableAttributedString::setAttributesUTF8Range(const UXTextAttributes& attributes, size_t byteOffset,
+                                                       size_t byteLength)
+{
+    auto range = UXRangeOfUTF8Range(text_, byteOffset, byteLength);
+    if (range) setAttributesRange(attributes, *range);
+    return range.has_value();
+}
+
+bool UXMutableAttributedString::addAttributesUTF8Range(const UXTextAttributes& attributes, size_t byteOffset,
+                                                       size_t byteLength)
+{
+    auto range = UXRangeOfUTF8Range(text_, byteOffset, byteLength);
+    if (range) addAttributesRange(attributes, *range);
+    return range.has_value();
 }
 
 void UXMutableAttributedString::splice(UXRange range, const std::vector<char32_t>& characters,

@@ -1,12 +1,15 @@
 #pragma once
 
 // Styled text. Ranges count UTF-16 code units, as the system's ranges do;
-// the text itself is kept as UTF-8.
+// the text itself is kept as UTF-8. A std::string counts bytes (size, find,
+// substr), so a range is never built from those by hand: the operations below
+// take what the caller holds (a substring, a byte offset) and convert.
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/KQObject.h"
@@ -20,6 +23,18 @@ struct UXRange {
     size_t end() const { return location + length; }
     friend bool operator==(const UXRange&, const UXRange&) = default;
 };
+
+// Between UTF-8 byte offsets and UTF-16 unit offsets of one text. Each
+// answers none for an offset inside a character or past the end, so a find
+// that failed (npos) is refused as it stands. The length of a text in units
+// is KQString::utf16Length.
+std::optional<size_t> UXUTF16OffsetOfUTF8Offset(std::string_view text, size_t byteOffset);
+std::optional<size_t> UXUTF8OffsetOfUTF16Offset(std::string_view text, size_t unitOffset);
+// The units of `byteLength` bytes from `byteOffset`; none when either end
+// falls inside a character or beyond the text.
+std::optional<UXRange> UXRangeOfUTF8Range(std::string_view text, size_t byteOffset, size_t byteLength);
+// The first occurrence of `needle` (non-empty) in `text`, in units.
+std::optional<UXRange> UXRangeOfString(std::string_view text, std::string_view needle);
 
 enum class UXTextAlignment : int { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
 
@@ -133,6 +148,15 @@ public:
     void setAttributesRange(const UXTextAttributes& attributes, UXRange range);
     // Sets the attributes present in `attributes` over the range, keeping the others.
     void addAttributesRange(const UXTextAttributes& attributes, UXRange range);
+    // The same over the first occurrence of `needle`; false, and nothing
+    // styled, when it is empty or absent.
+    bool setAttributesForString(const UXTextAttributes& attributes, const std::string& needle);
+    bool addAttributesForString(const UXTextAttributes& attributes, const std::string& needle);
+    // The same over `byteLength` bytes from `byteOffset` of string(), as
+    // size, find and substr count; false, and nothing styled, when the range
+    // cuts a character or ends beyond the text.
+    bool setAttributesUTF8Range(const UXTextAttributes& attributes, size_t byteOffset, size_t byteLength);
+    bool addAttributesUTF8Range(const UXTextAttributes& attributes, size_t byteOffset, size_t byteLength);
 
     // Edits over UTF-16 ranges. A range that ends beyond the text or cuts a
     // character in two is a programming error. Inserted plain text takes the

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
+#include "platform/core/KQUTF8.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFontFace.h"
 
@@ -12,24 +13,10 @@ namespace kq::detail {
 std::vector<char32_t> decodeUTF8(std::string_view s)
 {
     std::vector<char32_t> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        auto byte = static_cast<unsigned char>(s[i]);
-        size_t extra = byte < 0x80 ? 0 : (byte >> 5) == 0x6 ? 1 : (byte >> 4) == 0xE ? 2 : (byte >> 3) == 0x1E ? 3 : 4;
-        bool ok = extra < 4 && i + extra < s.size();
-        char32_t c = extra == 0 ? byte : static_cast<char32_t>(byte & (0x3F >> extra));
-        for (size_t k = 1; ok && k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (next & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += extra + 1;
+    for (size_t i = 0; i < s.size();) {
+        const KQUTF8Character c = KQUTF8CharacterAt(s, i);
+        out.push_back(c.value);
+        i += c.bytes;
     }
     return out;
 }

@@ -260,15 +260,9 @@ void UXLabel::drawTextInRect(GRRect rect)
     }
     const size_t from = lines.back().range.location;
     // Where the last line's paragraph ends, and whether anything but breaks and spaces follows.
-    size_t to = length, unit = 0;
-    bool more = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(s[i]);
-        if ((byte & 0xC0) == 0x80) continue;
-        if (unit >= from && to == length && s[i] == '\n') to = unit;
-        else if (to != length && s[i] != '\n' && s[i] != ' ') more = true;
-        unit += byte >= 0xF0 ? 2 : 1;
-    }
+    const size_t breakAt = s.find('\n', UXUTF8OffsetOfUTF16Offset(s, from).value_or(s.size()));
+    const size_t to = breakAt == std::string::npos ? length : UXUTF16OffsetOfUTF8Offset(s, breakAt).value_or(length);
+    const bool more = breakAt != std::string::npos && s.find_first_not_of("\n ", breakAt) != std::string::npos;
     append({from, to - from});
     const bool truncates = lineBreakMode_ == UXLineBreakMode::ByTruncatingTail || lineBreakMode_ == UXLineBreakMode::ByTruncatingMiddle ||
                            lineBreakMode_ == UXLineBreakMode::ByTruncatingHead;

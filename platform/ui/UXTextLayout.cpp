@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQString.h"
+#include "platform/core/KQUTF8.h"
 
 KQ_REGISTER_CLASS(UXTextContainer)
 KQ_REGISTER_CLASS(UXTextStorage)
@@ -20,14 +21,10 @@ std::vector<Character> characters(const std::string& text) {
     std::vector<Character> out;
     size_t utf16 = 0;
     for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const size_t take = std::min(bytes, text.size() - i);
-        const auto decoded = kq::detail::decodeUTF8(std::string_view(text).substr(i, take));
-        const char32_t code = decoded.empty() ? U'\uFFFD' : decoded.front();
-        out.push_back({code, i, utf16});
-        utf16 += kq::detail::utf16Units(code);
-        i += take;
+        const KQUTF8Character c = KQUTF8CharacterAt(text, i);
+        out.push_back({c.value, i, utf16});
+        utf16 += kq::detail::utf16Units(c.value);
+        i += c.bytes;
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/core/KQString.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXTextLayout.h"
 
@@ -334,7 +335,7 @@ UXAttributedStringRef UXWebView::styledText()
     size_t start = 0, unit = 0;
     for (size_t paragraph = 0; paragraph < lineHeadings_.size() && start <= text_.size(); ++paragraph) {
         const size_t end = std::min(text_.find('\n', start), text_.size());
-        const size_t units = UXMutableAttributedString::initWithString(text_.substr(start, end - start))->length();
+        const size_t units = KQString::utf16Length(std::string_view(text_).substr(start, end - start));
         if (lineHeadings_[paragraph]) {
             UXTextAttributes heading = attributes;
             heading.font = headingFont(lineHeadings_[paragraph]);

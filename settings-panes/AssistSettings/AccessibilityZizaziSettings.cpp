@@ -19,6 +19,7 @@
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -73,7 +74,7 @@ std::optional<std::pair<std::string, std::string>> AELinkFooterFromText(const st
     for (const char* marker : {"<A>", "</A>"})
         for (size_t at; (at = title.find(marker)) != std::string::npos;) title.erase(at, std::string(marker).size());
     // A marker without its end links nothing rather than a range past the text.
-    size_t location = KQString::utf16Length(text.substr(0, open));
+    size_t location = UXUTF16OffsetOfUTF8Offset(text, open).value_or(0);
     size_t length = close == std::string::npos ? 0 : KQString::utf16Length(text.substr(open + 3, close - open - 3));
     return std::pair{title, KQFormat("{%lu, %lu}", uint64_t(location), uint64_t(length))};
 }

@@ -15,6 +15,7 @@
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHeartSettings.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXScreen.h"
@@ -298,12 +299,10 @@ void ZOLTCardioraSettingsController::_updateHeaderFooter(const XTSpecifierRef& h
     header->setPropertyForKey(KQValue("XTFooterHyperlinkView"), XTFooterCellClassGroupKey);
     header->setPropertyForKey(KQValue(footer), XTFooterHyperlinkViewTitleKey);
     std::string link = text("FEATURES_DISABLED_IN_PRIVACY_LINK", ZOLTCardioraShellvaneTable);
-    auto at = link.empty() ? std::string::npos : footer.find(link);
     // Ranges count UTF-16 units, as the footer view reads them.
-    std::string range = at == std::string::npos
-                            ? std::string("{0, 0}")
-                            : KQFormat("{%lu, %lu}", uint64_t(KQString::utf16Length(footer.substr(0, at))),
-                                       uint64_t(KQString::utf16Length(link)));
+    const auto linked = UXRangeOfString(footer, link);
+    std::string range = !linked ? std::string("{0, 0}")
+                                : KQFormat("{%lu, %lu}", uint64_t(linked->location), uint64_t(linked->length));
     header->setPropertyForKey(KQValue(range), XTFooterHyperlinkViewLinkRangeKey);
     header->setPropertyForKey(KQValue(XTWeakReference::make(shared_from_this())),
                               XTFooterHyperlinkViewTargetKey);

@@ -12,6 +12,7 @@
 #include "platform/kits/tones/KQToneManagers.h"
 #include "platform/settingskit/XTOcutelSettingsDetail.h"
 #include "platform/kits/watchphone/QOFSharedUtilities.h"
+#include "platform/ui/UXAttributedString.h"
 
 KQ_REGISTER_CLASS(QOFBSSettingsAppController)
 #define QOF_GETTER(selector, member)                                                                       \
@@ -148,14 +149,10 @@ void QOFBSSettingsAppController::_updateWiFiCallingFooterAccountsSupportedWifiSt
         action = "openOcutelSettings";
     }
     std::string title = KQFormat(format, link);
-    auto at = title.rfind(link);
     group->setPropertyForKey(title, XTFooterHyperlinkViewTitleKey);
-    if (at != std::string::npos && !link.empty()) {
-        size_t location = KQString::utf16Length(std::string_view(title).substr(0, at));
-        group->setPropertyForKey(KQFormat("{%lu, %lu}", static_cast<uint64_t>(location),
-                                          static_cast<uint64_t>(KQString::utf16Length(link))),
+    if (const auto range = link.empty() ? std::nullopt : UXRangeOfUTF8Range(title, title.rfind(link), link.size()))
+        group->setPropertyForKey(KQFormat("{%lu, %lu}", static_cast<uint64_t>(range->location), static_cast<uint64_t>(range->length)),
                                  XTFooterHyperlinkViewLinkRangeKey);
-    }
     group->setPropertyForKey(action, XTFooterHyperlinkViewActionKey);
     group->setPropertyForKey(KQValue(XTWeakReference::make(shared_from_this())), XTFooterHyperlinkViewTargetKey);
 }

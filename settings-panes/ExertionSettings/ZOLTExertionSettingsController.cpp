@@ -11,6 +11,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXNavigationController.h"
 #include "settings-panes/ExertionSettings/ZOLTExertionChoosers.h"
 #include "settings-panes/ExertionSettings/ZOLTExertionShared.h"
@@ -121,9 +122,8 @@ void ZOLTExertionSettingsController::_addAboutTextToSpecifier(const XTSpecifierR
     if (!group) return;
     std::string link = ZOLTLocalized("ABOUT_QUARNET");
     std::string full = ZOLTLocalized("NFC_ENABLED_FOOTER") + " " + link;
-    size_t at = full.find(link);
-    std::string range = '{' + std::to_string(KQString::utf16Length(std::string_view(full).substr(0, at))) + ", " +
-                        std::to_string(KQString::utf16Length(link)) + "}";
+    const UXRange linked = UXRangeOfString(full, link).value_or(UXRange{});
+    std::string range = '{' + std::to_string(linked.location) + ", " + std::to_string(linked.length) + "}";
     group->setPropertyForKey("XTFooterHyperlinkView", XTFooterCellClassGroupKey);
     group->setPropertyForKey(full, XTFooterHyperlinkViewTitleKey);
     group->setPropertyForKey(range, XTFooterHyperlinkViewLinkRangeKey);

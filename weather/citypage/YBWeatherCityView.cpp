@@ -71,12 +71,7 @@ UXAttributedStringRef YBWeatherCityView::_formattedPercentStringFont(const std::
 {
     auto styled = UXMutableAttributedString::initWithString(text, UXTextAttributes::withFont(font));
     // The per-cent sign the percent style writes; only it takes small capitals.
-    const std::string symbol = "%";
-    if (size_t at = text.find(symbol); at != std::string::npos) {
-        size_t location = 0;
-        for (char32_t c : kq::detail::decodeUTF8(text.substr(0, at))) location += kq::detail::utf16Units(c);
-        styled->setAttributesRange(UXTextAttributes::withFont(withFeature(font, kSmallCapitals)), {location, 1});
-    }
+    styled->setAttributesForString(UXTextAttributes::withFont(withFeature(font, kSmallCapitals)), "%");
     return styled->immutableCopy();
 }
 

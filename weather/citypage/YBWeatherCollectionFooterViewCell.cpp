@@ -19,13 +19,6 @@ KQ_REGISTER_CLASS(YBWeatherCollectionFooterViewCell)
 
 namespace {
 
-size_t utf16Length(const std::string& text)
-{
-    size_t units = 0;
-    for (char32_t c : kq::detail::decodeUTF8(text)) units += kq::detail::utf16Units(c);
-    return units;
-}
-
 GRRect integral(GRRect r)
 {
     const double x = std::floor(r.minX()), y = std::floor(r.minY());
@@ -69,12 +62,9 @@ void YBUnitSelectionControl::updateUnitLabelText()
     auto text = UXMutableAttributedString::initWithString(full, attributes);
     const std::string* current = selectedState_ == 1 ? &celsius : selectedState_ == 0 ? &fahrenheit : nullptr;
     if (current) {
-        const size_t at = full.find(*current);
-        if (at != std::string::npos) {
-            UXTextAttributes white;
-            white.foregroundColor = UXColor::whiteColor();
-            text->addAttributesRange(white, {utf16Length(full.substr(0, at)), utf16Length(*current)});
-        }
+        UXTextAttributes white;
+        white.foregroundColor = UXColor::whiteColor();
+        text->addAttributesForString(white, *current);
     }
     unitLabel_->setAttributedText(text->immutableCopy());
 }

@@ -22,6 +22,7 @@
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/telephony/QTRemoteBundleInfo.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXHelpViewController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTextInputTraits.h"
@@ -148,12 +149,10 @@ std::vector<XTSpecifierRef> ZEBAboutDataSource::loadSpecifiers() {
         const std::string address = ZEBLegalWebAddress();
         const std::string footer = KQFormat(text("LEGAL_FOOTER"), address);
         auto& group = rows[size_t(i)];
-        const size_t at = footer.find(address);
         group->setPropertyForKey(std::string("XTFooterHyperlinkView"), XTFooterCellClassGroupKey);
         group->setPropertyForKey(footer, XTFooterHyperlinkViewTitleKey);
-        if (at != std::string::npos)
-            group->setPropertyForKey(KQFormat("{%@, %@}", std::to_string(KQString::utf16Length(footer.substr(0, at))),
-                                              std::to_string(KQString::utf16Length(address))),
+        if (const auto range = UXRangeOfString(footer, address))
+            group->setPropertyForKey(KQFormat("{%@, %@}", std::to_string(range->location), std::to_string(range->length)),
                                      XTFooterHyperlinkViewLinkRangeKey);
         group->setPropertyForKey(KQValue(XTWeakReference::make(self)), XTFooterHyperlinkViewTargetKey);
         group->setPropertyForKey(std::string("tappedOrvaneLegalLink"), XTFooterHyperlinkViewActionKey);

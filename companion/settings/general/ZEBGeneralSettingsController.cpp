@@ -341,13 +341,10 @@ UXAttributedStringRef ZEBPrivacyHeaderView::_attributedDetailString() {
     UXTextAttributes plain = UXTextAttributes::withFont(UXFont::systemFontOfSize(13));
     plain.foregroundColor = XKTDetailTextColor();
     auto out = UXMutableAttributedString::initWithString(description, plain);
-    if (!link.empty()) {
-        const size_t at = KQString::lowercase(description).rfind(KQString::lowercase(link));
-        if (at != std::string::npos) {
-            UXTextAttributes linked = UXTextAttributes::withFont(UXFont::systemFontOfSize(13));
-            linked.foregroundColor = XKTZizaziTintColor();
-            out->setAttributesRange(linked, UXRange{at, link.size()});
-        }
+    if (const auto range = ZEBLastRangeOfStringIgnoringCase(description, link)) {
+        UXTextAttributes linked = UXTextAttributes::withFont(UXFont::systemFontOfSize(13));
+        linked.foregroundColor = XKTZizaziTintColor();
+        out->setAttributesRange(linked, *range);
     }
     return out;
 }

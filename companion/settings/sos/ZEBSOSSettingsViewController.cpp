@@ -12,6 +12,7 @@
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(ZEBSOSSettingsViewController)
@@ -156,9 +157,9 @@ void ZEBSOSSettingsViewController::appendTessanSpecifierToSpecifiers(std::vector
 }
 
 KQRange ZEBSOSSettingsViewController::rangeOfReplacementStringInFormatString(const std::string& replacement, const std::string& format) {
-    const size_t at = format.find("%@");
-    if (at == std::string::npos) return {};
-    return {KQString::utf16Length(format.substr(0, at)), KQString::utf16Length(replacement)};
+    const auto location = UXUTF16OffsetOfUTF8Offset(format, format.find("%@"));
+    if (!location) return {};
+    return {*location, KQString::utf16Length(replacement)};
 }
 
 void ZEBSOSSettingsViewController::addFooterFormatFooterLinkToSpecifierWithAction(const std::string& format, const std::string& link,

@@ -3,6 +3,8 @@
 #include "companion/settings/general/ZEBGeneralSettingsController.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "platform/device/KQDeviceManagement.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/device/KQSensitiveURLOpener.h"
 #include "platform/diagnostics/KQDiagnosticReports.h"
 #include "platform/kits/appconduit/KQAppConduit.h"
@@ -135,6 +137,37 @@ TEST_F(ZEBGeneralSettingsTests, TheAutoInstallSwitchWaitsForTheKitAndWritesThrou
     EXPECT_FALSE(connection->alwaysInstallForDevice(watch));
     EXPECT_EQ(posted, 1);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// Translations put the link anywhere in the header, in any script: the run
+// tinted is the link's last occurrence, case aside, and nothing else.
+TEST_F(ZEBGeneralSettingsTests, ThePrivacyHeaderLinksTheLastOccurrenceInAnyScript) {
+    struct Case {
+        std::string description, link, linked, after;
+    };
+    const Case cases[] = {
+        {"Les r\u00E9glages de confidentialit\u00E9 s'appliquent \u00E0 la montre. Modifiez-les dans R\u00E9glages de confidentialit\u00E9.",
+         "r\u00E9glages de confidentialit\u00E9", "R\u00E9glages de confidentialit\u00E9", "."},
+        {"\u624B\u8868\u4F7F\u7528\u624B\u673A\u7684\u9690\u79C1\u8BBE\u7F6E\u3002\u8BF7\u5728\u9690\u79C1\u8BBE\u7F6E\u4E2D\u66F4\u6539\u3002",
+         "\u9690\u79C1\u8BBE\u7F6E", "\u9690\u79C1\u8BBE\u7F6E", "\u4E2D\u66F4\u6539\u3002"},
+        {"\U0001F512 Privacy applies to the watch. Change it in \U0001F512 Privacy now.", "\U0001F512 privacy",
+         "\U0001F512 Privacy", " now."},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string app = root() + "/Header" + std::to_string(i) + ".app";
+        ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(app + "/en.lang", true, {}));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.Zizazi"}}), app + "/Bundle.plist"));
+        ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"SHARED_SETTINGS_DESCRIPTION", cases[i].description},
+                                                        {"PRIVACY_SETTINGS", cases[i].link}}),
+                                   app + "/en.lang/Privacy.strings"));
+        KQBundle::setMainBundle(KQBundle::bundleWithPath(app));
+        auto text = ZEBPrivacyHeaderView::initWithFrame({})->_attributedDetailString();
+        const auto runs = text->runs();
+        ASSERT_EQ(runs.size(), 3u) << cases[i].description;
+        EXPECT_TRUE(runs[1].attributes.foregroundColor->isEqual(*XKTZizaziTintColor()));
+        EXPECT_EQ(text->substringWithRange(runs[1].range), cases[i].linked);
+        EXPECT_EQ(text->substringWithRange(runs[2].range), cases[i].after);
+    }
 }
 
 TEST_F(ZEBGeneralSettingsTests, PrivacyHeaderFootersLinkAndLayout) {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "fitness-extensions/ringwidget/QYActivityTodayWidgetViewController.h"
+#include "fitness/tests/FitnessTestBundle.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/fs/KQBundle.h"
@@ -254,6 +255,37 @@ TEST_F(TodayWidgetTest, TheStandTitleTakesTheWheelchairSuffixAndATextSizeChangeR
     for (const auto& c : after) EXPECT_TRUE(c->isActive());
     // Constraints between labels are replaced too, not stacked.
     EXPECT_EQ(widget->exerciseValueLabel()->constraints().size(), heldByLabel);
+}
+
+// Units as translations give them: accents, CJK, a combining mark, a two-unit
+// emoji. Only the unit takes small capitals, however its bytes count.
+TEST_F(TodayWidgetTest, TranslatedUnitsTakeSmallCapitalsOverExactlyTheirOwnCharacters) {
+    struct Case {
+        std::string exercise, stand;
+    };
+    const Case cases[] = {
+        {"\u043C\u0438\u043D", "\u0447"},
+        {"\u5206\u949F", "\u5C0F\u65F6"},
+        {"mi\u0301n", "\U0001F600"},
+    };
+    saveToday(150, 22, 7);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(installFitnessTestBundle(root() + "/" + std::to_string(i),
+                                             {{"Localizable", {{"ACTIVITY_SUMMARY_VALUE_FORMAT_%@_%@_%@", "%@/%@ %@"},
+                                                               {"ACTIVITY_SUMMARY_EXERCISE_UNIT", cases[i].exercise},
+                                                               {"ACTIVITY_SUMMARY_STAND_UNIT", cases[i].stand}}}}));
+        update();
+        for (const auto& label : {widget->exerciseValueLabel(), widget->standValueLabel()}) {
+            auto line = label->attributedText();
+            ASSERT_TRUE(line);
+            const std::string& shown = line->string();
+            const auto runs = line->runs();
+            ASSERT_EQ(runs.size(), 2u) << shown;
+            EXPECT_EQ(line->substringWithRange(runs[1].range), shown.substr(shown.rfind(' ') + 1)) << shown;
+            EXPECT_EQ(runs[1].range.end(), line->length()) << shown;
+            EXPECT_TRUE(runs[1].attributes.font->isEqual(*widget->smallCapsValueFont())) << shown;
+        }
+    }
 }
 
 }  // namespace

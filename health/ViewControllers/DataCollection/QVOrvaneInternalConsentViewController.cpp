@@ -15,16 +15,6 @@ using Self = QVOrvaneInternalConsentViewController;
 
 std::string legal(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Legal"); }
 
-// UTF-16 offset of a byte offset in UTF-8 text.
-size_t utf16Offset(const std::string& text, size_t bytes) {
-    size_t units = 0;
-    for (size_t i = 0; i < bytes && i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) units += (c >= 0xF0) ? 2 : 1;
-    }
-    return units;
-}
-
 }  // namespace
 
 std::shared_ptr<Self> Self::initWithProfilePresentingViewController(std::shared_ptr<QVProfile> profile,
@@ -71,13 +61,7 @@ const std::vector<std::string>& Self::boldPhrases() {
 void Self::updateBodyTextAttributesWithMutableString(UXMutableAttributedString& body) const {
     UXTextAttributes bold;
     bold.font = UXFont::systemFontOfSizeWeight(UXFont::pointSizeForTextStyle(UXFontTextStyleBody), UXFontWeight::Bold);
-    const std::string& text = body.string();
-    for (const auto& phrase : boldPhrases()) {
-        const size_t at = text.find(phrase);
-        if (at == std::string::npos) continue;
-        const size_t start = utf16Offset(text, at), end = utf16Offset(text, at + phrase.size());
-        body.addAttributesRange(bold, {start, end - start});
-    }
+    for (const auto& phrase : boldPhrases()) body.addAttributesForString(bold, phrase);
 }
 
 void Self::viewDidLoad() {

@@ -199,8 +199,8 @@ UXAttributedStringRef PHHandsetDialerLCDView::attributedStringForName(const std:
     if (!label) return UXAttributedString::initWithString(name, UXTextAttributes::withFont(UXFont::systemFontOfSize(size)));
     auto text = UXMutableAttributedString::initWithString(name + " " + *label,
                                                           UXTextAttributes::withFont(UXFont::systemFontOfSize(size)));
-    text->addAttributesRange(UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(size, UXFontWeight::Bold)),
-                             UXRange{name.size() + 1, label->size()});
+    text->addAttributesUTF8Range(UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(size, UXFontWeight::Bold)),
+                                 name.size() + 1, label->size());
     return text;
 }
 

@@ -35,8 +35,8 @@ void PHHandsetDialerNameLabelView::showNameLabelAnimated(const std::string& name
     displayedLabel_ = labelText;
     auto text = UXMutableAttributedString::initWithString(name + " " + labelText,
                                                           UXTextAttributes::withFont(UXFont::systemFontOfSize(fontSize_)));
-    text->addAttributesRange(UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(fontSize_, UXFontWeight::Bold)),
-                             UXRange{name.size() + 1, labelText.size()});
+    text->addAttributesUTF8Range(UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(fontSize_, UXFontWeight::Bold)),
+                                 name.size() + 1, labelText.size());
     auto shown = label_;
     if (!name.empty()) {
         shown->setAttributedText(text);

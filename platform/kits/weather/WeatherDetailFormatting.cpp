@@ -35,7 +35,7 @@ UXAttributedStringRef WeatherWindFormatter::attributedStringForSpeedDirection(fl
     std::string compass = points[int(std::lround(degrees / 22.5)) % 16];
     std::string value = metric() ? number(speed, 0) + " km/h" : number(speed / 1.609344, 0) + " mph";
     auto text = UXMutableAttributedString::initWithString(compass + " " + value, speedAttributes);
-    text->setAttributesRange(directionAttributes, {0, compass.size()});
+    text->setAttributesUTF8Range(directionAttributes, 0, compass.size());
     return text->immutableCopy();
 }
 

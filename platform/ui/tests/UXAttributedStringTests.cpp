@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/KQString.h"
 #include "platform/ui/UXAttributedString.h"
 
 namespace {
@@ -81,6 +82,90 @@ TEST(UXAttributedStringEdits, BoundingRectsWrapWordsAtTheWidthWithEachLineAsTall
     kerned.kern = 4.0;
     EXPECT_DOUBLE_EQ(UXAttributedStringBoundingRectWithSize(*UXAttributedString::initWithString("ab", kerned), {100, 100}).width(),
                      font->widthOfText("ab") + 8);
+}
+
+// Names as a person types them: an accent, precomposed and as a combining
+// mark, a two-unit emoji, CJK.
+TEST(UXAttributedStringOffsets, ByteAndUnitOffsetsConvertAndRefuseACutInsideACharacter)
+{
+    constexpr std::optional<size_t> none = std::nullopt;
+    struct Case {
+        const char* text;
+        size_t byte;
+        std::optional<size_t> unit;  // none: inside a character or beyond the end
+    };
+    const Case cases[] = {
+        {"Zo\u00EB mobile", 4, 3},        {"Zo\u00EB mobile", 3, none},       {"Zo\u00EB mobile", 11, 10},
+        {"Zo\u00EB mobile", 12, none},    {"Ada \U0001F600 iPhone", 8, 6},    {"Ada \U0001F600 iPhone", 5, none},
+        {"\u674E\u5C0F\u9F8D work", 10, 4}, {"\u674E\u5C0F\u9F8D work", 1, none}, {"Jose\u0301 home", 4, 4},
+        {"Jose\u0301 home", 5, none},     {"Jose\u0301 home", 6, 5},          {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UXUTF16OffsetOfUTF8Offset(c.text, c.byte), c.unit) << c.text << " byte " << c.byte;
+        if (c.unit) {
+            EXPECT_EQ(UXUTF8OffsetOfUTF16Offset(c.text, *c.unit), c.byte) << c.text << " unit " << *c.unit;
+        }
+    }
+    EXPECT_EQ(UXUTF8OffsetOfUTF16Offset("Ada \U0001F600 iPhone", 5), none) << "between the two units of a pair";
+    EXPECT_EQ(UXUTF8OffsetOfUTF16Offset("Zo\u00EB", 4), none);
+}
+
+TEST(UXAttributedStringOffsets, SubstringsAndByteRangesStyleTheRunTheCallerMeant)
+{
+    struct Case {
+        std::string name, label;
+        UXRange labelUnits;
+    };
+    const Case cases[] = {
+        {"Zo\u00EB", "mobile", {4, 6}},
+        {"Jos\u00E9 \u00D1\u00FA\u00F1ez", "home", {11, 4}},
+        {"\u674E\u5C0F\u9F8D", "work", {4, 4}},
+        {"Ada \U0001F600", "iPhone", {7, 6}},
+        {"Jose\u0301", "home", {6, 4}},
+    };
+    const auto bold = UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(12, UXFontWeight::Bold));
+    for (const Case& c : cases) {
+        const std::string whole = c.name + " " + c.label;
+        EXPECT_EQ(UXRangeOfString(whole, c.label), c.labelUnits) << whole;
+        EXPECT_EQ(UXRangeOfUTF8Range(whole, c.name.size() + 1, c.label.size()), c.labelUnits) << whole;
+        auto byBytes = UXMutableAttributedString::initWithString(whole);
+        ASSERT_TRUE(byBytes->addAttributesUTF8Range(bold, c.name.size() + 1, c.label.size())) << whole;
+        auto bySubstring = UXMutableAttributedString::initWithString(whole);
+        ASSERT_TRUE(bySubstring->setAttributesForString(bold, c.label)) << whole;
+        for (const auto& styled : {byBytes, bySubstring}) {
+            const auto runs = styled->runs();
+            ASSERT_EQ(runs.size(), 2u) << whole;
+            EXPECT_EQ(runs[1].range, c.labelUnits) << whole;
+            EXPECT_EQ(styled->substringWithRange(runs[1].range), c.label);
+        }
+    }
+
+    auto text = UXMutableAttributedString::initWithString("Zo\u00EB mobile");
+    EXPECT_FALSE(text->addAttributesUTF8Range(bold, 3, 2)) << "starts inside the accented letter";
+    EXPECT_FALSE(text->addAttributesUTF8Range(bold, 5, 7)) << "ends beyond the text";
+    EXPECT_FALSE(text->addAttributesUTF8Range(bold, std::string::npos, 6)) << "a failed find";
+    EXPECT_FALSE(text->setAttributesForString(bold, "home"));
+    EXPECT_FALSE(text->setAttributesForString(bold, ""));
+    EXPECT_FALSE(text->addAttributesForString(bold, "\xC3")) << "a needle ending inside a character matches nothing";
+    EXPECT_EQ(text->runs().size(), 1u) << "a refused range styles nothing";
+
+    UXTextAttributes spaced;
+    spaced.kern = 4.0;
+    ASSERT_TRUE(text->addAttributesForString(spaced, "mobile"));
+    EXPECT_EQ(text->attributesAtIndex(4).kern, 4.0) << "adding carries every attribute it is given";
+}
+
+// Text from outside need not be well formed: every reading agrees on its
+// length, so a range measured with one stays inside a text made with another.
+TEST(UXAttributedStringOffsets, IllFormedTextHasOneLengthEverywhere)
+{
+    for (const char* text : {"Zo\xC3 mobile", "\xC3" "A", "\xF0\x9F\x98" "A", "\x80\x80", "\xF0\x80\x80\x80", "\xE2\x82",
+                             "a\U0001F600b"}) {
+        const size_t length = UXAttributedString::initWithString(text)->length();
+        EXPECT_EQ(KQString::utf16Length(text), length) << text;
+        EXPECT_EQ(UXUTF16OffsetOfUTF8Offset(text, std::string_view(text).size()), length) << text;
+    }
+    EXPECT_EQ(UXRangeOfString("Zo\xC3 mobile", "mobile"), (UXRange{4, 6}));
 }
 
 }  // namespace

@@ -55,4 +55,27 @@ TEST_F(NameLabelViewTest, ShowsTheNameWithABoldLabelAndFadesInAndOut) {
     EXPECT_EQ(shown(), " ");
 }
 
+TEST_F(NameLabelViewTest, ANameOutsideASCIIKeepsItsLabelBoldAndOnlyThat) {
+    struct Case {
+        std::string name, label;
+    };
+    const Case cases[] = {
+        {"Zo\u00EB", "mobile"},
+        {"Jos\u00E9 \u00D1\u00FA\u00F1ez", "home"},
+        {"\u674E\u5C0F\u9F8D", "work"},
+        {"Ada \U0001F600", "iPhone"},
+    };
+    for (const Case& c : cases) {
+        view_->showNameLabelAnimated(c.name, c.label, false);
+        auto text = view_->nameAndLabelLabel()->attributedText();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->string(), c.name + "  " + c.label);
+        const auto runs = text->runs();
+        ASSERT_EQ(runs.size(), 2u) << c.name;
+        EXPECT_EQ(text->substringWithRange(runs[0].range), c.name + " ");
+        EXPECT_EQ(text->substringWithRange(runs[1].range), " " + c.label) << "the last labelText-length units";
+        EXPECT_EQ(runs[1].attributes.font->weight(), UXFontWeight::Bold);
+    }
+}
+
 }  // namespace

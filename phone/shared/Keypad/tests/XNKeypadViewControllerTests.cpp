@@ -52,6 +52,42 @@ TEST_F(KeypadTabTest, AContactGivesNameAndLabelAfterTheLookupDelay) {
     EXPECT_EQ(name(), "Ann home");
 }
 
+// Names as people write them: only the label is bold, counted in the units styled text counts.
+TEST_F(KeypadTabTest, AMatchedNameOutsideASCIIShowsWithOnlyItsLabelBold) {
+    struct Case {
+        std::string given, family, label, digits, shown;
+    };
+    const Case cases[] = {
+        {"Zo\u00EB", "", "mobile", "2025550101", "Zo\u00EB mobile"},
+        {"Jos\u00E9", "\u00D1\u00FA\u00F1ez", "home", "2025550102", "Jos\u00E9 \u00D1\u00FA\u00F1ez home"},
+        {"\u674E\u5C0F\u9F8D", "", "work", "2025550103", "\u674E\u5C0F\u9F8D work"},
+        {"Ada", "\U0001F600", "iPhone", "2025550104", "Ada \U0001F600 iPhone"},
+    };
+    std::vector<std::shared_ptr<PCMutableContact>> contacts;
+    for (const Case& c : cases) {
+        auto person = PCMutableContact::init();
+        person->setGivenName(c.given);
+        person->setFamilyName(c.family);
+        person->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue(c.label, {"+1 " + c.digits})});
+        contacts.push_back(person);
+    }
+    PCContactStoreTesting::seedContacts(contacts);
+    for (const Case& c : cases) {
+        tab_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+        type(c.digits);
+        advance(0.25);
+        auto shown = tab_->dialerView()->handsetLCDView()->contactLabel()->attributedText();
+        ASSERT_TRUE(shown) << c.shown;
+        EXPECT_EQ(shown->string(), c.shown);
+        const auto runs = shown->runs();
+        ASSERT_EQ(runs.size(), 2u) << c.shown;
+        EXPECT_EQ(runs[0].attributes.font->weight(), UXFontWeight::Regular) << c.shown;
+        EXPECT_EQ(shown->substringWithRange(runs[1].range), c.label);
+        EXPECT_EQ(runs[1].attributes.font->weight(), UXFontWeight::Bold) << c.shown;
+        EXPECT_EQ(runs[1].range.end(), shown->length()) << c.shown;
+    }
+}
+
 TEST_F(KeypadTabTest, AValidNumberWithoutContactShowsTheMetadataNameOnceFetched) {
     const auto key = WXMetadataDestinationID::destinationIDWithDestinationIDCountryCode("2025550143", "us")->key();
     WXTelephonyTesting::setMetadata(key, "WXMapsMetadataCacheDataProvider", "Corner Bakery");
