@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQAssert.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXScreen.h"
 
@@ -142,10 +143,12 @@ UXTraitCollection UXViewController::traitCollection() const
     UXTraitCollection traits;
     auto window = view_ ? view_->window() : nullptr;
     if (!window && topView) window = topView->window();
-    if (window)
+    if (window) {
         traits = window->traitCollection();
-    else
+    } else {
         traits = UXTraitCollection::forWindowSize(UXScreen::mainScreen()->bounds().size);
+        traits.preferredContentSizeCategory = UXApplication::sharedApplication()->preferredContentSizeCategory();
+    }
     for (size_t i = chain.size() - 1; i > 0; --i) {
         const UXViewController* parent = chain[i];
         const UXViewController* child = chain[i - 1];
@@ -186,7 +189,17 @@ void UXViewController::_traitCollectionMayHaveChanged()
     const UXTraitCollection now = traitCollection();
     const auto previous = lastTraits_;
     lastTraits_ = now;
-    if (previous && *previous != now) traitCollectionDidChange(*previous);
+    if (previous && *previous != now) {
+        // The controller first, then its view's tree and the views it shows over it (a bar).
+        traitCollectionDidChange(*previous);
+        if (auto root = view_) {
+            root->_tellTraitChangeDownTree(*previous);
+            std::vector<std::shared_ptr<UXView>> shown;
+            _forEachViewForAppearance(
+                [&](UXView& view) { shown.push_back(std::static_pointer_cast<UXView>(view.shared_from_this())); });
+            for (const auto& view : shown) view->_tellTraitChangeDownTree(*previous);
+        }
+    }
     auto children = children_;
     for (const auto& child : children) child->_traitCollectionMayHaveChanged();
     if (auto presented = presented_) presented->_traitCollectionMayHaveChanged();
