@@ -47,6 +47,8 @@ void UXViewController::setView(const std::shared_ptr<UXView>& view)
     if (view_) view_->_setViewDelegate(nullptr);
     view_ = view;
     if (view_) view_->_setViewDelegate(std::static_pointer_cast<UXViewController>(shared_from_this()));
+    // A view given from outside loadView is measured from now, as a loaded one is.
+    if (view_ && !lastTraits_) lastTraits_ = traitCollection();
 }
 
 void UXViewController::loadView() { setView(UXView::initWithFrame(UXScreen::mainScreen()->bounds())); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/testing/KQTestEnvironment.h"
@@ -28,51 +29,33 @@ std::string entry(const std::string& name, const UXTraitCollection& previous, co
     return name + " " + size(previous.preferredContentSizeCategory) + ">" + size(now.preferredContentSizeCategory);
 }
 
-class NotingView : public UXView {
-    KQ_CLASS(NotingView, UXView)
-
+// A view or a row that notes each trait change it hears.
+template <class Base>
+class Noting : public Base {
 public:
-    static std::shared_ptr<NotingView> make(Log* log, std::string name)
+    static std::shared_ptr<Noting> make(Log* log, std::string name)
     {
-        auto view = std::shared_ptr<NotingView>(new NotingView());
-        view->_initWithFrame({0, 0, 100, 40});
-        view->log_ = log;
-        view->name_ = std::move(name);
-        return view;
+        auto made = std::shared_ptr<Noting>(new Noting());
+        if constexpr (std::is_base_of_v<UXTableViewCell, Base>)
+            made->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        else
+            made->_initWithFrame({0, 0, 100, 40});
+        made->log_ = log;
+        made->name_ = std::move(name);
+        return made;
     }
     void traitCollectionDidChange(const UXTraitCollection& previous) override
     {
-        log_->push_back(entry(name_, previous, traitCollection()));
+        Base::traitCollectionDidChange(previous);
+        log_->push_back(entry(name_, previous, this->traitCollection()));
     }
 
 private:
-    NotingView() = default;
     Log* log_ = nullptr;
     std::string name_;
 };
-
-class NotingCell : public UXTableViewCell {
-    KQ_CLASS(NotingCell, UXTableViewCell)
-
-public:
-    static std::shared_ptr<NotingCell> make(Log* log, std::string name)
-    {
-        auto cell = std::shared_ptr<NotingCell>(new NotingCell());
-        cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
-        cell->log_ = log;
-        cell->name_ = std::move(name);
-        return cell;
-    }
-    void traitCollectionDidChange(const UXTraitCollection& previous) override
-    {
-        log_->push_back(entry(name_, previous, traitCollection()));
-    }
-
-private:
-    NotingCell() = default;
-    Log* log_ = nullptr;
-    std::string name_;
-};
+using NotingView = Noting<UXView>;
+using NotingCell = Noting<UXTableViewCell>;
 
 class NotingController : public UXViewController {
     KQ_CLASS(NotingController, UXViewController)
@@ -140,6 +123,7 @@ protected:
 TEST_F(UXTraitChangeTest, ATextSizeChangeReachesEveryViewAfterItsController)
 {
     // root.view ─ outer ─ inner ─ child.view (a child controller's) ─ child.leaf
+    //           ├ given.view (a child controller's, given to it)
     //           └ a table: its header view, two made rows (one with an accessory view), a section header
     auto outer = NotingView::make(&log_, "outer");
     auto inner = NotingView::make(&log_, "inner");
@@ -150,6 +134,13 @@ TEST_F(UXTraitChangeTest, ATextSizeChangeReachesEveryViewAfterItsController)
     inner->addSubview(child->view());
     child->didMoveToParentViewController(root_);
     child->view()->addSubview(NotingView::make(&log_, "child.leaf"));
+
+    // A controller whose view is given to it rather than loaded hears the change as well.
+    auto given = NotingController::make(&log_, "given");
+    given->setView(NotingView::make(&log_, "given.view"));
+    root_->addChildViewController(given);
+    root_->view()->addSubview(given->view());
+    given->didMoveToParentViewController(root_);
 
     auto rows = std::make_shared<Rows>(&log_);
     auto table = UXTableView::initWithFrameStyle({0, 100, 375, 400}, UXTableViewStyle::Plain);
@@ -165,14 +156,14 @@ TEST_F(UXTraitChangeTest, ATextSizeChangeReachesEveryViewAfterItsController)
 
     app_->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraLarge);
     EXPECT_EQ(log_, (Log{"root L>XXL", "root.view L>XXL", "outer L>XXL", "inner L>XXL", "child L>XXL",
-                         "child.view L>XXL", "child.leaf L>XXL", "tableHeader L>XXL", "row0 L>XXL",
+                         "child.view L>XXL", "child.leaf L>XXL", "given L>XXL", "given.view L>XXL", "tableHeader L>XXL", "row0 L>XXL",
                          "row0.accessory L>XXL", "row1 L>XXL", "section0 L>XXL"}));
 
     log_.clear();
     app_->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraLarge);
     EXPECT_TRUE(log_.empty()) << "the same size again is no change";
     app_->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityLarge);
-    ASSERT_EQ(log_.size(), 12u);
+    ASSERT_EQ(log_.size(), 14u);
     EXPECT_EQ(log_.front(), "root XXL>AccessibilityL");
 }
 
