@@ -197,8 +197,9 @@ void UXViewController::_traitCollectionMayHaveChanged()
         if (auto root = view_) {
             root->_tellTraitChangeDownTree(*previous);
             std::vector<std::shared_ptr<UXView>> shown;
-            _forEachViewForAppearance(
-                [&](UXView& view) { shown.push_back(std::static_pointer_cast<UXView>(view.shared_from_this())); });
+            _forEachViewForAppearance([&](UXView& view) {
+                if (!view.isDescendantOfView(*root)) shown.push_back(std::static_pointer_cast<UXView>(view.shared_from_this()));
+            });
             for (const auto& view : shown) view->_tellTraitChangeDownTree(*previous);
         }
     }
