@@ -202,8 +202,9 @@ void QVFeatureSetupBannerModalView::updateScrollViewContentInset() {
     stackedButtonView_->setBlurHidden(fits);
 }
 
-void QVFeatureSetupBannerModalView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (previousContentSizeCategory == UXApplication::sharedApplication()->preferredContentSizeCategory()) return;
+void QVFeatureSetupBannerModalView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     _updateConstraintConstants();
     _updateFonts();
 }

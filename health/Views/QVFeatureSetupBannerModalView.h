@@ -40,7 +40,7 @@ public:
     void layoutSubviews() override;
     void updateScrollViewContentInset();
     // Runs the constant and font updates when the text size differs from `previousContentSizeCategory` (none: always).
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     std::shared_ptr<QVFeatureSetupBannerModalViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<QVFeatureSetupBannerModalViewDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -118,7 +118,8 @@ void QVOverviewOnboardingSetupView::_didTapOnboardingButton() {
     if (auto d = delegate()) d->didTapOnboardingButton();
 }
 
-void QVOverviewOnboardingSetupView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (previousContentSizeCategory == UXApplication::sharedApplication()->preferredContentSizeCategory()) return;
+void QVOverviewOnboardingSetupView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     _updateConstraintConstants();
 }

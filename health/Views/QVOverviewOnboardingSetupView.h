@@ -36,7 +36,7 @@ public:
     void _updateConstraintConstants();
     void _didTapOnboardingButton();
     // Runs the constant update only when the text size differs from `previousContentSizeCategory`.
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     std::shared_ptr<QVOverviewOnboardingSetupViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<QVOverviewOnboardingSetupViewDelegate> delegate) { delegate_ = std::move(delegate); }

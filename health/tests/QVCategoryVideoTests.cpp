@@ -342,7 +342,7 @@ TEST_F(QVCategoryVideoTest, TheTabRowTurnsItsSpinnerInPlaceOfTheSymbolAndGrowsTh
     const double before = row->smallPlayButtonImageHeightConstraint()->constant();
     const auto previous = UXApplication::sharedApplication()->preferredContentSizeCategory();
     UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraExtraExtraLarge);
-    row->traitCollectionDidChange(previous);
+    row->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = previous});
     const double after = row->smallPlayButtonImageHeightConstraint()->constant();
     EXPECT_GT(after, before);
     EXPECT_EQ(row->smallPlayButtonImageWidthConstraint()->constant(), after);

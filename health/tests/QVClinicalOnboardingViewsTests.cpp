@@ -135,7 +135,7 @@ TEST_F(QVClinicalOnboardingViewsTest, ATextSizeChangeRebuildsTheHighlightedTexts
     auto app = UXApplication::sharedApplication();
     std::string previous = app->preferredContentSizeCategory();
     app->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraExtraLarge);
-    cell->traitCollectionDidChange(previous);
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = previous});
     auto title = cell->brandTitleLabel()->attributedText();
     EXPECT_GT(title->attributesAtIndex(6).font->pointSize(), before);
     EXPECT_EQ(title->attributesAtIndex(6).font->weight(), UXFontWeight::Bold) << "the match stays highlighted";

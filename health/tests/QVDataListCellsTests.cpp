@@ -138,14 +138,14 @@ TEST_F(QVDataListCellsTest, TheSubtitleRowSwitchesItsConstraintSetsWithTheTextSi
 
     const std::string regular = UXApplication::sharedApplication()->preferredContentSizeCategory();
     setTextSize(UXContentSizeCategoryAccessibilityExtraLarge);
-    cell->traitCollectionDidChange(regular);
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = regular});
     EXPECT_TRUE(inactive(cell->regularConstraints()));
     EXPECT_TRUE(active(cell->largeTextConstraints()));
     EXPECT_DOUBLE_EQ(cell->largeTextIconImageCenterYAnchorConstraint()->constant(),
                      -cell->subtitleTextLabel()->font()->capHeight() / 2);
 
     setTextSize(regular.c_str());
-    cell->traitCollectionDidChange(std::string(UXContentSizeCategoryAccessibilityExtraLarge));
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = UXContentSizeCategoryAccessibilityExtraLarge});
     EXPECT_TRUE(active(cell->regularConstraints()));
     EXPECT_TRUE(inactive(cell->largeTextConstraints()));
 }

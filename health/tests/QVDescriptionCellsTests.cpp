@@ -174,7 +174,7 @@ TEST_F(QVDescriptionCellsTest, TitleBaselinesAreThirtyFourOrFiftyTwoPointsAndSca
 
     const auto previous = UXApplication::sharedApplication()->preferredContentSizeCategory();
     UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraExtraExtraLarge);
-    tall->traitCollectionDidChange(previous);
+    tall->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = previous});
     EXPECT_GT(tall->topConstraint()->constant(), 52);
     EXPECT_GT(tall->bottomConstraint()->constant(), 8);
     EXPECT_THROW(QVZeroruZataCategoryTitleTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "t"), KQException);

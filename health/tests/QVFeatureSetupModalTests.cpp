@@ -315,9 +315,9 @@ TEST_F(QVFeatureSetupModalTest, SpacingsAndFontsFollowTheTextSizeOnlyWhenItChang
     auto app = UXApplication::sharedApplication();
     const std::string before = app->preferredContentSizeCategory();
     app->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraSmall);
-    banner->traitCollectionDidChange(UXContentSizeCategoryExtraSmall);
+    banner->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = UXContentSizeCategoryExtraSmall});
     EXPECT_DOUBLE_EQ(banner->topToTitleFirstBaseline()->constant(), 50);
-    banner->traitCollectionDidChange(before);
+    banner->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = before});
     const double title1 = UXFont::pointSizeForTextStyle(UXFontTextStyleTitle1) /
                           UXFont::defaultPointSizeForTextStyle(UXFontTextStyleTitle1);
     const double body = UXFont::pointSizeForTextStyle(UXFontTextStyleBody) /
@@ -326,7 +326,7 @@ TEST_F(QVFeatureSetupModalTest, SpacingsAndFontsFollowTheTextSizeOnlyWhenItChang
     EXPECT_DOUBLE_EQ(banner->imageBottomToSubtitleFirstBaseline()->constant(), 34 * body);
     EXPECT_DOUBLE_EQ(banner->titleLabel()->font()->pointSize(), UXFont::pointSizeForTextStyle(UXFontTextStyleTitle1));
     app->_setPreferredContentSizeCategory(before);
-    banner->traitCollectionDidChange(std::nullopt);
+    banner->traitCollectionDidChange(UXTraitCollection{});  // traits without a text size of their own
     EXPECT_DOUBLE_EQ(banner->topToTitleFirstBaseline()->constant(), 50);
 }
 

@@ -154,7 +154,8 @@ TEST_F(QVManualDataEntryTableViewCellTest, LargeTextPutsTheValueUnderTheNameOnTh
         const std::string before = UXApplication::sharedApplication()->preferredContentSizeCategory();
         UXApplication::sharedApplication()->_setPreferredContentSizeCategory(c.large ? UXContentSizeCategoryAccessibilityLarge
                                                                                      : regular.c_str());
-        row->traitCollectionDidChange(c.large ? regular : std::string(UXContentSizeCategoryAccessibilityLarge));
+        row->traitCollectionDidChange(
+            UXTraitCollection{.preferredContentSizeCategory = c.large ? regular : std::string(UXContentSizeCategoryAccessibilityLarge)});
         row->layoutSubviews();
         EXPECT_EQ(row->usesLargeTextArrangement(), c.large);
         EXPECT_EQ(row->valueField()->textAlignment(), c.alignment);

@@ -32,7 +32,7 @@ protected:
         auto app = UXApplication::sharedApplication();
         std::string previous = app->preferredContentSizeCategory();
         app->_setPreferredContentSizeCategory(category);
-        cell.traitCollectionDidChange(previous);
+        cell.traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = previous});
     }
     UXImageRef logo = UXImage::imageWithOperations({200, 100}, 2, false, {});
     std::shared_ptr<XJHealthRecordsStore> records;

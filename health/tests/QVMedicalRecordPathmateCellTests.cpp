@@ -56,7 +56,7 @@ TEST_F(QVMedicalRecordPathmateCellTest, ATextSizeChangeRecomputesTheGapsAndTheLa
     auto app = UXApplication::sharedApplication();
     std::string previous = app->preferredContentSizeCategory();
     app->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityLarge);
-    cell->traitCollectionDidChange(previous);
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = previous});
     EXPECT_DOUBLE_EQ(cell->logoBottomToTitleFirstBaselineConstraint()->constant(), 40 * 39.0 / 22.0);
     EXPECT_DOUBLE_EQ(cell->titleLastBaselineToBodyFirstBaselineConstraint()->constant(), 32 * 30.0 / 15.0);
     EXPECT_EQ(cell->bodyLastBaselineToLearnMoreFirstBaselineConstraint()->constant(),

@@ -72,7 +72,7 @@ TEST_F(QVTodayPageViewsTest, AccessibilitySizesTakeTheirDistancesFromTheFont) {
     EXPECT_EQ(header->contentViewBottomAnchorToBaselineConstraint()->constant(), 10);
     EXPECT_EQ(UXLabelHyphenationFactor(*header->titleLabel()), 0.45);
 
-    const std::optional<std::string> previous = std::string(UXContentSizeCategoryLarge);
+    const UXTraitCollection previous{.preferredContentSizeCategory = UXContentSizeCategoryLarge};
     setSize(UXContentSizeCategoryAccessibilityExtraLarge);
     view->traitCollectionDidChange(previous);
     view->updateConstraints();
@@ -91,9 +91,9 @@ TEST_F(QVTodayPageViewsTest, AccessibilitySizesTakeTheirDistancesFromTheFont) {
     // The same category again is no change.
     const double kept = header->contentViewTopAnchorToBaselineConstraint()->constant();
     setSize(UXContentSizeCategoryLarge);
-    header->traitCollectionDidChange(std::string(UXContentSizeCategoryLarge));
+    header->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = UXContentSizeCategoryLarge});
     EXPECT_EQ(header->contentViewTopAnchorToBaselineConstraint()->constant(), kept);
-    header->traitCollectionDidChange(std::string(UXContentSizeCategoryAccessibilityExtraLarge));
+    header->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = UXContentSizeCategoryAccessibilityExtraLarge});
     EXPECT_EQ(header->contentViewTopAnchorToBaselineConstraint()->constant(), -27);
 }
 

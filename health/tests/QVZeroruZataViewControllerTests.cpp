@@ -407,9 +407,9 @@ TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, OneScaleFactorPerTextSizeF
     auto onlyActivity = QVZeroruZataTopLevelCategoryTableViewCell::initWithTopLevelDataCategories({shown[0]});
     EXPECT_EQ(onlyActivity->_categoryNameFittingScaleFactor(), 1);
     EXPECT_EQ(cell->cachedCategoryNameFittingScaleFactor(), factor);
-    cell->traitCollectionDidChange(std::string(UXContentSizeCategoryLarge));
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = UXContentSizeCategoryLarge});
     UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraSmall);
-    cell->traitCollectionDidChange(std::string(UXContentSizeCategoryLarge));
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = UXContentSizeCategoryLarge});
     EXPECT_EQ(cell->cachedCategoryNameFittingScaleFactor(), 0);
 
     struct Delegate : QVZeroruZataTopLevelCategoryTableViewCellDelegate {

@@ -229,9 +229,10 @@ void XNRecentsTableViewCell::_updateConstraints() {
     c.dateY->setConstant(accessibilityConstraintsEnabled_ ? c.label->constant() : 0);
 }
 
-void XNRecentsTableViewCell::traitCollectionDidChange(const std::string& previousCategory) {
-    auto category = UXApplication::sharedApplication()->preferredContentSizeCategory();
-    if (category == previousCategory) return;
+void XNRecentsTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    const std::string category = traitCollection().preferredContentSizeCategory;
+    if (category == previous.preferredContentSizeCategory) return;
     bool large = UXContentSizeCategoryIsAccessibilityCategory(category);
     if (large != accessibilityConstraintsEnabled_) {
         accessibilityConstraintsEnabled_ = large;

@@ -45,8 +45,9 @@ public:
     bool accessibilityConstraintsEnabled() const { return accessibilityConstraintsEnabled_; }
 
     void setEditingAnimated(bool editing, bool animated) override;
-    // The text size the cell was last laid out for came from `previousCategory`.
-    void traitCollectionDidChange(const std::string& previousCategory);
+    // A text-size change: the arrangement follows whether the size is an accessibility one, and the
+    // fonts and constants are set again.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void tintColorDidChange();
     void setTableViewMarginWidth(double width, bool animated);
 

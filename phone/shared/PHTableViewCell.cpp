@@ -58,9 +58,10 @@ void PHTableViewCell::updateFontsAndLayoutMetrics() {
     subtitleLabel_->setFont(UXFontCallwrightAdditions::phPreferredFontForTextStyle(kSubheadlineStyle));
 }
 
-void PHTableViewCell::traitCollectionDidChange(const std::string& previousCategory) {
-    const std::string& category = currentCategory();
-    if (category == previousCategory) return;
+void PHTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    const std::string category = traitCollection().preferredContentSizeCategory;
+    if (category == previous.preferredContentSizeCategory) return;
     updateFontsAndLayoutMetrics();
     setSeparatorInset(separatorInsetForCategory(category));
 }

@@ -50,7 +50,7 @@ public:
     virtual UXDirectionalEdgeInsets rootViewLayoutMargins() const;
     virtual void updateFontsAndLayoutMetrics();
     // A text-size change refits the fonts and the separator.
-    virtual void traitCollectionDidChange(const std::string& previousCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     virtual void tintColorDidChange() {}
     void layoutSubviews() override;
     // The root view's fit within the content width, plus the separator.

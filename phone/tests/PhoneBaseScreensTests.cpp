@@ -270,11 +270,11 @@ TEST_F(PhoneBaseScreensTests, ATextSizeChangeRefitsFontsAndSeparator) {
     auto app = UXApplication::sharedApplication();
     auto cell = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
     cell->setSeparatorInset({1, 2, 3, 4});
-    cell->traitCollectionDidChange(app->preferredContentSizeCategory());
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = app->preferredContentSizeCategory()});
     EXPECT_EQ(cell->separatorInset(), (UXEdgeInsets{1, 2, 3, 4})) << "same category: nothing";
     std::string previous = app->preferredContentSizeCategory();
     app->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraExtraLarge);
-    cell->traitCollectionDidChange(previous);
+    cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = previous});
     EXPECT_EQ(cell->separatorInset(), UXEdgeInsets{});
     EXPECT_EQ(cell->titleLabel()->font()->pointSize(), 23);
     EXPECT_EQ(cell->subtitleLabel()->font()->pointSize(), 21);

@@ -124,7 +124,7 @@ TEST_F(XNRecentsTableViewCellTests, ArrangementsFollowTheTextSize) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.category);
         UXApplication::sharedApplication()->_setPreferredContentSizeCategory(test.category);
-        cell->traitCollectionDidChange(previous);
+        cell->traitCollectionDidChange(UXTraitCollection{.preferredContentSizeCategory = previous});
         previous = test.category;
         EXPECT_EQ(cell->accessibilityConstraintsEnabled(), test.large);
         EXPECT_EQ(cell->callerNameLabel()->numberOfLines(), test.large ? 2 : 1);

@@ -9,10 +9,12 @@
 #include "phone/tests/RecentsListFixture.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/kits/telephonyinterface/KJView.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXCallClassification.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -335,6 +337,31 @@ TEST_F(XNRecentsTableViewControllerTest, PrefetchingIsNamedByRowAndCancelledByNa
     EXPECT_TRUE(operations[1]->isCancelled());
     queue->setSuspended(false);
     runUntilIdle();
+}
+
+TEST_F(XNRecentsTableViewControllerTest, InAWindowATextSizeChangeRefontsAndRearrangesTheShownRows) {
+    show({call("a", "1"), call("b", "2")});
+    auto window = UXWindow::init();
+    window->setRootViewController(nav_);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    std::vector<std::shared_ptr<XNRecentsTableViewCell>> cells;
+    for (int64_t row = 0; row < 2; ++row) {
+        cells.push_back(kq::as<XNRecentsTableViewCell>(list_->tableView()->cellForRowAtIndexPath({0, row})));
+        ASSERT_TRUE(cells.back());
+    }
+    auto app = UXApplication::sharedApplication();
+    const std::string regular = app->preferredContentSizeCategory();
+    const double before = cells[0]->callerNameLabel()->font()->pointSize();
+    app->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraLarge);
+    for (const auto& cell : cells) {
+        EXPECT_TRUE(cell->accessibilityConstraintsEnabled());
+        EXPECT_EQ(cell->callerNameLabel()->font()->pointSize(), KJFonts::shortEmphasizedBodyFont()->pointSize());
+        EXPECT_GT(cell->callerNameLabel()->font()->pointSize(), before);
+    }
+    app->_setPreferredContentSizeCategory(regular);
+    EXPECT_FALSE(cells[1]->accessibilityConstraintsEnabled());
+    EXPECT_EQ(cells[1]->callerNameLabel()->font()->pointSize(), before);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
-#include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXResizableImage.h"
@@ -42,12 +41,9 @@ std::shared_ptr<VMDetailSlider> VMDetailSlider::initWithFrame(GRRect frame)
     return slider;
 }
 
-VMDetailSlider::~VMDetailSlider() { KQNotificationCenter::defaultCenter().removeObserver(sizeObserver_); }
-
 void VMDetailSlider::commonInit()
 {
-    contentSizeCategory_ = currentContentSizeCategory();
-    accessibilityConstraintsEnabled_ = UXContentSizeCategoryIsAccessibilityCategory(contentSizeCategory_);
+    accessibilityConstraintsEnabled_ = UXContentSizeCategoryIsAccessibilityCategory(currentContentSizeCategory());
     auto self = std::static_pointer_cast<VMDetailSlider>(shared_from_this());
     detailScrubController_ =
         MDDetailScrubController::initWithScrubbingControl(std::static_pointer_cast<MDDetailScrubbingControl>(self));
@@ -57,14 +53,6 @@ void VMDetailSlider::commonInit()
     setDeliversTouchesForGesturesToSuperview(false);
     updateThumbImage();
     updateTrackImages();
-    std::weak_ptr<VMDetailSlider> weak = self;
-    sizeObserver_ = KQNotificationCenter::defaultCenter().addObserver<VMDetailSlider>(
-        weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
-        [](VMDetailSlider& slider, const KQNotification&) {
-            std::string previous = slider.contentSizeCategory_;
-            slider.contentSizeCategory_ = currentContentSizeCategory();
-            slider.traitCollectionDidChange(previous);
-        });
 }
 
 void VMDetailSlider::setMaximumTime(double maximumTime)
@@ -188,10 +176,11 @@ void VMDetailSlider::updateMaximumTrackImage() { setMaximumTrackImageForState(tr
 
 void VMDetailSlider::tintColorDidChange() { updateThumbImage(); }
 
-void VMDetailSlider::traitCollectionDidChange(const std::string& previousContentSizeCategory)
+void VMDetailSlider::traitCollectionDidChange(const UXTraitCollection& previous)
 {
-    std::string now = currentContentSizeCategory();
-    if (now == previousContentSizeCategory) return;
+    UXSlider::traitCollectionDidChange(previous);
+    const std::string now = traitCollection().preferredContentSizeCategory;
+    if (now == previous.preferredContentSizeCategory) return;
     bool accessibility = UXContentSizeCategoryIsAccessibilityCategory(now);
     if (accessibility == accessibilityConstraintsEnabled_) return;
     accessibilityConstraintsEnabled_ = accessibility;

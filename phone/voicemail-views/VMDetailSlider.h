@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/media/MDDetailScrubController.h"
-#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXControls.h"
 
 class VMDetailSlider;
@@ -35,7 +34,6 @@ class VMDetailSlider : public UXSlider, public MDDetailScrubbingControl, public 
 public:
     static std::shared_ptr<VMDetailSlider> init() { return initWithFrame({}); }
     static std::shared_ptr<VMDetailSlider> initWithFrame(GRRect frame);
-    ~VMDetailSlider() override;
 
     // Two times within this are the same time.
     static constexpr double kTimeEpsilon = 2.220446049250313e-16;
@@ -86,8 +84,8 @@ public:
     void updateMinimumTrackImage();
     void updateMaximumTrackImage();
     void tintColorDidChange();
-    // Redraws only when the size crosses into or out of the accessibility sizes.
-    void traitCollectionDidChange(const std::string& previousContentSizeCategory);
+    // Redraws only when the text size crosses into or out of the accessibility sizes.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     void commonInit();
 
@@ -103,6 +101,4 @@ private:
     double elapsedTime_ = 0;
     std::shared_ptr<MDDetailScrubController> detailScrubController_;
     std::weak_ptr<VMDetailSliderDelegate> delegate_;
-    std::string contentSizeCategory_;
-    KQObserverToken sizeObserver_;
 };

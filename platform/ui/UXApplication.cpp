@@ -311,6 +311,8 @@ void UXApplication::_setPreferredContentSizeCategory(const std::string& category
     if (category == contentSizeCategory_) return;
     contentSizeCategory_ = category;
     KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification);
+    // Every window's traits carry the text size: each tells its controllers and views.
+    for (const auto& window : windows()) window->_traitCollectionMayHaveChanged();
 }
 
 namespace {

@@ -371,7 +371,8 @@ public:
                                          std::function<void(bool)> completion = {});
 
     const std::string& preferredContentSizeCategory() const { return contentSizeCategory_; }
-    // Posts the change notification when the category changes.
+    // When the category changes: posts the change notification, then every window tells the trait
+    // change down its tree (UXWindow::_traitCollectionMayHaveChanged).
     void _setPreferredContentSizeCategory(const std::string& category);
 
     // The system's calls into the delegate: a picked quick action (its
@@ -447,8 +448,9 @@ private:
     friend int UXApplicationMain(int, char**, const std::string&, const std::string&, const std::string&);
 };
 
-// Whether a view told of a trait change reacts to the text size: a previous
-// content-size category exists and differs from the application's current one.
+// Whether a text size recorded earlier exists and differs from the application's current one (a
+// controller that keeps the category it last laid out for); a view told of a trait change compares
+// the previous traits' `preferredContentSizeCategory` with its own traits'.
 inline bool UXContentSizeCategoryDidChange(const std::optional<std::string>& previous)
 {
     return previous && *previous != UXApplication::sharedApplication()->preferredContentSizeCategory();

@@ -204,6 +204,9 @@ struct UXTraitCollection {
     UXUserInterfaceSizeClass verticalSizeClass = UXUserInterfaceSizeClass::Unspecified;
     // Press touch: 0 unknown, 1 unavailable, 2 available; the device's unless set.
     int64_t pressTouchCapability = _devicePressTouchCapability();
+    // The user's text size (a UXContentSizeCategory… name). Windows, views and controllers carry the
+    // application's; a collection made from a size alone has none (empty).
+    std::string preferredContentSizeCategory{};
 
     static UXTraitCollection forWindowSize(GRSize size);
     // The device's press-touch capability that every window's traits carry (test face).

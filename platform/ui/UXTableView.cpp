@@ -320,6 +320,13 @@ void UXTableView::record(UXTableViewUpdate update) {
     if (counts && updateDepth_ == 0) _checkChanges(updates_.size() - 1);
 }
 
+void UXTableView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXScrollView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
+    fittedHeights_.clear();
+    setNeedsLayout();
+}
+
 void UXTableView::beginUpdates() {
     if (updateDepth_++ == 0) batchStart_ = updates_.size();
 }

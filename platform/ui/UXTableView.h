@@ -267,6 +267,8 @@ public:
 
     // Asks the data source again; drops the cells made so far.
     void reloadData();
+    // A text-size change: rows that size themselves are measured again, once their cells took the new size.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     int64_t numberOfSections() const;
     int64_t numberOfRowsInSection(int64_t section) const;
     // The cell of a row, made by the data source on first request; nil for a row that does not exist.
@@ -356,7 +358,7 @@ public:
     const std::shared_ptr<UXView>& tableFooterView() const { return tableFooterView_; }
     void setTableFooterView(std::shared_ptr<UXView> view);
     // The views the table holds outside its tree (made rows, header and footer views) take appearance values
-    // as subviews do; one the table takes while it is in a window takes them then.
+    // and trait changes as subviews do; one the table takes while it is in a window takes the values then.
     void _forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit) override;
     void _applyAppearanceToHeldView(UXView& view);
     // Takes the view as one it shows outside its tree: it holds it for appearance values and tint.

@@ -133,7 +133,7 @@ void UXTestDriver::rotate(UXDeviceOrientation orientation)
         if (!turns || !root) {
             window->setFrame(bounds);
             window->layoutIfNeeded();
-            if (root) root->_traitCollectionMayHaveChanged();
+            window->_traitCollectionMayHaveChanged();
             continue;
         }
         auto coordinator = UXViewControllerTransitionCoordinator::initWithContainerViewDuration(window, kRotationDuration);
@@ -142,7 +142,7 @@ void UXTestDriver::rotate(UXDeviceOrientation orientation)
         // animation starts, so alongside blocks see it; its views follow in
         // the animated layout.
         window->setFrame(bounds);
-        root->_traitCollectionMayHaveChanged();
+        window->_traitCollectionMayHaveChanged();
         coordinator->performTransition([&] {
             window->layoutIfNeeded();
         });

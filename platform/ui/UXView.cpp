@@ -661,6 +661,51 @@ void UXImageView::drawRect(GRRect)
                               kq::detail::effectiveTintColor(*this));
 }
 
+// MARK: - Traits
+
+namespace {
+
+// The controller whose own view `view` is, if any.
+std::shared_ptr<UXViewController> owningController(const UXView& view)
+{
+    auto controller = view._viewDelegate();
+    return controller && controller->viewIfLoaded().get() == &view ? controller : nullptr;
+}
+
+void tellTraitChangeInSubtree(UXView& view, const UXTraitCollection& previous)
+{
+    if (auto controller = owningController(view)) {
+        controller->_traitCollectionMayHaveChanged();
+        return;
+    }
+    view._tellTraitChangeDownTree(previous);
+}
+
+}  // namespace
+
+UXTraitCollection UXView::traitCollection() const
+{
+    auto self = std::static_pointer_cast<const UXView>(shared_from_this());
+    for (std::shared_ptr<const UXView> view = self; view; view = view->_appearanceContainer()) {
+        if (auto controller = owningController(*view)) return controller->traitCollection();
+        if (auto window = std::dynamic_pointer_cast<const UXWindow>(view)) return window->traitCollection();
+    }
+    auto traits = UXTraitCollection::forWindowSize(UXScreen::mainScreen()->bounds().size);
+    traits.preferredContentSizeCategory = UXApplication::sharedApplication()->preferredContentSizeCategory();
+    return traits;
+}
+
+void UXView::_tellTraitChangeDownTree(const UXTraitCollection& previous)
+{
+    auto keep = std::static_pointer_cast<UXView>(shared_from_this());
+    traitCollectionDidChange(previous);
+    // Copies: a view told may add or remove views, a table make or drop rows.
+    std::vector<std::shared_ptr<UXView>> shown = subviews_;
+    _forEachDetachedSubviewForAppearance(
+        [&](UXView& held) { shown.push_back(std::static_pointer_cast<UXView>(held.shared_from_this())); });
+    for (const auto& view : shown) tellTraitChangeInSubtree(*view, previous);
+}
+
 // MARK: - UXWindow
 
 std::shared_ptr<UXWindow> UXWindow::initWithFrame(GRRect frame)
@@ -668,6 +713,23 @@ std::shared_ptr<UXWindow> UXWindow::initWithFrame(GRRect frame)
     auto window = std::shared_ptr<UXWindow>(new UXWindow());
     window->_initWithFrame(frame);
     return window;
+}
+
+UXTraitCollection UXWindow::traitCollection() const
+{
+    auto traits = UXTraitCollection::forWindowSize(bounds().size);
+    traits.preferredContentSizeCategory = UXApplication::sharedApplication()->preferredContentSizeCategory();
+    return traits;
+}
+
+void UXWindow::_traitCollectionMayHaveChanged()
+{
+    auto keep = std::static_pointer_cast<UXWindow>(shared_from_this());
+    const UXTraitCollection now = traitCollection();
+    const auto previous = lastTraits_;
+    lastTraits_ = now;
+    if (previous && *previous != now) _tellTraitChangeDownTree(*previous);
+    if (auto root = rootViewController_) root->_traitCollectionMayHaveChanged();
 }
 
 std::shared_ptr<UXScreen> UXWindow::screen() const { return screen_ ? screen_ : UXScreen::mainScreen(); }
@@ -679,6 +741,8 @@ void UXWindow::makeKeyAndVisible()
     setHidden(false);
     UXApplication::sharedApplication()->_setKeyWindow(std::static_pointer_cast<UXWindow>(shared_from_this()));
     shown_ = true;
+    // The traits a later change is measured from: the application tells its windows once shown.
+    if (!lastTraits_) lastTraits_ = traitCollection();
     if (rootViewController_) {
         rootViewController_->beginAppearanceTransition(true, false);
         rootViewController_->endAppearanceTransition();

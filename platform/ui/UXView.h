@@ -244,6 +244,19 @@ public:
     bool isDescendantOfView(const UXView& view) const;
     std::shared_ptr<UXView> viewWithTag(int64_t tag);
 
+    // Traits: those of the controller whose view holds this one, else of its window (a view held
+    // outside the tree, a table's row, goes up through what holds it); outside a window the main
+    // screen's size and the application's text size.
+    UXTraitCollection traitCollection() const;
+    // Told, in a window, when the traits changed (a text-size change, a rotation): after the
+    // controller that holds the view heard its own, and before the views below it (see
+    // `_tellTraitChangeDownTree`). Views made later are configured with the traits as they are.
+    virtual void traitCollectionDidChange(const UXTraitCollection& previous) { (void)previous; }
+    // Tells this view, then every view it shows: its subviews and what it holds outside its tree
+    // (`_forEachDetachedSubviewForAppearance`); a view that is a controller's own is left to that
+    // controller, which hears the change first and then tells its view's tree.
+    void _tellTraitChangeDownTree(const UXTraitCollection& previous);
+
     virtual void willMoveToWindow(const std::shared_ptr<UXWindow>& window) { (void)window; }
     virtual void didMoveToWindow() {}
     virtual void didMoveToSuperview() {}
@@ -307,7 +320,7 @@ public:
     using DetachedSubviewVisitor = std::function<void(UXView& view, GRPoint origin)>;
     virtual void _forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit) { (void)visit; }
     // The views the kind holds outside its tree now (made rows, a row's accessory), which appearance
-    // values reach as they reach subviews; nothing is made for it.
+    // values and trait changes reach as they reach subviews; nothing is made for it.
     virtual void _forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit) { (void)visit; }
     // What holds the view for appearance values and the tint it inherits: its superview, else the view
     // that shows it outside its tree (a row's table, a table's header view's table, a row's accessory's row).
@@ -484,8 +497,12 @@ public:
     std::shared_ptr<class UXScreen> screen() const;
     void setScreen(std::shared_ptr<class UXScreen> screen) { screen_ = std::move(screen); }
 
-    // From the window's size; during a rotation the new size from the start of the animation.
-    UXTraitCollection traitCollection() const { return UXTraitCollection::forWindowSize(bounds().size); }
+    // From the window's size (during a rotation the new size, from the start of the animation) and
+    // the application's text size.
+    UXTraitCollection traitCollection() const;
+    // Tells the window and its tree (`_tellTraitChangeDownTree`) when its traits differ from those
+    // it last told, then the root controller's controllers whose views are not in it.
+    void _traitCollectionMayHaveChanged();
 
 protected:
     UXWindow() = default;
@@ -497,4 +514,5 @@ private:
     // Made key and visible once: root controllers appear from then on.
     bool shown_ = false;
     std::shared_ptr<class UXScreen> screen_;
+    std::optional<UXTraitCollection> lastTraits_;
 };

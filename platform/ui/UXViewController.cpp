@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQAssert.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXScreen.h"
 
@@ -46,6 +47,8 @@ void UXViewController::setView(const std::shared_ptr<UXView>& view)
     if (view_) view_->_setViewDelegate(nullptr);
     view_ = view;
     if (view_) view_->_setViewDelegate(std::static_pointer_cast<UXViewController>(shared_from_this()));
+    // A view given from outside loadView is measured from now, as a loaded one is.
+    if (view_ && !lastTraits_) lastTraits_ = traitCollection();
 }
 
 void UXViewController::loadView() { setView(UXView::initWithFrame(UXScreen::mainScreen()->bounds())); }
@@ -142,10 +145,12 @@ UXTraitCollection UXViewController::traitCollection() const
     UXTraitCollection traits;
     auto window = view_ ? view_->window() : nullptr;
     if (!window && topView) window = topView->window();
-    if (window)
+    if (window) {
         traits = window->traitCollection();
-    else
+    } else {
         traits = UXTraitCollection::forWindowSize(UXScreen::mainScreen()->bounds().size);
+        traits.preferredContentSizeCategory = UXApplication::sharedApplication()->preferredContentSizeCategory();
+    }
     for (size_t i = chain.size() - 1; i > 0; --i) {
         const UXViewController* parent = chain[i];
         const UXViewController* child = chain[i - 1];
@@ -186,7 +191,18 @@ void UXViewController::_traitCollectionMayHaveChanged()
     const UXTraitCollection now = traitCollection();
     const auto previous = lastTraits_;
     lastTraits_ = now;
-    if (previous && *previous != now) traitCollectionDidChange(*previous);
+    if (previous && *previous != now) {
+        // The controller first, then its view's tree and the views it shows over it (a bar).
+        traitCollectionDidChange(*previous);
+        if (auto root = view_) {
+            root->_tellTraitChangeDownTree(*previous);
+            std::vector<std::shared_ptr<UXView>> shown;
+            _forEachViewForAppearance([&](UXView& view) {
+                if (!view.isDescendantOfView(*root)) shown.push_back(std::static_pointer_cast<UXView>(view.shared_from_this()));
+            });
+            for (const auto& view : shown) view->_tellTraitChangeDownTree(*previous);
+        }
+    }
     auto children = children_;
     for (const auto& child : children) child->_traitCollectionMayHaveChanged();
     if (auto presented = presented_) presented->_traitCollectionMayHaveChanged();

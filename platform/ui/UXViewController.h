@@ -93,17 +93,20 @@ public:
                                                                        GRSize parentSize) const;
 
     // The traits of the window the view is in (out of every window, the main
-    // screen's), with the size classes the parents override for their children.
+    // screen's size and the application's text size), with the size classes the
+    // parents override for their children.
     UXTraitCollection traitCollection() const;
     // Size classes left unspecified in `traits` are not overridden; none removes the override.
     void setOverrideTraitCollectionForChildViewController(std::optional<UXTraitCollection> traits,
                                                           const std::shared_ptr<UXViewController>& child);
     std::optional<UXTraitCollection> overrideTraitCollectionForChildViewController(
         const std::shared_ptr<UXViewController>& child) const;
-    // Told when the traits differ from the ones last seen (an override, a window size change).
+    // Told when the traits differ from the ones last seen (an override, a window size change, a
+    // text-size change), before the views of its tree are.
     virtual void traitCollectionDidChange(const UXTraitCollection& previous) { (void)previous; }
-    // Compares the traits of this controller, its children and what it
-    // presents with the ones last seen, and tells each that changed.
+    // Compares the traits of this controller, its children and what it presents with the ones last
+    // seen, and tells each that changed: the controller, then its view's tree
+    // (UXView::_tellTraitChangeDownTree) and the views it shows over it (`_forEachViewForAppearance`).
     void _traitCollectionMayHaveChanged();
     // Pictures of the window: what the controller's kind draws over its root
     // view's tree, in the root view's coordinates (a navigation controller's bar).
@@ -115,7 +118,8 @@ public:
     // Appearance values (UXAppearanceApplying.h): told just before they reach the root view's tree,
     // with the classes that enclose the controller (outermost first), so a controller that styles its
     // views from values of its own class reads them; and the views it shows over its root view outside
-    // the tree (a navigation controller's bar), which take them as the root view's subviews do.
+    // the tree (a navigation controller's bar), which take them, and trait changes, as the root view's
+    // subviews do.
     virtual void _appearanceWillApply(const std::vector<const KQClass*>& enclosing) { (void)enclosing; }
     virtual void _forEachViewForAppearance(const std::function<void(UXView&)>& visit) { (void)visit; }
     // How far in from each edge of the root view the container's bars cover the views inside it

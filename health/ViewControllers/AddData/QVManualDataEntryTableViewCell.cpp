@@ -74,10 +74,11 @@ std::shared_ptr<QVManualDataEntryTableViewCell> QVManualDataEntryTableViewCell::
     cell->localeObserver_ = KQNotificationCenter::defaultCenter().addObserver<QVManualDataEntryTableViewCell>(
         weak, KQCurrentLocaleDidChangeNotification, nullptr, KQQueue::main(),
         [](QVManualDataEntryTableViewCell& self, const KQNotification&) { self._localeDidChange(); });
-    // A form's rows are its items' own cells, so each hears a text-size change itself.
+    // A form's rows are its items' own cells, made before the table shows them: a row the table does not
+    // hold yet is not told of a trait change, so each also hears the text-size change itself.
     cell->textSizeObserver_ = KQNotificationCenter::defaultCenter().addObserver<QVManualDataEntryTableViewCell>(
         weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
-        [](QVManualDataEntryTableViewCell& self, const KQNotification&) { self._applyTextSize(); });
+        [](QVManualDataEntryTableViewCell& self, const KQNotification&) { self._followTextSize(); });
     return cell;
 }
 
@@ -150,21 +151,27 @@ void QVManualDataEntryTableViewCell::_localeDidChange() {
     decimalSeparator_ = currentDecimalSeparator();
 }
 
+void QVManualDataEntryTableViewCell::_followTextSize() {
+    if (textSize_ != UXApplication::sharedApplication()->preferredContentSizeCategory()) _applyTextSize();
+}
+
 void QVManualDataEntryTableViewCell::_applyTextSize() {
+    textSize_ = UXApplication::sharedApplication()->preferredContentSizeCategory();
     bodyFont_ = nullptr;
     for (auto* label : {&nameLabel_, &unitLabel_}) (*label)->setFont(bodyFont());
     valueField_->setFont(bodyFont());
     nameWidth_ = nameLabel_->sizeThatFits(GRSize(1e6, 1e6)).width;
     unitWidth_ = unitLabel_->text().value_or("").empty() ? 0 : unitLabel_->sizeThatFits(GRSize(1e6, 1e6)).width;
-    largeText_ = UXContentSizeCategoryIsAccessibilityCategory(UXApplication::sharedApplication()->preferredContentSizeCategory());
+    largeText_ = UXContentSizeCategoryIsAccessibilityCategory(textSize_);
     const bool rtl = currentLanguageIsRightToLeft();
     // Trailing on one line, leading on two.
     valueField_->setTextAlignment(largeText_ == rtl ? UXTextAlignment::Right : UXTextAlignment::Left);
     setNeedsLayout();
 }
 
-void QVManualDataEntryTableViewCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _applyTextSize();
+void QVManualDataEntryTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _followTextSize();
 }
 
 void QVManualDataEntryTableViewCell::layoutSubviews() {

@@ -73,7 +73,7 @@ public:
     bool usesLargeTextArrangement() const { return largeText_; }
 
     bool textFieldShouldBeginEditing(UXTextField&) override { return type_ != QVManualDataEntryTypeNone; }
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void layoutSubviews() override;
     // The text the field shows after the user's edit to `text`.
     std::string _sanitizedText(const std::string& text);
@@ -85,6 +85,8 @@ private:
     void _valueFieldDidChange();
     void _localeDidChange();
     void _applyTextSize();
+    // Applies the text size unless the cell is already at it.
+    void _followTextSize();
 
     QVManualDataEntryType type_ = QVManualDataEntryTypeNone;
     std::shared_ptr<UXTextField> valueField_;
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<KQNumberFormatter> integerFormatter_;
     std::optional<std::string> lastValidText_;
     bool largeText_ = false;
+    std::string textSize_;
     double nameWidth_ = 0, unitWidth_ = 0;
     bool highlight_ = false;
     std::weak_ptr<QVManualDataEntryTableViewCellDelegate> delegate_;

@@ -99,9 +99,10 @@ void _QVMonthTitleView::layoutSubviews()
     dividerLine_->setFrame(GRRect(dividerOriginX_, y, dividerWidth_, QVCalendarOnePixel()));
 }
 
-void _QVMonthTitleView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory)
+void _QVMonthTitleView::traitCollectionDidChange(const UXTraitCollection& previous)
 {
-    if (!UXContentSizeCategoryDidChange(previousContentSizeCategory)) return;
+    UXView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     monthTitle_->setFont(titleFont());
     monthTitle_->sizeToFit();
     setNeedsLayout();
@@ -342,11 +343,12 @@ GRRect QVMonthWeekView::_frameForTopBorderLine() const
     return GRRect(0, 0, d == 1 ? L + w : W, h);
 }
 
-void QVMonthWeekView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory)
+void QVMonthWeekView::traitCollectionDidChange(const UXTraitCollection& previous)
 {
-    if (!UXContentSizeCategoryDidChange(previousContentSizeCategory)) return;
+    XJCalendarWeekView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     XJCalendarDayCell::clearImageCache();
-    if (auto title = titleView()) title->traitCollectionDidChange(previousContentSizeCategory);
+    // The month title, a subview, hears the change itself next and sets its font again.
     setNeedsLayout();
     layoutSubviews();
 }

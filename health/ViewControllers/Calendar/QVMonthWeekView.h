@@ -47,7 +47,7 @@ public:
 
     GRSize sizeThatFits(GRSize size) const override;
     void layoutSubviews() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     static UXFontRef titleFont();
 
 protected:
@@ -110,7 +110,7 @@ public:
     void selectedCalendarDay(XJCalendarDayCell& cell) override;
     void setMonthWeekStart(const KQDate& date) override;
     void layoutSubviews() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     GRRect _frameForTopBorderLine() const;
 

@@ -78,9 +78,10 @@ void QVWeekdayHeaderPaletteView::layoutSubviews()
     }
 }
 
-void QVWeekdayHeaderPaletteView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory)
+void QVWeekdayHeaderPaletteView::traitCollectionDidChange(const UXTraitCollection& previous)
 {
-    if (!UXContentSizeCategoryDidChange(previousContentSizeCategory)) return;
+    UXView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     _applyFont();
     setNeedsLayout();
     layoutSubviews();

@@ -29,7 +29,7 @@ public:
 
     GRSize sizeThatFits(GRSize size) const override;
     void layoutSubviews() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
 protected:
     QVWeekdayHeaderPaletteView() = default;

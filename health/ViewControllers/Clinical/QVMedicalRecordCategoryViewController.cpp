@@ -25,6 +25,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJLogs.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXNavigationController.h"
@@ -120,11 +121,16 @@ std::shared_ptr<QVMedicalRecordCategoriesDownloadIndicatorView> QVMedicalRecordC
     return view;
 }
 
-void QVMedicalRecordCategoriesDownloadIndicatorView::traitCollectionDidChange() { _updateFont(); }
+void QVMedicalRecordCategoriesDownloadIndicatorView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXView::traitCollectionDidChange(previous);
+    _updateFont();
+}
 
 void QVMedicalRecordCategoriesDownloadIndicatorView::_updateFont() {
-    // Fixed at the largest non-accessibility size.
-    label_->setFont(UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleFootnote, UXContentSizeCategoryExtraExtraExtraLarge));
+    // The user's text size, the accessibility sizes aside: at most the largest of the others.
+    const std::string category = XJUIContentSizeCategoryMin(UXApplication::sharedApplication()->preferredContentSizeCategory(),
+                                                            UXContentSizeCategoryExtraExtraExtraLarge);
+    label_->setFont(UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleFootnote, category));
 }
 
 std::shared_ptr<QVClinicalAccountCell> QVClinicalAccountCell::initWithStyleReuseIdentifier(UXTableViewCellStyle, std::string reuseIdentifier) {

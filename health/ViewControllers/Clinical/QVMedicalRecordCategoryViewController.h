@@ -108,7 +108,8 @@ class QVMedicalRecordCategoriesDownloadIndicatorView : public UXView {
 public:
     static std::shared_ptr<QVMedicalRecordCategoriesDownloadIndicatorView> initWithFrame(GRRect frame);
     const std::shared_ptr<UXLabel>& downloadIndicatorLabel() const { return label_; }
-    void traitCollectionDidChange();
+    // Any trait change sets the label's font again.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
 protected:
     QVMedicalRecordCategoriesDownloadIndicatorView() = default;

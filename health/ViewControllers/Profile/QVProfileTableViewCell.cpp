@@ -124,6 +124,11 @@ void Cell::_updateForCurrentSizeCategory() {
     setNeedsLayout();
 }
 
+void Cell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
+}
+
 GRSize Cell::sizeThatFits(GRSize size) const {
     if (!isAccessibilitySize()) return UXTableViewCell::sizeThatFits(size);
     const auto margins = directionalLayoutMargins();
@@ -253,6 +258,11 @@ void QVProfileHeaderView::setNameHidden(bool hidden) {
 void QVProfileHeaderView::_updateForCurrentSizeCategory() {
     nameLabel_->setFont(QVProfileHeaderNameFont());
     setNeedsLayout();
+}
+
+void QVProfileHeaderView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 GRRect QVProfileHeaderView::labelFrameForWidth(double width) const {

@@ -55,6 +55,8 @@ public:
     void layoutSubviews() override;
     void setEditingAnimated(bool editing, bool animated) override;
     void _updateForCurrentSizeCategory() override;
+    // A text-size change runs `_updateForCurrentSizeCategory`.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
 protected:
     QVProfileTableViewCell() = default;
@@ -99,8 +101,9 @@ public:
     void setNameHidden(bool hidden);
     GRSize sizeThatFits(GRSize size) const override;
     void layoutSubviews() override;
-    // Takes the name font again after a text-size change.
+    // Takes the name font again after a text-size change (`traitCollectionDidChange`).
     void _updateForCurrentSizeCategory();
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     static bool requiresConstraintBasedLayout() { return true; }
 
 protected:

@@ -291,8 +291,8 @@ void Self::traitCollectionDidChange(const UXTraitCollection& previous) {
     KQQueue::main()->async([weak] {
         auto self = weak.lock();
         if (!self || !self->isViewLoaded()) return;
+        // The header, the table's, took its new font as the change came down the view tree.
         self->tableView()->beginUpdates();
-        self->headerView_->_updateForCurrentSizeCategory();
         self->_resizeHeader();
         self->tableView()->endUpdates();
     });

@@ -105,8 +105,9 @@ void QVTodayDayNoContentView::updateConstraints() {
     UXScrollView::updateConstraints();
 }
 
-void QVTodayDayNoContentView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (!UXContentSizeCategoryDidChange(previousContentSizeCategory)) return;
+void QVTodayDayNoContentView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXScrollView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     _updateFont();
     setNeedsUpdateConstraints();
 }
@@ -222,6 +223,7 @@ void QVTodayDaySectionHeaderView::setTitle(std::optional<std::string> title) {
     setNeedsLayout();
 }
 
-void QVTodayDaySectionHeaderView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVTodayDaySectionHeaderView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewHeaderFooterView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }

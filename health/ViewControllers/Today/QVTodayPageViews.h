@@ -42,7 +42,7 @@ public:
     void showCloudStatusWithProgress(const std::shared_ptr<KQProgress>& progress);
     void completeCloudRestore();
     void updateConstraints() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     double _distanceBetweenBaselines() const;
 
 protected:
@@ -74,7 +74,7 @@ public:
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const UXLayoutConstraintRef& contentViewTopAnchorToBaselineConstraint() const { return topToBaseline_; }
     const UXLayoutConstraintRef& contentViewBottomAnchorToBaselineConstraint() const { return bottomToBaseline_; }
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     // The one font of every header, dropped and made again on a text-size change.
     static UXFontRef _fontForLabel();
 

@@ -229,8 +229,9 @@ void QVClinicalLocationCell::_updateForCurrentSizeCategory() {
                                                              UXContentSizeCategoryAccessibilityExtraLarge));
 }
 
-void QVClinicalLocationCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVClinicalLocationCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 void QVClinicalLocationCell::prepareForReuse() {
@@ -356,8 +357,9 @@ void QVClinicalOnboardingNoGeoView::_tappedLocationServices(UXControl&) {
         UXApplication::sharedApplication()->openURLOptionsCompletionHandler(*url, {});
 }
 
-void QVClinicalOnboardingNoGeoView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVClinicalOnboardingNoGeoView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 void QVClinicalOnboardingNoGeoView::_updateForCurrentSizeCategory() {

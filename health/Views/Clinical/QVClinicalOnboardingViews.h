@@ -61,7 +61,7 @@ public:
                                                          const std::shared_ptr<QVClinicalSourcesDataProvider>& dataProvider);
     void _updateForCurrentSizeCategory() override;
     virtual void _updateForContentSizeCategory(const std::string& category) { (void)category; }
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void prepareForReuse() override;
     // Each label hidden while its text is empty.
     virtual void willDisplay();
@@ -118,7 +118,7 @@ public:
     static std::shared_ptr<QVClinicalOnboardingNoGeoView> init();
     void layoutSubviews() override;
     void _tappedLocationServices(UXControl& sender);
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void _updateForCurrentSizeCategory();
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UXLabel>& subtitleLabel() const { return subtitleLabel_; }

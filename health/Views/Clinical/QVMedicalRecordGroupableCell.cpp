@@ -112,8 +112,9 @@ void QVMedicalRecordGroupableCell::_updateForCurrentSizeCategory() {
     _updateBasedOnAccessibilityCategory(UXContentSizeCategoryIsAccessibilityCategory(category));
 }
 
-void QVMedicalRecordGroupableCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVMedicalRecordGroupableCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 std::shared_ptr<UXLabel> QVMedicalRecordGroupableCell::_makeLabel(UXFontRef font, UXColorRef color, int64_t lines) {

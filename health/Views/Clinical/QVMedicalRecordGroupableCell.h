@@ -50,7 +50,7 @@ public:
     // Hooks for members: the capped text-size category, and whether it is an accessibility size.
     virtual void _updateBasedOnAccessibilityCategory(bool accessibility) { (void)accessibility; }
     virtual void _updateForContentSizeCategory(const std::string& category) { (void)category; }
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     const std::shared_ptr<UXView>& pillBackgroundView() const { return pill_; }
     const UXColorRef& pillBackgroundColor() const { return pillBackgroundColor_; }

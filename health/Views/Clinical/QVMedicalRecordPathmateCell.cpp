@@ -106,8 +106,9 @@ void QVMedicalRecordPathmateCell::_updateForCurrentSizeCategory() {
     bodyToLearnMore_->setConstant(titleToBody_->constant());
 }
 
-void QVMedicalRecordPathmateCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVMedicalRecordPathmateCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 void QVMedicalRecordPathmateCell::getStartButtonTapped(UXControl&) {

@@ -28,7 +28,7 @@ public:
     static std::shared_ptr<QVMedicalRecordPathmateCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                      std::string reuseIdentifier);
     void _updateForCurrentSizeCategory() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void getStartButtonTapped(UXControl& sender);
     void learnMoreButtonTapped(UXControl& sender);
 

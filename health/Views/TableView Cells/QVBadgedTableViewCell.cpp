@@ -148,8 +148,9 @@ void QVBadgedTableViewCell::_updateForCurrentSizeCategory() {
     badgeLabel_->setFont(body);
 }
 
-void QVBadgedTableViewCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVBadgedTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 void QVBadgedTableViewCell::prepareForReuse() {

@@ -47,7 +47,7 @@ public:
     void setAccessoryType(UXTableViewCellAccessoryType type) override;
     void setAccessoryView(std::shared_ptr<UXView> view) override;
     void prepareForReuse() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
     void setNeedsUpdateConstraints() { needsUpdateConstraints_ = true; }

@@ -70,8 +70,9 @@ void QVDataListViewControllerCell::_updateForCurrentSizeCategory() {
     setNeedsLayout();
 }
 
-void QVDataListViewControllerCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVDataListViewControllerCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 // Left-to-right only: the toolkit has no layout direction yet.

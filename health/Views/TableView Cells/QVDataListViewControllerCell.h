@@ -28,7 +28,7 @@ public:
     const UXLayoutConstraintRef& largeTextIconImageCenterYAnchorConstraint() const { return largeTextIconCenterY_; }
 
     void _updateForCurrentSizeCategory() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void layoutSubviews() override;
 
 protected:

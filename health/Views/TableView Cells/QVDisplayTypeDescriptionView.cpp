@@ -152,8 +152,9 @@ void QVDisplayTypeDescriptionView::_applyFonts() {
     }
 }
 
-void QVDisplayTypeDescriptionView::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (!UXContentSizeCategoryDidChange(previousContentSizeCategory)) return;
+void QVDisplayTypeDescriptionView::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXView::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     _applyFonts();
     setNeedsLayout();
 }

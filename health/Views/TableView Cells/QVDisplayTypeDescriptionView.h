@@ -43,7 +43,7 @@ public:
     void setShowAttributionText(bool show) { showAttributionText_ = show; }
     const XJDisplayTypeRef& displayType() const { return displayType_; }
     uint64_t style() const { return style_; }
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
     bool textViewShouldInteractWithURLInRangeInteraction(UXTextView& textView, const KQURL& url, UXRange range,
                                                          UXTextItemInteraction interaction) override;
     // Whether a "zizazi" address has the companion app's route shape ("root=…" then "&path=…").

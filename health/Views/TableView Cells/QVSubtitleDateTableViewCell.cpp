@@ -68,6 +68,7 @@ void QVSubtitleDateTableViewCell::_updateForCurrentSizeCategory() {
     setNeedsLayout();
 }
 
-void QVSubtitleDateTableViewCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVSubtitleDateTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }

@@ -18,7 +18,7 @@ public:
     static std::shared_ptr<QVSubtitleDateTableViewCell> initWithReuseIdentifier(std::string reuseIdentifier);
 
     void _updateForCurrentSizeCategory() override;
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     const std::shared_ptr<UXLabel>& mainTextLabel() const { return mainTextLabel_; }
     const std::shared_ptr<UXLabel>& subtitleTextLabel() const { return subtitleTextLabel_; }

@@ -74,8 +74,9 @@ void QVZeroruZataCategoryTitleTableViewCell::setLastBaselineToBottomDistance(dou
     bottomConstraint_->setConstant(titleFont()->_scaledValueForValue(distance));
 }
 
-void QVZeroruZataCategoryTitleTableViewCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVZeroruZataCategoryTitleTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 // ---- no data

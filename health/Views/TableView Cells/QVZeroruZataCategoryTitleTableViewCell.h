@@ -36,7 +36,7 @@ public:
     void setHeaderType(int64_t headerType);
     double lastBaselineToBottomDistance() const { return lastBaselineToBottomDistance_; }
     void setLastBaselineToBottomDistance(double distance);
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const UXLayoutConstraintRef& topConstraint() const { return topConstraint_; }

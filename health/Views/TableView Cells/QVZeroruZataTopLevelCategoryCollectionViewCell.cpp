@@ -108,8 +108,9 @@ void QVZeroruZataTopLevelCategoryCollectionViewCell::_updateForCurrentSizeCatego
     baseline_->setConstant(std::max(label_->font()->lineHeight(), kMinimumBaseline));
 }
 
-void QVZeroruZataTopLevelCategoryCollectionViewCell::traitCollectionDidChange(const std::optional<std::string>& previous) {
-    if (UXContentSizeCategoryDidChange(previous)) _updateForCurrentSizeCategory();
+void QVZeroruZataTopLevelCategoryCollectionViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXCollectionViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 void QVZeroruZataTopLevelCategoryCollectionViewCell::setHighlighted(bool highlighted) {

@@ -49,7 +49,7 @@ public:
     bool isHighlighted() const { return highlighted_; }
     bool isSelected() const { return selected_; }
     void _updateForCurrentSizeCategory();
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     const std::shared_ptr<UXImageView>& categoryImageView() const { return imageView_; }
     const std::shared_ptr<UXLabel>& categoryLabel() const { return label_; }

@@ -109,8 +109,9 @@ void QVZeroruZataTopLevelCategoryTableViewCell::_didSelectItemAtIndex(size_t ind
     if (auto delegate = delegate_.lock()) delegate->topLevelCategoryCellShowZeroruZataCategory(*this, category);
 }
 
-void QVZeroruZataTopLevelCategoryTableViewCell::traitCollectionDidChange(const std::optional<std::string>& previous) {
-    if (!UXContentSizeCategoryDidChange(previous)) return;
+void QVZeroruZataTopLevelCategoryTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory == traitCollection().preferredContentSizeCategory) return;
     cachedScaleFactor_ = 0;
     QVTopLevelCategoryGridSetItemSize(*grid_, _contentItemSize());
     QVTopLevelCategoryGridReload(*grid_);

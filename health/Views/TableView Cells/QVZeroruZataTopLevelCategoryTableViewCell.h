@@ -58,7 +58,7 @@ public:
 
     // A tapped tile (the grid's selection): the delegate hears its category.
     void _didSelectItemAtIndex(size_t index);
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
 protected:
     QVZeroruZataTopLevelCategoryTableViewCell() = default;

@@ -85,8 +85,9 @@ void QVZeroruZataVideoTableViewCell::_updateFont() {
     descriptionLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleSubheadline));
 }
 
-void QVZeroruZataVideoTableViewCell::traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory) {
-    if (previousContentSizeCategory && UXContentSizeCategoryDidChange(previousContentSizeCategory)) _updateForCurrentSizeCategory();
+void QVZeroruZataVideoTableViewCell::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXTableViewCell::traitCollectionDidChange(previous);
+    if (previous.preferredContentSizeCategory != traitCollection().preferredContentSizeCategory) _updateForCurrentSizeCategory();
 }
 
 void QVZeroruZataVideoTableViewCell::layoutSubviews() {

@@ -30,7 +30,7 @@ public:
     void layoutSubviews() override;
     int64_t state() const { return state_; }
     void setState(int64_t state);
-    void traitCollectionDidChange(const std::optional<std::string>& previousContentSizeCategory);
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     const std::shared_ptr<UXLabel>& descriptionLabel() const { return descriptionLabel_; }
     const std::shared_ptr<UXImageView>& smallPlayButtonImageView() const { return smallPlayButtonImageView_; }

@@ -15,6 +15,7 @@
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXResizableImage.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXViewController.h"
 
 namespace {
 
@@ -160,7 +161,12 @@ TEST_F(DetailSliderTouchTest, BeginIsReportedEvenWhenTheScrubControllerDeclines)
 
 TEST_F(VoicemailPlayerViewsTest, DetailSliderRedrawsOnlyAcrossTheAccessibilityBoundary)
 {
+    // On a shown screen, where the text-size change reaches it.
     auto slider = VMDetailSlider::init();
+    auto window = UXWindow::init();
+    window->setRootViewController(UXViewController::init());
+    window->makeKeyAndVisible();
+    window->rootViewController()->view()->addSubview(slider);
     auto thumb = slider->currentThumbImage();
     EXPECT_EQ(thumb->size(), GRSize(6, 6));
     EXPECT_EQ(slider->minimumTrackImageForState(UXControlState::Normal)->size(), GRSize(3, 3));
