@@ -374,7 +374,8 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
 
 // The registry daemon follows the coordinator's sessions: while the initial sync keeps the phone
 // awake, a client's activity that finishes names the power assertion after itself (the first to
-// finish does, as the other still runs; the last may end the assertion before its rename).
+// finish does, as the other still runs; the last may end the assertion before its rename). The
+// platform's power log names each assertion it makes.
 TEST_F(PairingRoadTest, TheSyncPowerAssertionTakesTheNameOfAFinishedSyncActivity) {
     auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
     ASSERT_TRUE(pair->waitForLine("initial sync completed")) << pair->output();
@@ -384,7 +385,8 @@ TEST_F(PairingRoadTest, TheSyncPowerAssertionTakesTheNameOfAFinishedSyncActivity
     const std::string text = readRootFile(log);
     bool renamed = false;
     for (const char* client : {"com.orvane.datebooksyncd", "com.orvane.cardfilesyncd"})
-        renamed |= text.find(std::string("com.orvane.veskaregistry.") + client + " created status=Success") != std::string::npos;
+        renamed |= text.find(std::string(" com.orvane.veskaregistry.") + client + " (PreventUserIdleSystemSleep) created") !=
+                   std::string::npos;
     EXPECT_TRUE(renamed) << text;
 }
 
