@@ -79,7 +79,8 @@ LogRoom makeRoomForLine(const std::string& path, int fd, uint64_t lineBytes, uin
                 return LogRoom::Emptied;
             }
         }
-        const int fresh = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | openFlags, mode);
+        // Close-on-exec while it is ours alone: `fd` gets the flag the caller asked for.
+        const int fresh = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | openFlags, mode);
         if (fresh < 0) return outcome;
         const int dupFlags = openFlags & O_CLOEXEC;
         struct stat other {};

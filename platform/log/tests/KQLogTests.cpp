@@ -290,8 +290,10 @@ TEST(KQLogFileSink, TwoProcessesWritingOneLogMoveEachFullFileAsideOnce) {
     // A file moves once a line would not fit: within a line of the bound, far from a fresh file.
     for (uint64_t size : movedSizes) EXPECT_GT(size, KQLogFileMaximumBytes - 4096) << "a fresh file was moved aside";
     EXPECT_FALSE(fs::exists(kq::detail::rotatedLogPath(path, 2)));
-    EXPECT_LE(fs::file_size(path), KQLogFileMaximumBytes);
-    EXPECT_LE(fs::file_size(moved), KQLogFileMaximumBytes);
+    // Each writer looks at the size before its line: the others' lines written meanwhile may pass the bound.
+    const uint64_t overshoot = (kWriters - 1) * 512;
+    EXPECT_LE(fs::file_size(path), KQLogFileMaximumBytes + overshoot);
+    EXPECT_LE(fs::file_size(moved), KQLogFileMaximumBytes + overshoot);
     // What the two files keep is each writer's last lines, whole and without a gap.
     std::ifstream older(moved), newer(path);
     std::map<int, std::vector<int64_t>> kept;
