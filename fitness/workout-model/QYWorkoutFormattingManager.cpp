@@ -7,6 +7,7 @@
 
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
