@@ -143,7 +143,9 @@ TEST_F(ZEBWatchAppsChoiceFlowTests, EachChoiceReachesTheInstallerTheFinishedPage
         runUntilIdle();
         const auto requests = KQWatchAppUpdateServiceTesting::requests();
         ASSERT_EQ(requests.size(), updatesBefore + c.updates);
-        if (c.updates) EXPECT_EQ(requests.back(), "com.example.old auto");
+        if (c.updates) {
+            EXPECT_EQ(requests.back(), "com.example.old auto");
+        }
         updatesBefore = requests.size();
 
         auto general = ZEBGeneralSettingsController::init();
