@@ -15,6 +15,7 @@
 #include "health/ViewControllers/Sources/QVSourcesViewController.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
 #include "platform/kits/healthinterface/XJAppURLSpecification.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJMedicalIDViewController.h"
 #include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/log/KQLog.h"
@@ -38,7 +39,7 @@ constexpr QVTabIdentifier kZeroruZataTab = 0, kMedicalIDTab = 1, kTodayTab = 2, 
 constexpr const char kTabBarSetTabActivityKey[] = "_TabBarSetTabActivityKey";
 constexpr const char kActivityBreadcrumbKey[] = "_ActivityBreadcrumbKey";
 // The health-records display category and, below it, the category page's first display type.
-constexpr int64_t kHealthRecordsCategory = 9;
+constexpr int64_t kHealthRecordsCategory = XJDisplayCategoryIdentifierHealthRecords;
 
 // A tab's navigation controller shows its root's tab item.
 std::shared_ptr<XJNavigationController> tabNavigationController(const std::shared_ptr<UXViewController>& root) {
@@ -384,8 +385,8 @@ bool QVAppDelegate::applicationRunTestOptions(UXApplication&, const std::string&
     }
     const std::string testType = type.stringValue();
     KQLogDefault(KQLogDefaultHandle(), "Running performance test: %@ (%@)", name, testType);
-    if (testType == "categoryViewScrollTestActivity") return categoryViewScrollTest(2);
-    if (testType == "categoryViewScrollTestVitals") return categoryViewScrollTest(1);
+    if (testType == "categoryViewScrollTestActivity") return categoryViewScrollTest(XJDisplayCategoryIdentifierFitness);
+    if (testType == "categoryViewScrollTestVitals") return categoryViewScrollTest(XJDisplayCategoryIdentifierVitalSigns);
     if (testType == "todayViewScrollTest") return todayViewScrollTest();
     if (testType == "landscapeChartAnimationTest") return landscapeChartAnimationTest();
     KQLogDefault(KQLogDefaultHandle(), "Unrecognized performance test type: %@", testType);

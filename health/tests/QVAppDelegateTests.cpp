@@ -17,6 +17,7 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryViewController.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -377,11 +378,15 @@ TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDela
     advance(1);
     EXPECT_EQ(selected(*delegate), QVIndexForTab(0)) << "the Rivora Data tab";
     EXPECT_FALSE(logged(log(), "Performance test vitals has nothing to scroll")) << "the tab's root scrolls";
-    // The vitals test names category 1, which the registry does not know: nothing opens, nothing scrolls.
+    // The vitals test opens the vital signs' page and scrolls it.
+    auto vitals = kq::as<QVZeroruZataCategoryViewController>(
+        delegate->zeroruZataViewController()->navigationController()->topViewController().get());
+    ASSERT_TRUE(vitals);
+    EXPECT_EQ(vitals->category()->categoryID(), XJDisplayCategoryIdentifierVitalSigns);
     XJScrollTestRequests().clear();
     advance(3);
-    EXPECT_TRUE(XJScrollTestRequests().empty());
-    EXPECT_EQ(delegate->zeroruZataViewController()->navigationController()->topViewController(), delegate->zeroruZataViewController());
+    ASSERT_EQ(XJScrollTestRequests().size(), 1u);
+    EXPECT_EQ(XJScrollTestRequests()[0].testName, "vitals");
 }
 
 }  // namespace
