@@ -92,7 +92,7 @@ TEST_F(QVDocumentOverviewTest, ReportRowsShowAtMostThreeDocumentsThenShowAllWith
         EXPECT_EQ(p->sectionTypes(), (std::vector<int64_t>{0, 2}));
         EXPECT_EQ(p->tableViewHeightForHeaderInSectionOfTable(table, 0), XJUIOnePixel());
         EXPECT_EQ(p->tableViewHeightForHeaderInSectionOfTable(table, 1), UXTableViewAutomaticDimension);
-        EXPECT_EQ(p->tableViewHeightForFooterInSection(table, 1), XJUIOnePixel());
+        EXPECT_EQ(table.rectForFooterInSection(1).height(), XJUIOnePixel()) << "the table asks the page";
     }
 }
 

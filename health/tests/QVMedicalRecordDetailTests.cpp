@@ -165,7 +165,7 @@ TEST_F(QVMedicalRecordPagesTest, OnlyTheSourceDataRowSelectsAndOpensTheSourcePag
         EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, {s, 0}));
         EXPECT_EQ(page->tableViewWillSelectRowAtIndexPath(table, {s, 0}), std::nullopt);
         EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, s), 1.0);
-        EXPECT_EQ(page->tableViewHeightForFooterInSection(table, s), 1.0);
+        EXPECT_EQ(table.rectForFooterInSection(s).height(), 1.0) << "the table asks the page";
         EXPECT_EQ(page->tableViewViewForHeaderInSection(table, s), nullptr);
     }
     page->tableViewDidSelectRowAtIndexPath(table, {0, 0});

@@ -90,6 +90,10 @@ public:
     std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
     double tableViewHeightForFooterInSection(UXTableView& table, int64_t section);
+    // The table asks under its own name.
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) override {
+        return tableViewHeightForFooterInSection(table, section);
+    }
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 

@@ -30,6 +30,10 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
     double tableViewHeightForFooterInSection(UXTableView& table, int64_t section);
+    // The table asks under its own name.
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) override {
+        return tableViewHeightForFooterInSection(table, section);
+    }
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
