@@ -168,8 +168,16 @@ const std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef>& QVAppDelega
 
 // ---- outside entry
 
-bool QVAppDelegate::applicationShouldRestoreApplicationState(UXApplication&, const UXStateCoder&) {
-    return !introFlowManager_->isIntroFlowInProgress();
+bool QVAppDelegate::applicationShouldSaveApplicationState(UXApplication&, UXStateCoder& coder) {
+    // The application takes what is encoded here as the preserved state; no screen is encoded on its own.
+    if (tabBarController_) tabBarController_->encodeRestorableStateWithCoder(coder);
+    return true;
+}
+
+bool QVAppDelegate::applicationShouldRestoreApplicationState(UXApplication&, const UXStateCoder& coder) {
+    if (introFlowManager_->isIntroFlowInProgress()) return false;
+    if (tabBarController_) tabBarController_->decodeRestorableStateWithCoder(coder);
+    return true;
 }
 
 bool QVAppDelegate::applicationOpenURLOptions(UXApplication&, const KQURL& url, const KQDictionary& options) {

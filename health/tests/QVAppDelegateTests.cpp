@@ -18,6 +18,7 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryViewController.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -364,6 +365,33 @@ TEST_F(QVAppDelegateTest, EachPerformanceTestTurnsTheDeviceFirstThenScrollsItsTa
         EXPECT_TRUE(chart->options() & QVInteractiveChartOptionHeaderLine);
         EXPECT_EQ(chart->selectedSeriesLabel()->text(), chart->_primaryDisplayType()->displayName());
     }
+}
+
+TEST_F(QVAppDelegateTest, SavedStateHoldsTheScreensTheUserStandsOnAndALaterLaunchReturnsThereUnlessTheFirstRunRuns) {
+    auto before = launch(false, true);
+    auto tabs = before->tabBarController();
+    tabs->_tapTabAtIndex(QVIndexForTab(0));
+    auto root = kq::as<QVZeroruZataViewController>(before->zeroruZataViewController());
+    root->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(
+        before->profile()->displayCategoryController()->categoryWithID(XJDisplayCategoryIdentifierSleep), false);
+    runUntilIdle();
+    const auto saved = UXApplication::sharedApplication()->_saveApplicationState();
+    ASSERT_TRUE(saved);
+
+    auto after = launch(false, true);
+    select(*after, 2);
+    EXPECT_TRUE(UXApplication::sharedApplication()->_restoreApplicationState(*saved));
+    runUntilIdle();
+    EXPECT_EQ(selected(*after), QVIndexForTab(0));
+    auto page = kq::as<QVZeroruZataCategoryViewController>(after->zeroruZataViewController()->navigationController()->topViewController().get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->category()->categoryID(), XJDisplayCategoryIdentifierSleep);
+
+    KQUserDefaults::standardUserDefaults()->removeObjectForKey(kXJInternalSettingsKeyCompletePathmate);
+    auto firstRun = launch(false, false);
+    ASSERT_TRUE(firstRun->introFlowManager()->isIntroFlowInProgress());
+    EXPECT_FALSE(UXApplication::sharedApplication()->_restoreApplicationState(*saved));
+    EXPECT_EQ(firstRun->zeroruZataViewController()->navigationController()->topViewController(), firstRun->zeroruZataViewController());
 }
 
 TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDelay) {
