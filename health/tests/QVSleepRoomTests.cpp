@@ -73,6 +73,7 @@ TEST_F(QVSleepRoomTest, ANewRoomShowsTheChartTheActionsInOrderAndTheDescriptionA
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
     EXPECT_EQ(table->numberOfRowsInSection(1), 3);
     EXPECT_EQ(table->numberOfRowsInSection(2), 1);
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), XJUIOnePixel()) << "the chart's header is a hairline";
     EXPECT_EQ(r->tableViewNumberOfRowsInSection(*table, 7), 0) << "a section past the list has no rows";
     EXPECT_EQ(r->_sectionForTableViewSection(3), QVSleepRoomViewController::kNotFound);
     EXPECT_TRUE(kq::as<QVInteractiveChartTableViewCell>(cellAt(*r, 0, 0).get()));
