@@ -9,6 +9,7 @@
 #include "health/QVTabBarController.h"
 #include "health/QVUserActivityManager.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/Account/QVClinicalAccountErrorManager.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "health/ViewControllers/MedicalID/QVMedicalIDViewController.h"
 #include "health/ViewControllers/Profile/QVProfileTableViewController.h"
@@ -66,6 +67,11 @@ bool QVAppDelegate::applicationWillFinishLaunchingWithOptions(UXApplication& app
     window_ = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
     window_->setBackgroundColor(UXColor::whiteColor());
     window_->setTintColor(XJHealthTintColor());
+    // The records' connection alerts go over whatever this window shows.
+    QVClinicalAccountErrorManager::setWindowProvider([] {
+        auto current = currentDelegate();
+        return current ? current->window_ : nullptr;
+    });
     KQRequestMotionPrivacyConsent();
     profile_ = QVProfile::init();
     _buildUIWithProfile(profile_);

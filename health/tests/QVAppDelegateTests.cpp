@@ -14,8 +14,10 @@
 #include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/QVTabBarController.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/Account/QVClinicalAccountErrorManager.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
@@ -392,6 +394,20 @@ TEST_F(QVAppDelegateTest, SavedStateHoldsTheScreensTheUserStandsOnAndALaterLaunc
     ASSERT_TRUE(firstRun->introFlowManager()->isIntroFlowInProgress());
     EXPECT_FALSE(UXApplication::sharedApplication()->_restoreApplicationState(*saved));
     EXPECT_EQ(firstRun->zeroruZataViewController()->navigationController()->topViewController(), firstRun->zeroruZataViewController());
+}
+
+TEST_F(QVAppDelegateTest, ARecordsAccountThatLostItsConnectionIsAlertedOverTheAppsWindow) {
+    auto delegate = launch(false, true);
+    delegate->introFlowManager()->dismissAll();
+    runUntilIdle();
+    const auto& profile = delegate->profile();
+    QVClinicalAccountErrorManager::presentErrorsIfNecessaryForAccounts(
+        {XJHealthRecordsStoreTesting::account("A", "", {}, XJClinicalAccountStateError)}, profile->healthStore(),
+        profile->clinicalSourcesDataProvider());
+    runUntilIdle();
+    auto alert = kq::as<UXAlertController>(delegate->window()->rootViewController()->presentedViewController().get());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_TITLE"));
 }
 
 TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDelay) {
