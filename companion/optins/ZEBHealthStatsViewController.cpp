@@ -135,7 +135,7 @@ std::shared_ptr<UXView> ZEBHealthStatsTableViewController::tableViewViewForFoote
     return sectionFooterView_;
 }
 
-std::optional<double> ZEBHealthStatsTableViewController::tableViewHeightForFooterInSection(UXTableView&, int64_t) {
+std::optional<double> ZEBHealthStatsTableViewController::tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t) {
     return sectionFooterView_ ? ZEBHealthButtonFittingHeight(*sectionFooterView_, screenWidth()) : 0.0;
 }
 

@@ -29,7 +29,7 @@ public:
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
-    std::optional<double> tableViewHeightForFooterInSection(UXTableView& table, int64_t section);
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     void _startEdit();

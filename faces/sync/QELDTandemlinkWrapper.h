@@ -68,13 +68,12 @@ public:
 
     // ZWServiceDelegate
     bool serviceStartSessionError(const ZWServiceRef& service, const ZWSessionRef& session, KQErrorRef* error) override;
-    // The watch's out-of-band data, a service error and an active-watch
-    // switch; the session service of this layer does not report them yet.
-    void serviceEncounteredErrorContext(const ZWServiceRef& service, const KQErrorRef& error);
+    // The watch's out-of-band data, a service error and an active-watch switch.
+    void serviceEncounteredErrorContext(const ZWServiceRef& service, const KQErrorRef& error) override;
     void serviceIncomingDataCompletion(const ZWServiceRef& service, const KQData& data,
-                                       const std::function<void(bool success, KQErrorRef error)>& completion);
+                                       const std::function<void(bool success, KQErrorRef error)>& completion) override;
     void serviceDidSwitchFromPairingIDToPairingID(const ZWServiceRef& service, const std::optional<KQUUID>& from,
-                                                  const std::optional<KQUUID>& to);
+                                                  const std::optional<KQUUID>& to) override;
 
     // ZWSessionDelegate
     int32_t syncSessionEnqueueChangesError(const ZWSessionRef& session, const ZWEnqueueBlock& enqueue,

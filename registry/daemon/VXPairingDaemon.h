@@ -85,6 +85,7 @@ class VXPairingDaemon : public VXRegistryServer,
                         public VXRemoteObjectCloudDelegate,
                         public RVCentralManagerDelegate,
                         public VXCreateUnpairTriggerFile,
+                        public KWSetServiceDisconnection,
                         public VXSwitchProgressTrackerObserving,
                         public VXTwinSyncAdvisorObserverProtocol,
                         public VXActiveDeviceAssertionManagerObserver,
@@ -374,7 +375,7 @@ public:
     // Device-link readiness and purge.
     void initQLXAsyncWithBlock(Completion completion);
     void connectQLXIfNeeded();
-    void setServiceDisconnectionWithBool(bool disconnected);
+    void setServiceDisconnectionWithBool(bool disconnected) override;
     static bool _isQLXPairedAndConsistentWithQLXDevices(const std::vector<VXImmutableQLXDeviceRef>& devices);
     void _isQLXReady();
     void _updateQLXIsReadyWithClassCDeviceAndClassDDevice(const VXImmutableQLXDeviceRef& classC,

@@ -63,6 +63,7 @@ std::shared_ptr<VXSyncPowerAssertion> VXSyncPowerAssertion::sharedInstanceIfCrea
 
 VXSyncPowerAssertion::~VXSyncPowerAssertion() {
     if (syncObserver_) syncObserver_->invalidate();
+    if (syncSessionObserver_) syncSessionObserver_->invalidate();
     if (lockStatusToken_ != -1) KQKelpra::cancel(lockStatusToken_);
     if (diffObserverToken_ != 0) {
         if (auto registry = registry_.lock()) registry->removeDiffObserver(diffObserverToken_);
@@ -84,6 +85,12 @@ void VXSyncPowerAssertion::start() {
             }
         };
     }
+
+    // The coordinator's progress service needs the progress-observer entitlement; the observer
+    // checks in again each time the coordinator launches (it is off until a watch pairs).
+    syncSessionObserver_ = XTYSyncSessionObserver::init();
+    syncSessionObserver_->setDelegate(kq::weakAs<XTYSyncSessionObserverDelegate>(this));
+    syncSessionObserver_->startObservingSyncSessionsWithCompletion(nullptr);
 
     lockStatusToken_ = KQKelpra::registerDispatch(KQLockStatusNotification, queue_->queue(), [weakSelf](int) {
         auto self = weakSelf.lock();
@@ -213,6 +220,14 @@ void VXSyncPowerAssertion::initialSyncStateObserverInitialSyncDidCompleteForPair
 void VXSyncPowerAssertion::progressObserverDidFinishActivityWithError(const std::string& activityLabel,
                                                                       const KQErrorRef&) {
     VXPowerAssertionActivity::renameAssertionWithSuffix(activityLabel);
+}
+
+void VXSyncPowerAssertion::syncSessionObserverDidReceiveUpdate(const std::shared_ptr<XTYSyncSessionObserver>&,
+                                                               const std::shared_ptr<XTYSyncSessionUpdate>& update) {
+    if (!update) return;
+    update->enumerateNewlyCompletedActivitiesWithBlock([this](const XTYSyncSessionActivityRef& activity) {
+        progressObserverDidFinishActivityWithError(activity->label(), activity->error());
+    });
 }
 
 bool VXSyncPowerAssertion::readFlag(const std::function<bool()>& read) const {

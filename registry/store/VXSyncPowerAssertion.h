@@ -4,6 +4,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
 #include "platform/kits/twinsync/XTYInitialSyncStateObserver.h"
+#include "platform/kits/twinsync/XTYSyncSessionObserver.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,8 +18,12 @@ class VXRegistryServer;
 
 // Holds the activities of the sync group: the watch's device link is
 // connected, a pairing sync is active, and the phone has been unlocked since
-// boot. All state is confined to the registry daemon queue.
-class VXSyncPowerAssertion : public KQObject, public XTYInitialSyncStateObserverDelegate {
+// boot. All state is confined to the registry daemon queue. It follows the
+// coordinator's sync sessions too: each activity that finishes renames the
+// held power assertion after itself, so what keeps the phone awake shows.
+class VXSyncPowerAssertion : public KQObject,
+                             public XTYInitialSyncStateObserverDelegate,
+                             public XTYSyncSessionObserverDelegate {
     KQ_CLASS(VXSyncPowerAssertion, KQObject)
 
 public:
@@ -55,6 +60,9 @@ public:
     void progressObserverDidFinishActivityWithError(const std::string& activityLabel, const KQErrorRef& error);
     void progressObserverDidChangeProgress() {}
     void progressObserverDidChangeState() {}
+    // The progress observer's updates: each newly finished activity is a finished activity above.
+    void syncSessionObserverDidReceiveUpdate(const std::shared_ptr<XTYSyncSessionObserver>& observer,
+                                             const std::shared_ptr<XTYSyncSessionUpdate>& update) override;
 
     // Snapshots read on the queue.
     bool holdsConnectedActivity() const;
@@ -80,6 +88,7 @@ private:
     const std::weak_ptr<VXRegistryServer> registry_;
     SyncStateRequester syncStateRequester_;  // set before the first check, then only read
     std::shared_ptr<XTYInitialSyncStateObserver> syncObserver_;
+    std::shared_ptr<XTYSyncSessionObserver> syncSessionObserver_;
     int lockStatusToken_ = -1;
     uint64_t diffObserverToken_ = 0;
 };

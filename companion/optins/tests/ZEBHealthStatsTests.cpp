@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "companion/optins/ZEBHealthHeaderView.h"
 #include "companion/optins/ZEBHealthStatsViewController.h"
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
 #include "companion/settings/ZEBAboutTextViewController.h"
@@ -9,6 +10,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/stores/health/XJCharacteristics.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScreen.h"
 
 namespace {
 
@@ -55,10 +57,12 @@ TEST_F(ZEBHealthStatsTests, TheWheelchairRowAndFooterButtonFollowTheCapability) 
         EXPECT_EQ(controller->careSettingsDataSource()->showWheelchair(), capability);
         EXPECT_EQ(controller->tableViewNumberOfRowsInSection(*tableView, 0), capability ? 5 : 4);
         EXPECT_EQ(bool(controller->tableViewViewForFooterInSection(*tableView, 0)), capability);
+        // The table asks the page for the footer's height: the button's fitting height over the screen's width.
+        const double footer = tableView->rectForFooterInSection(0).height();
         if (capability)
-            EXPECT_GT(*controller->tableViewHeightForFooterInSection(*tableView, 0), 0);
+            EXPECT_EQ(footer, ZEBHealthButtonFittingHeight(*controller->sectionFooterView(), UXScreen::mainScreen()->bounds().size.width));
         else
-            EXPECT_EQ(*controller->tableViewHeightForFooterInSection(*tableView, 0), 0);
+            EXPECT_EQ(footer, 0);
         EXPECT_EQ(tableView->tableHeaderView(), controller->headerView());
         EXPECT_EQ(controller->continueButton()->frame().origin, (GRPoint{20, 26}));
     }

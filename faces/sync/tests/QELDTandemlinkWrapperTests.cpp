@@ -261,58 +261,74 @@ TEST_F(TandemlinkWrapperTest, NoActiveWatchRefusesTheSession) {
     EXPECT_EQ(error->code(), 302);
 }
 
-TEST_F(TandemlinkWrapperTest, OutOfBandMessagesByType) {
+// The watch's out-of-band messages come through the session service, outside any session.
+TEST_F(TandemlinkWrapperTest, OutOfBandMessagesFromTheWatchByType) {
     struct Case {
         int64_t type;
-        bool success;
         std::string seen;
     };
-    for (const Case& c : {Case{1, true, "validation hash"}, Case{2, true, "memory hash"}, Case{3, true, "upnext hash"},
-                          Case{4, true, ""}}) {
-        auto data = *QELOutOfBandMessage{c.type, "hash"}.archivedData();
-        bool answered = false, success = false;
-        wrapper->serviceIncomingDataCompletion(wrapper->syncService(), data, [&](bool ok, KQErrorRef) {
-            answered = true;
-            success = ok;
-        });
-        EXPECT_TRUE(answered);
-        EXPECT_EQ(success, c.success) << c.type;
+    for (const Case& c : {Case{1, "validation hash"}, Case{2, "memory hash"}, Case{3, "upnext hash"}, Case{4, ""}}) {
+        peer->sendData(*QELOutOfBandMessage{c.type, "hash"}.archivedData());
+        runUntilIdle();
+        EXPECT_TRUE(logged("incoming out of band data -- messageType: " + std::to_string(c.type))) << c.type;
         auto records = QELSyncSinksTesting::records();
-        bool seen = c.seen.empty() ||
-                    std::find(records.begin(), records.end(), c.seen) != records.end() ||
+        bool seen = c.seen.empty() || std::find(records.begin(), records.end(), c.seen) != records.end() ||
                     std::find(delegate->calls.begin(), delegate->calls.end(), c.seen) != delegate->calls.end();
         EXPECT_TRUE(seen) << c.type;
     }
-    bool ok = true;
-    wrapper->serviceIncomingDataCompletion(wrapper->syncService(), KQData{'x'}, [&](bool s, KQErrorRef) { ok = s; });
-    EXPECT_FALSE(ok);
+    peer->sendData(KQData{'x'});
+    runUntilIdle();
+    EXPECT_TRUE(logged("error decoding message ("));
+    EXPECT_TRUE(logged("refused: no error"));
 
-    // While a reset is outstanding validation is refused with 303.
+    // While a reset is outstanding validation is refused with 303, and no session ends for it.
     peer->setSilent(true);
     wrapper->requestResetSync();
-    KQErrorRef refused;
-    wrapper->serviceIncomingDataCompletion(wrapper->syncService(), *QELOutOfBandMessage{1, "h2"}.archivedData(),
-                                           [&](bool s, KQErrorRef e) {
-                                               ok = s;
-                                               refused = e;
-                                           });
-    EXPECT_FALSE(ok);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code(), 303);
+    runUntilIdle();
+    delegate->calls.clear();
+    peer->sendData(*QELOutOfBandMessage{1, "h2"}.archivedData());
+    runUntilIdle();
     EXPECT_TRUE(logged("library validation rejected -- paired sync ongoing"));
+    EXPECT_TRUE(logged("refused: Error Domain=com.orvane.twinsync.faces Code=303"));
+    EXPECT_TRUE(delegate->calls.empty());
+    EXPECT_TRUE(wrapper->requestStateForTesting().resetSyncRequested);
+}
 
-    // A pairing switch forgets the outstanding reset and resumes.
-    wrapper->serviceDidSwitchFromPairingIDToPairingID(wrapper->syncService(), watch, KQUUID::random());
-    EXPECT_FALSE(wrapper->requestStateForTesting().resetSyncRequested);
-    EXPECT_TRUE(logged("Pairing ID did switched. Reset _resetSyncRequested to NO."));
-
-    // A service error while a reset is outstanding asks again, counting a failure.
+// Another watch becomes the default one on the link: a reset asked of the one before is forgotten.
+TEST_F(TandemlinkWrapperTest, ASwitchToAnotherWatchForgetsTheOutstandingReset) {
+    peer->setSilent(true);
     wrapper->requestResetSync();
-    wrapper->serviceEncounteredErrorContext(wrapper->syncService(), KQError::errorWithDomain("x", 1));
+    runUntilIdle();
+    ASSERT_TRUE(wrapper->requestStateForTesting().resetSyncRequested);
+    const KQUUID second = KQUUID::random();
+    link->pairWatch(second);
+    runUntilIdle();
+    EXPECT_TRUE(logged("toPairingID:" + second.UUIDString()));
+    EXPECT_TRUE(logged("Pairing ID did switched. Reset _resetSyncRequested to NO."));
+    EXPECT_FALSE(wrapper->requestStateForTesting().resetSyncRequested);
+}
+
+// A reset whose session could not start (no active watch) is asked for again, through the back-off,
+// and runs once the watch is active again; it is never left standing for good.
+TEST_F(TandemlinkWrapperTest, AResetThatCouldNotStartIsAskedForAgain) {
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    wrapper->requestResetSync();
+    runUntilIdle();
+    EXPECT_TRUE(logged("sync service encountered an error: "));
+    EXPECT_TRUE(logged("requesting new reset sync after previous failure"));
     auto state = wrapper->requestStateForTesting();
     EXPECT_TRUE(state.resetSyncRequested);
-    EXPECT_EQ(state.syncFailureCount, 1u);
-    EXPECT_TRUE(logged("requesting new reset sync after previous failure"));
+    EXPECT_TRUE(state.syncBackoffOngoing);
+    EXPECT_EQ(sessions(), 0u);
+
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    advance(60);
+    runUntilIdle();
+    ASSERT_EQ(sessions(), 1u);
+    EXPECT_TRUE(peer->sessions()[0].reset);
+    EXPECT_FALSE(wrapper->requestStateForTesting().resetSyncRequested);
 }
 
 TEST_F(TandemlinkWrapperTest, SerializerRoundTripsAndRefusesOthers) {

@@ -28,6 +28,12 @@ std::optional<std::string> defaultBuild(const std::vector<QLXDeviceRef>& devices
     return std::nullopt;
 }
 
+std::optional<KQUUID> defaultWatch(const std::vector<QLXDeviceRef>& devices) {
+    for (const auto& d : devices)
+        if (d->isDefaultPairedDevice()) return d->nsuuid();
+    return std::nullopt;
+}
+
 bool defaultConnected(const std::vector<QLXDeviceRef>& devices) {
     return std::any_of(devices.begin(), devices.end(), [](const auto& d) { return d->isDefaultPairedDevice() && d->isConnected(); });
 }
@@ -96,7 +102,7 @@ void ZWService::setUp() {
     linkDelegate_ = std::make_shared<LinkDelegate>(weakSelf());
     // The actions first: messages held for the service flow as soon as it has a delegate.
     std::weak_ptr<ZWService> weak = weakSelf();
-    for (uint16_t kind = uint16_t(WireKind::Start); kind <= uint16_t(WireKind::End); ++kind)
+    for (uint16_t kind = uint16_t(WireKind::Start); kind <= uint16_t(WireKind::Data); ++kind)
         link_->setProtobufActionForIncomingRequestsOfType(
             [weak, kind](const QLXProtobufRef& protobuf) {
                 if (auto s = weak.lock()) s->incoming(kind, protobuf);
@@ -106,6 +112,7 @@ void ZWService::setUp() {
     const auto devices = link_->devices();
     hadWatch_ = defaultBuild(devices).has_value();
     watchInReach_ = defaultConnected(devices);
+    lastWatch_ = defaultWatch(devices);
 }
 
 ZWService::~ZWService() {
@@ -201,7 +208,9 @@ void ZWService::devicesChanged() {
     const auto devices = link_->devices();
     bool hasWatch = defaultBuild(devices).has_value();
     const bool inReach = defaultConnected(devices);
+    const std::optional<KQUUID> watch = defaultWatch(devices);
     bool paired = false, back = false, resumeNow = false;
+    std::optional<KQUUID> switchedFrom;
     {
         std::lock_guard lock(mutex_);
         paired = hasWatch && !hadWatch_;
@@ -209,6 +218,18 @@ void ZWService::devicesChanged() {
         back = inReach && !watchInReach_;
         watchInReach_ = inReach;
         resumeNow = paired && resumeFailed_;
+        // A switch may pass through no default watch at all: the one before counts.
+        if (watch) {
+            if (lastWatch_ && *lastWatch_ != *watch) switchedFrom = lastWatch_;
+            lastWatch_ = watch;
+        }
+    }
+    if (switchedFrom) {
+        KQQueueRef queue;
+        if (auto d = delegate(&queue)) {
+            auto self = this->self();
+            queue->async([d, self, from = *switchedFrom, to = *watch] { d->serviceDidSwitchFromPairingIDToPairingID(self, from, to); });
+        }
     }
     if (back) askWhetherThePeerHoldsTheSession();
     if (!paired) return;
@@ -332,6 +353,10 @@ void ZWService::decideOutgoing(const ZWSessionRef& session) {
     queue->async([self, d, session] {
         KQErrorRef error;
         bool yes = d->serviceStartSessionError(self, session, &error);
+        if (!yes) {
+            // The session it asked for will not run: a delegate that waits for its end hears it here.
+            d->serviceEncounteredErrorContext(self, error ? error : zwError(ZWErrorCodeSessionRefused));
+        }
         self->q_->async([self, session, yes] {
             if (session->state_ != ZWSession::State::Deciding) return;  // lost a collision meanwhile
             if (!yes) {
@@ -484,11 +509,13 @@ void ZWService::incoming(uint16_t kind, const QLXProtobufRef& protobuf) {
     if (!message) {
         KQLogError(zwLog(), "unreadable session message of kind %u: %{public}@", unsigned(kind), why);
         // Only the running session can be named safely; the service goes on.
-        if (current && current->state_ != ZWSession::State::Deciding && kind != uint16_t(WireKind::Start))
+        if (current && current->state_ != ZWSession::State::Deciding && kind != uint16_t(WireKind::Start) &&
+            kind != uint16_t(WireKind::Data))
             end(current, zwError(ZWErrorCodeMalformed), true);
         return;
     }
     if (message->kind == WireKind::Start) return incomingStart(*message);
+    if (message->kind == WireKind::Data) return incomingData(*message);
     if (!current || current->identifier() != message->sessionID) {
         KQLogDefault(zwLog(), "message for a session that is not running: %{public}@", message->sessionID);
         return;
@@ -533,8 +560,26 @@ void ZWService::route(const ZWSessionRef& session, const WireMessage& m) {
         }
         break;
     case WireKind::Start:
+    case WireKind::Data:
         break;
     }
+}
+
+void ZWService::incomingData(const WireMessage& message) {
+    KQQueueRef queue;
+    auto d = delegate(&queue);
+    if (!d) {
+        KQLogError(zwLog(), "out-of-band data %{public}@ dropped: the service has no delegate", message.sessionID);
+        return;
+    }
+    auto self = this->self();
+    queue->async([self, d, message] {
+        d->serviceIncomingDataCompletion(self, message.payload, [identifier = message.sessionID](bool taken, KQErrorRef error) {
+            if (!taken)
+                KQLogError(zwLog(), "out-of-band data %{public}@ refused: %{public}@", identifier,
+                           error ? error->description() : std::string("no error"));
+        });
+    });
 }
 
 void ZWService::incomingStart(const WireMessage& start) {

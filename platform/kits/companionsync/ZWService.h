@@ -5,6 +5,7 @@
 // requests made meanwhile start once it ended.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/dispatch/KQQueue.h"
@@ -42,6 +44,24 @@ public:
     }
     // A watch is paired again after resume failed or while none was.
     virtual void serviceDidPairDevice(const ZWServiceRef& service) { (void)service; }
+    // Out-of-band bytes the watch sent outside any session; the completion
+    // says whether they were taken (a refusal is logged).
+    virtual void serviceIncomingDataCompletion(const ZWServiceRef& service, const KQData& data,
+                                               const std::function<void(bool, KQErrorRef)>& completion) {
+        (void)service, (void)data;
+        completion(true, nullptr);
+    }
+    // What the delegate asked for will not happen on its own: a sending
+    // session it asked for was refused at its start (with the refusal's error).
+    virtual void serviceEncounteredErrorContext(const ZWServiceRef& service, const KQErrorRef& error) {
+        (void)service, (void)error;
+    }
+    // The default paired watch is another one than before (their device-link
+    // identifiers); a first watch is a pairing, not a switch.
+    virtual void serviceDidSwitchFromPairingIDToPairingID(const ZWServiceRef& service, const std::optional<KQUUID>& from,
+                                                          const std::optional<KQUUID>& to) {
+        (void)service, (void)from, (void)to;
+    }
 };
 
 class ZWService : public KQObject {
@@ -101,6 +121,7 @@ private:
     void requestAnswered();
     void decideOutgoing(const ZWSessionRef& session);
     void incoming(uint16_t kind, const QLXProtobufRef& protobuf);
+    void incomingData(const kq::companionsync::WireMessage& message);
     void route(const ZWSessionRef& session, const kq::companionsync::WireMessage& message);
     void incomingStart(const kq::companionsync::WireMessage& start);
     void beginIncoming(const ZWSessionRef& session, KQDictionary offer);
@@ -140,6 +161,7 @@ private:
     bool resumeFailed_ = false;
     bool hadWatch_ = false;
     bool watchInReach_ = false;  // the default paired watch was connected at the last look
+    std::optional<KQUUID> lastWatch_;  // the latest default paired watch, kept while none is
     ZWSessionRef current_;
     bool pendingReset_ = false;
     // Starts of the watch that came before the first resume.

@@ -220,6 +220,15 @@ void ZWTestPeer::endCurrentSession(int64_t code) {
     flush(out);
 }
 
+void ZWTestPeer::sendData(KQData bytes) {
+    Wire data;
+    data.kind = WireKind::Data;
+    data.sessionID = KQUUID::random().UUIDString();
+    data.payload = std::move(bytes);
+    Outbox out{data};
+    flush(out);
+}
+
 void ZWTestPeer::endLocked(int64_t code, Outbox& out) {
     if (current_.empty()) return;
     Wire end;
@@ -388,6 +397,8 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             if (m->accepted) ++s->acknowledgedByPhone;
             else ++s->refusedChanges;
             pumpLocked(out);
+            break;
+        case WireKind::Data:
             break;
         case WireKind::End:
             if (s && !s->endCode) s->endCode = m->errorCode;

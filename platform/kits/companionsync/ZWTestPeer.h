@@ -93,6 +93,8 @@ public:
                                     uint32_t window = 4);
     // Ends the session in progress now.
     void endCurrentSession(int64_t code);
+    // Out-of-band bytes outside any session.
+    void sendData(KQData bytes);
 
     std::vector<Session> sessions() const;
     std::optional<Session> session(const std::string& identifier) const;

@@ -59,7 +59,7 @@ std::optional<WireMessage> decode(uint16_t kind, const KQData& bytes, std::strin
         if (why) *why = reason;
         return std::nullopt;
     };
-    if (kind < uint16_t(WireKind::Start) || kind > uint16_t(WireKind::End)) return fail("unknown kind");
+    if (kind < uint16_t(WireKind::Start) || kind > uint16_t(WireKind::Data)) return fail("unknown kind");
     WireMessage m;
     m.kind = WireKind(kind);
     WPDataReader r(bytes.data(), bytes.size());

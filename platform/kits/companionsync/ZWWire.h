@@ -19,6 +19,7 @@ enum class WireKind : uint16_t {
     Ack = 5,     // one change taken (accepted) or refused; sequence 0 takes none: it asks whether the peer
                  // still holds the session, and one that does not ends it (1006)
     End = 6,     // with an error code, 0 for success
+    Data = 7,    // out-of-band bytes outside any session (field 11); field 1 names the message
 };
 
 // Limits on what a peer may send, checked before anything is kept.

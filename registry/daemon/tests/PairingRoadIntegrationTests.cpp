@@ -372,6 +372,24 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
     expectKeyNeverShown(*pair);
 }
 
+// The registry daemon follows the coordinator's sessions: while the initial sync keeps the phone
+// awake, a client's activity that finishes names the power assertion after itself (the first to
+// finish does, as the other still runs; the last may end the assertion before its rename). The
+// platform's power log names each assertion it makes.
+TEST_F(PairingRoadTest, TheSyncPowerAssertionTakesTheNameOfAFinishedSyncActivity) {
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
+    ASSERT_TRUE(pair->waitForLine("initial sync completed")) << pair->output();
+    EXPECT_EQ(pair->wait(), 0) << pair->output();
+    const std::string log = "/var/log/veskaregistryd.log";
+    EXPECT_TRUE(waitForRootFileContaining(log, "com.orvane.veskaregistry.com.orvane.")) << readRootFile(log);
+    const std::string text = readRootFile(log);
+    bool renamed = false;
+    for (const char* client : {"com.orvane.datebooksyncd", "com.orvane.cardfilesyncd"})
+        renamed |= text.find(std::string(" com.orvane.veskaregistry.") + client + " (PreventUserIdleSystemSleep) created") !=
+                   std::string::npos;
+    EXPECT_TRUE(renamed) << text;
+}
+
 TEST_F(PairingRoadTest, TheWatchStartsThePairingAtTheAdvertisingPhoneAndTheSameRoadFollows) {
     auto pair = kqpair({"pair", "--from-watch", "--timeout", "120"});
     for (const char* step : {"the phone shows its key: present",

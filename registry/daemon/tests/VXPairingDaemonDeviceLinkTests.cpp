@@ -17,6 +17,8 @@
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"
 #include "registry/store/VXOSTransaction.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
+#include "registry/workflows/KWPhoneMigrator.h"
+#include "registry/workflows/KWSagaServices.h"
 
 namespace {
 
@@ -123,13 +125,21 @@ TEST_F(VXPairingDaemonDeviceLinkTest, ConnectionFollowsThePairingStateAndMigrati
     auto paired = machineIn("paired");
     paired->state()->setQLXAccountAndDevicePresent(true);
     daemon->setInitRemoteProperties(false);
-    onDaemonQueue([&] { daemon->setServiceDisconnectionWithBool(true); });
+    // The migration's steps find the daemon by name in the phone migrator's services, as the
+    // process's migrator is made (the daemon its disconnector and unpair trigger file).
+    auto migrator = KWPhoneMigrator::initWithRegistry(daemon, nullptr, nullptr, daemon, daemon, nullptr, daemon,
+                                                      VXQueue::registryDaemonQueue()->queue());
+    auto services = migrator->newServiceRegistry(nullptr, nullptr, nullptr);
+    EXPECT_NE(KWServiceForName<VXCreateUnpairTriggerFile>(services, KWSagaServiceNameVXCreateUnpairTriggerFile), nullptr);
+    auto disconnector = KWServiceForName<KWSetServiceDisconnection>(services, KWSagaServiceNameSetServiceDisconnection);
+    ASSERT_NE(disconnector, nullptr);
+    onDaemonQueue([&] { disconnector->setServiceDisconnectionWithBool(true); });
     EXPECT_TRUE(log().containsLine("Service disconnection=YES requested by Migration"));
     EXPECT_FALSE(paired->state()->QLXAccountAndDevicePresent());
     EXPECT_TRUE(daemon->initRemoteProperties());
     EXPECT_FALSE(daemon->qlxServiceCloud()->isDisconnected());
     EXPECT_TRUE(daemon->qlxService()->isDisconnected());
-    onDaemonQueue([&] { daemon->setServiceDisconnectionWithBool(false); });
+    onDaemonQueue([&] { disconnector->setServiceDisconnectionWithBool(false); });
     EXPECT_FALSE(daemon->qlxService()->isDisconnected());
 }
 

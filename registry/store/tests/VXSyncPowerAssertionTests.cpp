@@ -10,6 +10,7 @@
 #include "platform/kits/registry/VXRegistryServer.h"
 #include "platform/launch/KQPowerTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/XTYTestProgressService.h"
 #include "platform/testing/XTYTestSyncStateServer.h"
 
 #include <gmock/gmock.h>
@@ -170,14 +171,46 @@ TEST_F(VXSyncPowerAssertionTest, FirstUnlockActivityStartsAtTheFirstUnlockAndSta
     EXPECT_TRUE(sync->holdsFirstUnlockedActivity());
 }
 
-TEST_F(VXSyncPowerAssertionTest, FinishedSyncActivityRenamesTheHeldAssertion) {
+// The coordinator's progress service tells of each change of its session: an activity that
+// finishes renames the held assertion after itself; one still running, or one that had
+// finished before the instance checked in, renames nothing.
+TEST_F(VXSyncPowerAssertionTest, EachActivityTheCoordinatorFinishesRenamesTheHeldAssertion) {
+    auto activity = [](const char* label, XTYSyncSessionActivityState state) {
+        return XTYSyncSessionActivity::initWithActivityInfoProgressErrorStateFinishedSendingInterruptionCountStartDropoutCountSawADropout(
+            XTYActivityInfo::initWithLabel(label, std::string("com.test.") + label), 0.5, nullptr, state, false, 0, 0, false);
+    };
+    const KQUUID sessionID = KQUUID::random();
+    auto session = [&](XTYSyncSession::Activities activities) {
+        return XTYSyncSession::initWithPairingIdentifierSwitchIndexSessionIdentifierTypeSupportsMigrationActivitiesState(
+            kWatch, 1, sessionID, XTYSyncSessionType::Initial, false, std::move(activities), XTYSyncSessionState::Running);
+    };
+    using S = XTYSyncSessionActivityState;
+    auto progress = XTYTestProgressService::init();
+    progress->running = session({activity("contacts", S::Finished), activity("photos", S::Running), activity("faces", S::NotStarted)});
+    progress->startListening();
     storeWatch(kWatch, true, true);
     create();
     connect(true);
-    sync->progressObserverDidFinishActivityWithError("photos", nullptr);
-    runUntilIdle();
+    ASSERT_EQ(held(), 1u);
+    EXPECT_EQ(KQPowerTesting::heldAssertions()[0].name, "com.orvane.veskaregistry");
+
+    ASSERT_TRUE(progress->client());
+    progress->client()->updateSyncSession(
+        session({activity("contacts", S::Finished), activity("photos", S::Running), activity("faces", S::Running)}));
+    ASSERT_EQ(held(), 1u);
+    EXPECT_EQ(KQPowerTesting::heldAssertions()[0].name, "com.orvane.veskaregistry");
+
+    progress->client()->updateSyncSession(
+        session({activity("contacts", S::Finished), activity("photos", S::Finished), activity("faces", S::Running)}));
     ASSERT_EQ(held(), 1u);
     EXPECT_EQ(KQPowerTesting::heldAssertions()[0].name, "com.orvane.veskaregistry.photos");
+
+    progress->client()->updateSyncSession(
+        session({activity("contacts", S::Finished), activity("photos", S::Finished), activity("faces", S::Finished)}));
+    ASSERT_EQ(held(), 1u);
+    EXPECT_EQ(KQPowerTesting::heldAssertions()[0].name, "com.orvane.veskaregistry.faces");
+    sync.reset();
+    progress->invalidate();
 }
 
 // Without a requester handed to it, the daemon's own instance asks the
