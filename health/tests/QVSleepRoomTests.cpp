@@ -90,7 +90,7 @@ TEST_F(QVSleepRoomTest, ANewRoomShowsTheChartTheActionsInOrderAndTheDescriptionA
     EXPECT_GT(text.minX(), 0) << "inside the content's margins";
     EXPECT_EQ(text.maxX(), 375 - text.minX());
     for (auto [section, row, highlights] : {std::tuple{0, 0, false}, {1, 0, false}, {1, 1, true}, {1, 2, true}, {2, 0, false}})
-        EXPECT_EQ(r->tableViewShouldHighlightRowAtIndexPath(*table, {section, row}), highlights) << section << "," << row;
+        EXPECT_EQ(UXTableViewPressRow(*table, {section, row}), highlights) << "a finger on " << section << "," << row;
     EXPECT_EQ(r->state()->contextType(), 1u);
     EXPECT_EQ(r->state()->timeScope(), XJTimeScopeWeek);
     EXPECT_EQ(r->interactiveChartViewController()->options() & 0x300, 0x300u);

@@ -18,6 +18,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJCDADocument.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 inline constexpr int64_t QVClinicalDocumentsDisplayTypeIdentifier = 87;
 inline constexpr double QVDocumentRowHeight = 114.0;
@@ -59,6 +60,7 @@ inline constexpr int64_t QVDocumentSectionReports = 0, QVDocumentSectionApps = 1
 inline constexpr int64_t QVDocumentRowDocument = 0, QVDocumentRowShowAll = 1, QVDocumentRowAccess = 2;
 
 class QVDocumentOverviewViewController : public XJTableViewController,
+                                         public UXTableViewHighlightDelegate,
                                          public QVAppSwooshTableViewCellDelegate,
                                          public KQStoreProductViewControllerDelegate,
                                          public QVUserActivityResponder {
@@ -94,7 +96,7 @@ public:
     std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) override {
         return tableViewHeightForFooterInSection(table, section);
     }
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     void appsCellShowStorePageWithStoreID(QVAppSwooshTableViewCell& cell, int64_t storeID) override;

@@ -10,13 +10,16 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDetailDataProvider.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalAccount.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 class QVProfile;
 
 // The footer below the last section.
 inline constexpr double QVMedicalRecordDetailFooterSpacing = 20.0;
 
-class QVMedicalRecordDetailViewController : public XJTableViewController, public QVMedicalRecordDetailDataProviderDelegate {
+class QVMedicalRecordDetailViewController : public XJTableViewController,
+                                            public UXTableViewHighlightDelegate,
+                                            public QVMedicalRecordDetailDataProviderDelegate {
     KQ_CLASS(QVMedicalRecordDetailViewController, XJTableViewController)
 
 public:
@@ -38,7 +41,7 @@ public:
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void detailDataProviderHasDisplayItemUpdate(QVMedicalRecordDetailDataProvider& provider) override;
 
     const XJClinicalAccountRef& account() const { return account_; }

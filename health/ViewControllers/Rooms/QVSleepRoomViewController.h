@@ -20,6 +20,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 class QVProfile;
 
@@ -79,6 +80,7 @@ enum QVHealthRoomRowType : int64_t {
 };
 
 class QVSleepRoomViewController : public XJTableViewController,
+                                  public UXTableViewHighlightDelegate,
                                   public QVInteractiveChartViewObserver,
                                   public XJDisplayTypeContextViewDelegate,
                                   public QVFavoriteDisplayTypesControllerObserver,
@@ -127,7 +129,7 @@ public:
     // The toolkit does not size an automatic row from its hosted view: the chart row takes the chart's height.
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     // ---- chart observer
     void didUpdateFromDateZoomToDateZoomNewVisibleRange(XJTimeScope from, XJTimeScope to, const XJValueRangeRef& range) override;
