@@ -452,9 +452,14 @@ bool UXTableView::_tapAccessoryButton(UXIndexPath path) {
 }
 
 namespace {
-// The row a finger rests on, between its press and its lift.
-UXSideState<std::optional<UXIndexPath>>& pressedRows() {
-    static UXSideState<std::optional<UXIndexPath>> state;
+// The row a finger rests on, between its press and its lift, and whether the press highlighted it (a
+// row shown highlighted before, the focused row of a hardware-driven screen, stays so).
+struct PressedRow {
+    UXIndexPath path;
+    bool highlightedByPress = false;
+};
+UXSideState<std::optional<PressedRow>>& pressedRows() {
+    static UXSideState<std::optional<PressedRow>> state;
     return state;
 }
 
@@ -466,9 +471,10 @@ UXTableViewHighlightDelegate* highlightDelegate(const std::shared_ptr<UXTableVie
 void releasePress(UXTableView& table) {
     auto& pressed = pressedRows().of(table);
     if (!pressed) return;
-    const UXIndexPath path = *pressed;
+    const PressedRow row = *pressed;
+    const UXIndexPath path = row.path;
     pressed.reset();
-    table._unhighlightRowAtIndexPathAnimated(path, false);
+    if (row.highlightedByPress) table._unhighlightRowAtIndexPathAnimated(path, false);
     auto d = table.delegate();
     if (auto* h = highlightDelegate(d)) h->tableViewDidUnhighlightRowAtIndexPath(table, path);
 }
@@ -482,8 +488,10 @@ bool UXTableViewPressRow(UXTableView& table, UXIndexPath path) {
     auto d = table.delegate();
     auto* h = highlightDelegate(d);
     if (h && !h->tableViewShouldHighlightRowAtIndexPath(table, path)) return false;
+    const auto shown = table._indexPathsForHighlightedRows();
+    const bool highlightedByPress = std::find(shown.begin(), shown.end(), path) == shown.end();
     table._highlightRowAtIndexPathAnimatedScrollPosition(path, false, 0);
-    pressedRows().of(table) = path;
+    pressedRows().of(table) = PressedRow{path, highlightedByPress};
     if (h) h->tableViewDidHighlightRowAtIndexPath(table, path);
     return true;
 }
@@ -491,14 +499,14 @@ bool UXTableViewPressRow(UXTableView& table, UXIndexPath path) {
 bool UXTableViewLiftRow(UXTableView& table) {
     const auto* pressed = pressedRows().find(table);
     if (!pressed || !*pressed) return false;
-    return table._selectRow(**pressed);
+    return table._selectRow((*pressed)->path);
 }
 
 bool UXTableView::_selectRow(UXIndexPath path) {
     if (!exists(path) || !allowsSelection_) return false;
     // A tap is a press and its lift: the finger goes down here unless it already rests on the row.
     const auto* pressed = pressedRows().find(*this);
-    if ((!pressed || *pressed != path) && !UXTableViewPressRow(*this, path)) return false;
+    if ((!pressed || !*pressed || (*pressed)->path != path) && !UXTableViewPressRow(*this, path)) return false;
     releasePress(*this);
     auto d = delegate();
     if (d) {

@@ -647,6 +647,10 @@ TEST_F(UXTablesTest, AFingerHighlightsItsRowUntilItLiftsAndARefusedRowTakesNoTap
     EXPECT_EQ(rows->selected, (std::vector<UXIndexPath>{{0, 2}, {0, 0}}));
     EXPECT_TRUE(table->_indexPathsForHighlightedRows().empty());
 
+    table->_highlightRowAtIndexPathAnimatedScrollPosition({0, 1}, false, 0);
+    EXPECT_TRUE(UXTestDriver::selectRow(*table, {0, 1}));
+    EXPECT_EQ(table->_indexPathsForHighlightedRows(), (std::vector<UXIndexPath>{{0, 1}})) << "a row focused before stays highlighted";
+
     table->setAllowsSelection(false);
     EXPECT_FALSE(UXTableViewPressRow(*table, {0, 0})) << "a table that takes no selection highlights nothing";
 }
