@@ -17,6 +17,7 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJMedicalRecord.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -120,8 +121,7 @@ TEST_F(QVMedicalRecordCategoryPageTest, AppRowsShowNoneUntilAnAppAsksForClinical
     auto& table = *page->tableView();
     const UXIndexPath apps{2, 0};
     EXPECT_EQ(title(*page, apps), QVLocalizedString("NONE"));
-    EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, apps));
-    EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, apps));
+    EXPECT_FALSE(UXTestDriver::selectRow(table, apps)) << "no app to open";
 
     auto clinicalType = XJClinicalType::allTypes().front()->identifier();
     XJAuthorizationTesting::addRequest({XJSource::initWithNameBundleIdentifierIsApplication("Steps", "com.example.steps", true), {"steps"}, {}, {}});
