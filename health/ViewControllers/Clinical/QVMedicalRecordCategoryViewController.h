@@ -273,6 +273,7 @@ private:
     std::optional<std::vector<QVMedicalRecordCategorySection>> sectionsToDisplay_;
     std::shared_ptr<QVMedicalRecordCategoriesDownloadIndicatorView> downloadIndicatorView_;
     UXLayoutConstraintRef downloadIndicatorBottomConstraint_;
+    std::vector<UXLayoutConstraintRef> downloadIndicatorConstraints_;
     UXStoppablePropertyAnimatorRef downloadIndicatorAnimator_;
     bool showingIndicator_ = false;
     std::optional<std::vector<XJSourceRef>> authorizationSources_;

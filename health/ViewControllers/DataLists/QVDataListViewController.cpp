@@ -282,7 +282,7 @@ UXImageRef QVDataListViewController::_sourceIconForObject(const std::shared_ptr<
         device && !device->localIdentifier().empty() && source->bundleIdentifier() != device->localIdentifier()) {
         if (auto icon = QVIconForBluetooth()) return icon;
     }
-    if (device && device->isConnectedGymDevice()) return QVIconForDevice(*device);
+    if (device && device->isConnectedGymDevice()) return QVIconForDevice(device);
     return QVIconForSource(source);
 }
 
