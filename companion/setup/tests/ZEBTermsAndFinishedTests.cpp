@@ -23,6 +23,7 @@
 #include "platform/testing/KQTestCertificates.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
 #include "platform/kits/appconduit/KQAppConduitTesting.h"
@@ -738,6 +739,30 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     page->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeSyncing, nullptr);
     runUntilIdle();
     EXPECT_FALSE(page->isSyncComplete());
+}
+
+TEST_F(ZEBSetupFinishedTests, FinishingEndsTheInitialPairingPhaseAndLogsItsLength) {
+    launchWithWatch(3);
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(true);
+    makePage();
+    page->viewDidAppear(false);
+    advance(90);
+    page->setIsSyncComplete(true);
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(false);
+    EXPECT_TRUE(log().contains("InitialPairingPhase took 90.00 seconds"));
+    EXPECT_TRUE(log().contains("InitialPairingPhase took 1.50 minutes"));
+    EXPECT_FALSE(QDRZizaziPerformanceMonitor::endActivity("InitialPairingPhase").has_value()) << "no phase left open";
+}
+
+TEST_F(ZEBSetupFinishedTests, ResettingAnUnpairedWatchAbortsPairingAsTheUsersRequest) {
+    launchWithWatch(3, "9.0", [](VXTestRegistryDevice& device) { device.paired = false; });
+    makePage();
+    page->resetPromptAnswered(true);
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("User Reset Pathmate! - Aborting Pairing"));
+    const auto requests = registry->pairingRequests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), std::string("abort ") + VXPairedDeviceRegistryAbortPairingUserRequested),
+              requests.end());
 }
 
 TEST_F(ZEBSetupFinishedTests, AnOlderWatchFinishesWithAnEmptyTitleAndADismissedSyncingAlertFinishes) {
