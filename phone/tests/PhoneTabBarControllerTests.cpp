@@ -314,6 +314,7 @@ TEST_F(PhoneTabBarControllerTests, TheSuspensionImageIsTheSelectedTabsAndOnlyASh
 }
 
 TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
+    installCallwrightStringTables(root() + "/Applications/Callwright.app");  // the contacts prompt's text
     launch();
     auto bar = tabs();
     auto recents = kq::as<UXNavigationController>(bar->viewControllers()[1]);
@@ -346,7 +347,7 @@ TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
     bar->_willAppearInRemoteViewController();
     EXPECT_EQ((std::vector<int64_t>{1, 2, 3, 4}), builtTabs());
     EXPECT_EQ(bar->currentTabViewType(), 3);
-    EXPECT_EQ(tab(3)->navigationItem()->prompt(), "CREATE_NEW_CALL");
+    EXPECT_EQ(tab(3)->navigationItem()->prompt(), "Create New Call");
 }
 
 TEST_F(PhoneTabBarControllerTests, BadgesReachTheirItemsAndTheApplicationBadge) {
