@@ -1,4 +1,4 @@
-// The tachogram experiment: its extent, the two beat styles and the loaded graph's ranges and axes.
+// The tachogram experiment: its extent, the two beat styles, its header's unit and the loaded graph's ranges and axes.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,9 @@ TEST_F(QVTachogramTest, TwoSameNamedTypesDifferOnlyInTheirBeatStylesAndTheLoaded
     EXPECT_GT(irregular->presentationStyles().front()->strokeStyle()->lineWidth(), normal->presentationStyles().front()->strokeStyle()->lineWidth());
 
     layOut(*chart, {375, 600});
+    // The header names the unit as the app's heart-rate screens do; its values stay counts a minute.
+    ASSERT_TRUE(chart->selectedSeriesUnitLabel());
+    EXPECT_EQ(chart->selectedSeriesUnitLabel()->text(), std::optional<std::string>("BPM"));
     const auto view = chart->primaryGraphViewController()->graphView();
     EXPECT_EQ(view->effectiveAxisRange()->maxValue().doubleValue(), 8) << "from 0 to the largest x";
     EXPECT_EQ(view->effectiveVisibleRangeActive(), visible);

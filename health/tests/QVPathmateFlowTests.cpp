@@ -27,6 +27,8 @@
 #include "platform/testing/KQTestCertificates.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXSupportedInterfaceOrientations.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXFont.h"
 
 namespace {
@@ -194,6 +196,27 @@ TEST_F(QVPathmateFlowTest, TheToolbarWrapsAndTheFooterFollowsTheTextSize) {
     runUntilIdle();
     EXPECT_GT(page->footerView()->frame().size.height, before);
     EXPECT_TRUE(page->tableView()->metrics().automaticRowHeight) << "accessibility sizes: rows size themselves";
+}
+
+// The rows and the continue button under them reach below the screen's bottom: a drag past their end brings
+// the button above it and rests with the table's end at the screen's (and puts away a keyboard an item shows).
+TEST_F(QVPathmateFlowTest, ADragOnTheRowsBringsTheContinueButtonOnScreen) {
+    auto page = showUserInfo();
+    page->view()->layoutIfNeeded();
+    auto& table = *page->tableView();
+    EXPECT_EQ(keyboardDismissMode(table), UXScrollViewKeyboardDismissMode::OnDrag);
+    // The footer is the table's, at its place under the rows; what shows of them ends at the bounds' bottom.
+    const GRRect footer = table._rectForTableFooterView();
+    const double buttonBottom = footer.minY() + page->footerView()->continueButton()->frame().maxY();
+    ASSERT_GT(buttonBottom, table.bounds().maxY()) << "below the fold at first";
+    const GRPoint from{window->bounds().midX(), window->bounds().midY()};
+    UXTestDriver::touchDown(from);
+    UXTestDriver::touchMove({from.x, from.y - 100});
+    UXTestDriver::touchMove({from.x, from.y - 200});
+    UXTestDriver::touchUp({from.x, from.y - 200});
+    advance(1);
+    EXPECT_LE(buttonBottom, table.bounds().maxY());
+    EXPECT_EQ(footer.maxY(), table.bounds().maxY()) << "dragged past the end, it rests there";
 }
 
 TEST_F(QVPathmateFlowTest, ContinueSavesBringsTheMedicalIDInLineAndGoesOnByTelephony) {

@@ -181,7 +181,7 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
     const std::string text = report();
     const std::vector<std::string> reports = eachReport();
-    ASSERT_EQ(reports.size(), 8u) << text;
+    ASSERT_EQ(reports.size(), 9u) << text;
     struct Page {
         const char* shows;
         const char* name;
@@ -189,6 +189,8 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     const Page pages[] = {{"text=\"Next\"", "welcome"},
                           {"QVPosterImageView", "welcome with its video"},
                           {"UXTableView", "user info"},
+                          // Dragged to its end, the page shows its continue button whole above the screen's bottom.
+                          {"QVPathmateFlowContinueFooterView frame=(0, 583, 375, 84)", "user info scrolled"},
                           {"text=\"Create Medical ID\"", "Medical ID"},
                           {"text=\"Sign Up\"", "organ donation"},
                           {"text=\"Get Started\"", "get started"}};
@@ -208,11 +210,11 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     EXPECT_NE(reports[1].find("text=\"The video is not available right now.\""), std::string::npos) << "Play shows the player's state\n"
                                                                                                     << reports[1];
     EXPECT_EQ(reports[2].find("Welcome to Rivora"), std::string::npos) << reports[2];
-    EXPECT_EQ(reports[3].find("text=\"Sign Up\""), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[3];
-    EXPECT_EQ(reports[6].find("Welcome to Rivora"), std::string::npos) << "the flow is gone\n" << reports[6];
-    EXPECT_NE(reports[6].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[6];
-    // The flow ends on the data-collection request, which the example answers before its last picture.
+    EXPECT_EQ(reports[4].find("text=\"Sign Up\""), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[4];
+    EXPECT_EQ(reports[7].find("Welcome to Rivora"), std::string::npos) << "the flow is gone\n" << reports[7];
     EXPECT_NE(reports[7].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[7];
+    // The flow ends on the data-collection request, which the example answers before its last picture.
+    EXPECT_NE(reports[8].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[8];
 
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
     EXPECT_EQ(report().find("Welcome to Rivora"), std::string::npos) << report();

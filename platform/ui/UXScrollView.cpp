@@ -180,6 +180,11 @@ bool UXScrollView::_dragScrollsAlong(int axis) {
     return alwaysBounceVertical_ || content.height + inset.top + inset.bottom > size.height;
 }
 
+GRSize UXScrollView::_dragExtentOfContent(GRSize content) const {
+    const UXEdgeInsets automatic = _automaticContentInset();
+    return {content.width + automatic.left + automatic.right, content.height + automatic.top + automatic.bottom};
+}
+
 void UXScrollView::_dragSetContentOffset(GRPoint offset) {
     if (offset == contentOffset_) return;
     setContentOffset(offset);

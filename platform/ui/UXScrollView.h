@@ -118,7 +118,10 @@ protected:
     UXView& _dragView() override { return *this; }
     GRPoint _dragContentOffset() override { return contentOffset_; }
     void _dragSetContentOffset(GRPoint offset) override;
-    GRSize _dragContentSize() override { return contentSize_; }
+    GRSize _dragContentSize() override { return _dragExtentOfContent(contentSize_); }
+    // Offset 0 already rests the content below the bars over the view, so a drag's far end lies the bars'
+    // height further on: the drag scrolls the content lengthened by the bars' insets.
+    GRSize _dragExtentOfContent(GRSize content) const;
     UXEdgeInsets _dragContentInset() override { return contentInset_; }
     bool _dragScrollsAlong(int axis) override;
     bool _dragBouncesAlong(int axis) override { return bounces_ && _dragScrollsAlong(axis); }

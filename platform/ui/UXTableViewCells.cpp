@@ -367,7 +367,7 @@ void UXTableView::_dragSetContentOffset(GRPoint offset)
     if (auto d = UXScrollView::delegate()) d->scrollViewDidScroll(*this);
 }
 
-GRSize UXTableView::_dragContentSize() { return {bounds().width(), UXTableViewContentHeight(*this)}; }
+GRSize UXTableView::_dragContentSize() { return _dragExtentOfContent({bounds().width(), UXTableViewContentHeight(*this)}); }
 
 void UXTableView::_dragWillBegin()
 {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "face-extensions/DialForge/DialForge.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
@@ -15,6 +16,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/graphics/GRImage.h"
 #include "platform/graphics/GRPNG.h"
+#include "platform/kits/facesinterface/QELCFacesInterface.h"
 #include "platform/photosfaces/QELPhotosFaces.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLogTesting.h"
@@ -22,6 +24,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXPNGWriter.h"
 
 namespace {
 
@@ -484,6 +487,41 @@ TEST_F(DialForgeTest, HighlightDimsTheTitleAtOnceAndItsEndAnimatesBackInAFifthOf
     ASSERT_TRUE(records.back().changeOf(*choice->title(), "alpha"));
     EXPECT_EQ(choice->title()->text(), std::optional<std::string>("Create Photos Face"));
     EXPECT_EQ(choice->titleBaseline(), 36);
+}
+
+// The kaleidoscope mirrors the photo about its centre lines; where a photo's edge ends on one that falls
+// between two pixels, the mirrored quarters each half-cover that pixel line and leave a dark seam between
+// them unless they overlap. A face of odd size puts both centre lines on half pixels; a light photo of
+// one colour must show that colour along either line as beside it (a JPEG of one colour stays even).
+TEST_F(DialForgeTest, TheKaleidoscopeShowsNoSeamAlongItsCentreLines) {
+    struct Case {
+        const char* photo;
+        size_t width, height;
+    };
+    for (const Case& c : {Case{"portrait", 48, 64}, Case{"landscape", 64, 48}}) {
+        auto destination = GRImageDestination::createWithData(GRImageTypeJPEG, 1);
+        destination->addImage(GRImage::createWithRGBPixels(c.width, c.height, KQData(c.width * c.height * 3, 0xC8)), {});
+        ASSERT_TRUE(destination->finalize());
+        start({data(destination->data())});
+        ASSERT_TRUE(chooser()) << c.photo;
+        auto face = QELCFaceView::initWithFace(chooser()->choices()[1]->face());
+        face->setFrame({0, 0, 141, 141});
+        const auto picture = UXViewPictureImage(*face);
+        UXReleasePictureCaches();  // the time's text leaves font caches behind
+        ASSERT_TRUE(picture && picture->bitmap()) << c.photo;
+        const auto& bitmap = *picture->bitmap();
+        ASSERT_EQ(bitmap.width, 141u);
+        auto green = [&](int x, int y) { return int(bitmap.pixels[(size_t(y) * bitmap.width + size_t(x)) * 4 + 1]); };
+        // The centre, 70.5, halves pixel line 70; 40 points either way stays inside the round pattern, and
+        // below the centre (the vertical line) clear of the time.
+        for (int along = 0; along <= 40; ++along) {
+            const int vx = 70, vy = 71 + along;
+            EXPECT_NEAR(green(vx, vy), green(vx - 3, vy), 3) << c.photo << ": the vertical line at y " << vy;
+            const int hx = 30 + 2 * along, hy = 70;
+            EXPECT_NEAR(green(hx, hy), green(hx, hy + 3), 3) << c.photo << ": the horizontal line at x " << hx;
+        }
+        EXPECT_GT(green(67, 100), 0xB0) << c.photo << ": the photo itself shows";
+    }
 }
 
 }  // namespace

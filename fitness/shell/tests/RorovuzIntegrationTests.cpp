@@ -253,9 +253,10 @@ TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderIts
     ASSERT_NE(KQReportOfPicture(played, "workout.png"), 0);
     for (const auto& label : KQShownLabelsOfReport(KQReportTree(text, KQReportOfPicture(played, "workout.png")), {375, 667}))
         shown.push_back(label.text);
-    // The run's stored totals: 4928 m in 30 minutes, 318 kcal.
+    // The run's stored totals: 4928 m in 30 minutes, 318 active kcal; the total adds the 36 resting kcal
+    // stored over the run.
     for (const char* row : {"Active Calories", "Total Calories", "Distance", "Total Time", "30:00", "Average Heart Rate", "3.06MI",
-                            "318KCAL"})
+                            "318KCAL", "354KCAL"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), row), shown.end()) << row;
     EXPECT_NE(text.find(R"(text="9'48\"/MI")"), std::string::npos) << "the pace of its distance over its time\n" << text;
     // The map lies below the rows, 153 x 180 at the margin; its title and its 100-point snapshot stack inside it.

@@ -17,6 +17,7 @@
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 
 KQ_REGISTER_CLASS(QVPathmateFlowContinueFooterView)
 KQ_REGISTER_CLASS(QVPathmateFlowUserInfoViewController)
@@ -90,6 +91,7 @@ void QVPathmateFlowUserInfoViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
     view()->setBackgroundColor(UXColor::whiteColor());
     userInfo_ = QVPathmateFlowUserInfo::pathmateFlowUserInfoWithDemographicsInformation(std::nullopt);
+    setKeyboardDismissMode(*tableView(), UXScrollViewKeyboardDismissMode::OnDrag);
     const GRRect frame = view()->frame();
     const double topInset = std::max(150.0, (frame.size.height + frame.origin.y) * 0.33 - 64);
     headerView_ = XJTitledContactPathmateHeaderView::initWithTopInsetParentViewController(topInset, std::static_pointer_cast<UXViewController>(shared_from_this()));

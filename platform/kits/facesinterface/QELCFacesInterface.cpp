@@ -223,13 +223,18 @@ void QELCFaceView::_drawAppearanceInContext(UXGraphicsContext& context) {
         const GRRect pattern((bounds.width() - side) / 2, (bounds.height() - side) / 2, side, side);
         clipTo(context, pattern, side / 2);
         const GRPoint centre{pattern.x() + side / 2, pattern.y() + side / 2};
-        const GRRect quarter = aspectFill(size, GRRect(-side / 2, -side / 2, side / 2, side / 2));
+        // Each quarter's photo reaches a pixel (pictures draw a point a pixel) over both centre lines, and
+        // the quarter drawn later covers that overlap whole. Quarters that only met on a centre line falling
+        // between two pixels would each half-cover that pixel line, and a dark seam would show along it
+        // wherever the photo ends there (the sides of a portrait photo, the top and bottom of a landscape one).
+        constexpr double kOverlap = 1;
+        const GRRect reach(-side / 2, -side / 2, side / 2 + kOverlap, side / 2 + kOverlap);
+        const GRRect quarter = aspectFill(size, reach);
         for (auto [sx, sy] : {std::pair{1.0, 1.0}, std::pair{-1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, -1.0}}) {
             context.saveGState();
             context.translateBy(centre.x, centre.y);
             context.scaleBy(sx, sy);
-            // Only the quarter on this side of the centre (a hair over it, so the mirrors meet without a seam).
-            clipTo(context, GRRect(-side / 2, -side / 2, side / 2 + 0.5, side / 2 + 0.5), 0);
+            clipTo(context, reach, 0);
             context.drawImage(photo, quarter);
             context.restoreGState();
         }

@@ -14,6 +14,7 @@
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXVisualEffectView.h"
 #include "platform/ui/UXLabel.h"
@@ -116,6 +117,38 @@ TEST_F(UXBarsAndInsetsTests, ATableStartsBelowTheBarsOverIt)
         EXPECT_EQ(inWindow(*list, 0).y(), c.firstRowTop) << c.name;
         EXPECT_EQ(list->adjustedContentInset(), c.adjusted) << c.name;
         EXPECT_EQ(list->contentOffset(), (GRPoint{0, 0})) << c.name;
+    }
+}
+
+// A finger drags the rows as far as the bars' insets let them go: a table a little shorter than the screen
+// scrolls once the navigation bar moves its rows down, and a longer one to its last row above the tab bar.
+TEST_F(UXBarsAndInsetsTests, ADragReachesTheEndsTheBarsInsetsGiveTheRows)
+{
+    struct Case {
+        const char* name;
+        int64_t rows;
+        bool tabs;
+        double dragBy, landing;
+    };
+    const Case cases[] = {
+        {"440 points under a navigation bar", 10, false, -200, 440 + 64 - 480},
+        {"528 points between the bars", 12, true, -300, 528 + 64 + 49 - 480},
+        {"pulled down, back to the top", 12, true, 200, 0},
+        {"fitting beneath the navigation bar: nothing to scroll", 9, false, -200, 0},
+    };
+    for (const auto& c : cases) {
+        rows_->rows = c.rows;
+        auto list = table();
+        (void)list->panGestureRecognizer();
+        show(list, true, c.tabs);
+        // From a row above the tab bar.
+        const double from = c.dragBy < 0 ? 420 : 100;
+        UXTestDriver::touchDown({160, from});
+        UXTestDriver::touchMove({160, from + c.dragBy / 2});
+        UXTestDriver::touchMove({160, from + c.dragBy});
+        UXTestDriver::touchUp({160, from + c.dragBy});
+        advance(1);
+        EXPECT_EQ(list->contentOffset().y, c.landing) << c.name;
     }
 }
 
