@@ -9,12 +9,14 @@
 #include "health/QVTabBarController.h"
 #include "health/QVUserActivityManager.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/Account/QVClinicalAccountErrorManager.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "health/ViewControllers/MedicalID/QVMedicalIDViewController.h"
 #include "health/ViewControllers/Profile/QVProfileTableViewController.h"
 #include "health/ViewControllers/Sources/QVSourcesViewController.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
 #include "platform/kits/healthinterface/XJAppURLSpecification.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJMedicalIDViewController.h"
 #include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/log/KQLog.h"
@@ -38,7 +40,7 @@ constexpr QVTabIdentifier kZeroruZataTab = 0, kMedicalIDTab = 1, kTodayTab = 2, 
 constexpr const char kTabBarSetTabActivityKey[] = "_TabBarSetTabActivityKey";
 constexpr const char kActivityBreadcrumbKey[] = "_ActivityBreadcrumbKey";
 // The health-records display category and, below it, the category page's first display type.
-constexpr int64_t kHealthRecordsCategory = 9;
+constexpr int64_t kHealthRecordsCategory = XJDisplayCategoryIdentifierHealthRecords;
 
 // A tab's navigation controller shows its root's tab item.
 std::shared_ptr<XJNavigationController> tabNavigationController(const std::shared_ptr<UXViewController>& root) {
@@ -65,6 +67,11 @@ bool QVAppDelegate::applicationWillFinishLaunchingWithOptions(UXApplication& app
     window_ = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
     window_->setBackgroundColor(UXColor::whiteColor());
     window_->setTintColor(XJHealthTintColor());
+    // The records' connection alerts go over whatever this window shows.
+    QVClinicalAccountErrorManager::setWindowProvider([] {
+        auto current = currentDelegate();
+        return current ? current->window_ : nullptr;
+    });
     KQRequestMotionPrivacyConsent();
     profile_ = QVProfile::init();
     _buildUIWithProfile(profile_);
@@ -167,8 +174,16 @@ const std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef>& QVAppDelega
 
 // ---- outside entry
 
-bool QVAppDelegate::applicationShouldRestoreApplicationState(UXApplication&, const UXStateCoder&) {
-    return !introFlowManager_->isIntroFlowInProgress();
+bool QVAppDelegate::applicationShouldSaveApplicationState(UXApplication&, UXStateCoder& coder) {
+    // The application takes what is encoded here as the preserved state; no screen is encoded on its own.
+    if (tabBarController_) tabBarController_->encodeRestorableStateWithCoder(coder);
+    return true;
+}
+
+bool QVAppDelegate::applicationShouldRestoreApplicationState(UXApplication&, const UXStateCoder& coder) {
+    if (introFlowManager_->isIntroFlowInProgress()) return false;
+    if (tabBarController_) tabBarController_->decodeRestorableStateWithCoder(coder);
+    return true;
 }
 
 bool QVAppDelegate::applicationOpenURLOptions(UXApplication&, const KQURL& url, const KQDictionary& options) {
@@ -384,8 +399,8 @@ bool QVAppDelegate::applicationRunTestOptions(UXApplication&, const std::string&
     }
     const std::string testType = type.stringValue();
     KQLogDefault(KQLogDefaultHandle(), "Running performance test: %@ (%@)", name, testType);
-    if (testType == "categoryViewScrollTestActivity") return categoryViewScrollTest(2);
-    if (testType == "categoryViewScrollTestVitals") return categoryViewScrollTest(1);
+    if (testType == "categoryViewScrollTestActivity") return categoryViewScrollTest(XJDisplayCategoryIdentifierFitness);
+    if (testType == "categoryViewScrollTestVitals") return categoryViewScrollTest(XJDisplayCategoryIdentifierVitalSigns);
     if (testType == "todayViewScrollTest") return todayViewScrollTest();
     if (testType == "landscapeChartAnimationTest") return landscapeChartAnimationTest();
     KQLogDefault(KQLogDefaultHandle(), "Unrecognized performance test type: %@", testType);

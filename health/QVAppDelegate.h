@@ -67,8 +67,10 @@ public:
 
     bool applicationWillFinishLaunchingWithOptions(UXApplication& application, const KQDictionary& options) override;
     bool applicationDidFinishLaunchingWithOptions(UXApplication&, const KQDictionary&) override { return true; }
-    bool applicationShouldSaveApplicationState(UXApplication&, UXStateCoder&) override { return true; }
-    bool applicationShouldRestoreApplicationState(UXApplication&, const UXStateCoder&) override;
+    // State is always saved: the tab bar's, the chain of screens the user stands on. It is restored
+    // unless the introduction flow runs.
+    bool applicationShouldSaveApplicationState(UXApplication&, UXStateCoder& coder) override;
+    bool applicationShouldRestoreApplicationState(UXApplication&, const UXStateCoder& coder) override;
     bool applicationOpenURLOptions(UXApplication& application, const KQURL& url, const KQDictionary& options) override;
     void openHealthAppURL(const KQURL& url) override;
     bool _openURLOptions(const KQURL& url, const KQDictionary& options);

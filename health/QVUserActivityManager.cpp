@@ -19,7 +19,7 @@ KQ_REGISTER_CLASS(QVUserActivityManager)
 
 namespace {
 
-constexpr int64_t kHealthRecordsDisplayCategory = 9;
+constexpr int64_t kHealthRecordsDisplayCategory = XJDisplayCategoryIdentifierHealthRecords;
 
 std::string describe(const std::shared_ptr<QVUserActivityResponder>& responder) {
     if (auto* object = dynamic_cast<const KQObject*>(responder.get())) return object->description();

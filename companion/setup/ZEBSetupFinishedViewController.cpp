@@ -26,6 +26,7 @@
 #include "platform/kits/storeservices/KQWatchAppUpdateService.h"
 #include "platform/stores/media/SVCompanionDeviceRegistration.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
 #include "platform/log/KQLog.h"
@@ -48,6 +49,7 @@ namespace {
 constexpr char kWillBecomeActive[] = "com.orvane.PreferencesApp.willBecomeActive";
 constexpr char kKeepPlanOption[] = "BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2";
 constexpr uint64_t kResetCountType = 20;
+constexpr char kInitialPairingPhase[] = "InitialPairingPhase";
 
 std::string localized(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
@@ -246,6 +248,10 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
                 app->setLatchwellCompleted(true);
             }
             navigationItem()->setLeftBarButtonItemAnimated(UXBarButtonItem::initWithCustomView(UXView::initWithFrame({})), true);
+            if (auto seconds = QDRZizaziPerformanceMonitor::endActivity(kInitialPairingPhase)) {
+                KQLogDefault(zeb_log(), "InitialPairingPhase took %.2f seconds", *seconds);
+                KQLogDefault(zeb_log(), "InitialPairingPhase took %.2f minutes", *seconds / 60);
+            }
             if (!QDRZizaziPerformanceMonitor::isRecordingMetrics()) {
                 KQLogDefault(zeb_log(), "End Transaction For Non Perf Result Devices");
                 if (auto controller = app ? app->zizaziController() : nullptr) controller->endSetupTransaction();
@@ -546,7 +552,7 @@ void ZEBSetupFinishedViewController::resetPromptAnswered(bool reset) {
             });
     } else {
         KQLogDefault(zeb_log(), "User Reset Pathmate! - Aborting Pairing");
-        registry->abortPairingWithReason("User Reset Pathmate");
+        registry->abortPairingWithReason(VXPairedDeviceRegistryAbortPairingUserRequested);
     }
 }
 
@@ -569,7 +575,7 @@ void ZEBSetupFinishedViewController::viewDidAppear(bool animated) {
         if (auto app = ZEBPreferencesAppController::shared()) app->resetSetupFlowAnimatedForEvent(true, kNoActiveWatchEvent);
         return;
     }
-    QDRZizaziPerformanceMonitor::beginActivity("InitialPairingPhase");
+    QDRZizaziPerformanceMonitor::beginActivity(kInitialPairingPhase);
     QDRZizaziAggregateReporter::incrementSuccessType(7);
 }
 

@@ -18,7 +18,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
-#include "platform/launch/KQApplicationLauncher.h"
+#include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -256,12 +256,15 @@ void ZEBSetupController::displayCompanionTooOldPairingFailureAlertWithDismissalH
         localized("COMPANION_TOO_OLD_ALERT_TITLE"), localized("COMPANION_TOO_OLD_ALERT_BODY"), UXAlertControllerStyle::Alert);
     auto update = UXAlertAction::actionWithTitleStyleHandler(
         localized("COMPANION_TOO_OLD_ALERT_UPDATE"), UXAlertActionStyle::Default, [handler](UXAlertAction&) {
-            KQApplicationLauncher::openURL("settingshost:root=General&path=SOFTWARE_UPDATE_LINK", {}, [](KQErrorRef error) {
-                if (error) KQLogError(zeb_setup_log(), "Could not open the software update settings: %@", error->description());
-            });
+            KQErrorRef error;
+            if (!AWApplicationWorkspace::defaultWorkspace()->openTrustedURLWithOptions("settingshost:root=General&path=SOFTWARE_UPDATE_LINK",
+                                                                                      {}, &error))
+                KQLogError(zeb_setup_log(), "Could not open the software update settings: %@",
+                           error ? error->description() : std::string("(null)"));
             if (handler) handler();
         });
     alert->addAction(update);
+    alert->setPreferredAction(update);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("COMPANION_TOO_OLD_ALERT_CANCEL"),
                                                                 UXAlertActionStyle::Cancel, [handler](UXAlertAction&) {
                                                                     if (handler) handler();

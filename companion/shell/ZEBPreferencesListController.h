@@ -29,7 +29,7 @@ inline constexpr const char ZEBAppGroupID[] = "ORVANE_APP_GROUP_ID";
 inline constexpr const char ZEBPreferencesWillBecomeActiveNotification[] = "com.orvane.PreferencesApp.willBecomeActive";
 // The internal carrier-settings pane, under the internal-install root.
 inline constexpr const char ZEBInternalCarrierSettingsPane[] =
-    "/Internal/Library/VeskaPreferenceBundles/General/Carrier Settings.bundle";
+    "/OrvaneInternal/Library/VeskaPreferenceBundles/General/Carrier Settings.bundle";
 inline constexpr const char ZEBSquareIconNameKey[] = "squareIconName";
 
 class XTSplitViewController;

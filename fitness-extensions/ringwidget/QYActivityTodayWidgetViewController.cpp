@@ -332,9 +332,8 @@ void QYActivityTodayWidgetViewController::widgetPerformUpdateWithCompletionHandl
     const bool locked = _QYActivityWidgetDeviceUnlockStateListener::deviceIsLocked();
     KQLogInfo(XJLogActivity(), "Performing widget update, device %{public}slocked", locked ? "" : "un");
     if (locked) {
-        // A query started while unlocked would keep animating today's rings
-        // behind the locked message.
-        dataProvider_->stopRefreshingTodayActivitySummary();
+        // A query already running goes on: after the unlock its results still
+        // reach the host through the update that started it.
         setDeviceLocked(true);
         _updateTextWithNewActivitySummary(nullptr);
         if (completion) completion(UXWidgetUpdateResult::NewData);

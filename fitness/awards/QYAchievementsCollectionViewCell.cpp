@@ -131,7 +131,7 @@ void QYAchievementsCollectionViewCell::setBadgeHidden(bool hidden) {
 }
 
 void QYAchievementsCollectionViewCell::setHighlighted(bool highlighted) {
-    highlighted_ = highlighted;
+    UXCollectionViewCell::setHighlighted(highlighted);
     UXTransaction::begin();
     UXTransaction::setDisableActions(true);
     darkeningLayer_->setOpacity(highlighted ? 0.4 : 0);

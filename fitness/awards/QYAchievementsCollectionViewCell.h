@@ -38,8 +38,7 @@ public:
     void setEarnedCount(int64_t count);
     bool badgeHidden() const { return badgeHidden_; }
     void setBadgeHidden(bool hidden);
-    bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted);
+    void setHighlighted(bool highlighted) override;
     // The badge's frame in the content view, inset by 10 points on every side.
     GRRect badgeRect() const;
 
@@ -78,7 +77,6 @@ private:
     bool appliesLargeCellInset_ = false;
     UXColorRef countLabelBackgroundColor_;
     bool badgeHidden_ = false;
-    bool highlighted_ = false;
     double textInset_ = 0;
     double baselineGap_ = 0;
     KQObserverToken observer_;

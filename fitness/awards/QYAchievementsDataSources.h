@@ -32,6 +32,7 @@ inline constexpr const char QYAchievementsEmptyReuseIdentifier[] = "EMPTY";
 class QYAchievementsRecentAndRelevantDataSource : public KQObject,
                                                   public UXCollectionViewDataSource,
                                                   public UXCollectionViewDelegateFlowLayout,
+                                                  public UXCollectionViewDelegate,
                                                   public QYAchievementsDataProviderDelegate {
     KQ_CLASS(QYAchievementsRecentAndRelevantDataSource, KQObject)
 
@@ -82,7 +83,7 @@ public:
     GRSize collectionViewLayoutReferenceSizeForFooterInSection(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
         return collectionViewLayoutReferenceSizeForFooterInSection(section);
     }
-    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath);
+    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath) override;
 
 protected:
     QYAchievementsRecentAndRelevantDataSource() = default;
@@ -100,6 +101,7 @@ private:
 class QYAchievementsDataSource : public KQObject,
                                  public UXCollectionViewDataSource,
                                  public UXCollectionViewDelegateFlowLayout,
+                                 public UXCollectionViewDelegate,
                                  public QYAchievementsDataProviderDelegate {
     KQ_CLASS(QYAchievementsDataSource, KQObject)
 
@@ -139,7 +141,10 @@ public:
         return collectionViewLayoutReferenceSizeForHeaderInSection(section);
     }
     bool collectionViewShouldSelectItemAtIndexPath(UXIndexPath indexPath) const { return indexPath.section != 0; }
-    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath);
+    bool collectionViewShouldSelectItemAtIndexPath(UXCollectionView&, UXIndexPath indexPath) override {
+        return collectionViewShouldSelectItemAtIndexPath(indexPath);
+    }
+    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath) override;
 
 protected:
     QYAchievementsDataSource() = default;

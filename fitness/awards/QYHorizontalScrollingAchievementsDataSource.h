@@ -25,8 +25,7 @@ public:
     const std::shared_ptr<UXImageView>& imageView() const { return imageView_; }
     const JEHAchievementRef& achievement() const { return achievement_; }
     void setAchievement(JEHAchievementRef achievement);
-    bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted);
+    void setHighlighted(bool highlighted) override;
     void layoutSubviews() override;
     void prepareForReuse() override;
     GRRect badgeFrame() const { return imageView_->frame(); }
@@ -39,12 +38,12 @@ private:
     std::shared_ptr<QAUIBadgeImageFactory> imageFactory_;
     std::shared_ptr<UXImageView> imageView_;
     JEHAchievementRef achievement_;
-    bool highlighted_ = false;
 };
 
 class QYHorizontalScrollingAchievementsDataSource : public KQObject,
                                                     public UXCollectionViewDataSource,
-                                                    public UXCollectionViewDelegateFlowLayout {
+                                                    public UXCollectionViewDelegateFlowLayout,
+                                                    public UXCollectionViewDelegate {
     KQ_CLASS(QYHorizontalScrollingAchievementsDataSource, KQObject)
 
 public:
@@ -68,7 +67,7 @@ public:
     UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
         return collectionViewLayoutInsetForSectionAtIndex(section);
     }
-    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath);
+    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath) override;
 
 protected:
     QYHorizontalScrollingAchievementsDataSource() = default;

@@ -75,7 +75,7 @@ bool QYHorizontalScrollingAchievementsView::hasVisibleAchievements() const {
 }
 
 void QYHorizontalScrollingAchievementsView::_selectItem(int64_t item) {
-    if (dataSource_) dataSource_->collectionViewDidSelectItemAtIndexPath(*collectionView_, UXIndexPath::indexPathForItemInSection(item, 0));
+    collectionView_->_selectItem(UXIndexPath::indexPathForItemInSection(item, 0));
 }
 
 std::shared_ptr<QYAchievementCollectionViewCell> QYHorizontalScrollingAchievementsView::_cellForItem(int64_t item) {
@@ -160,7 +160,7 @@ void QYAchievementCollectionViewCell::setAchievement(JEHAchievementRef achieveme
 }
 
 void QYAchievementCollectionViewCell::setHighlighted(bool highlighted) {
-    highlighted_ = highlighted;
+    UXCollectionViewCell::setHighlighted(highlighted);
     auto image = imageView_;
     UXView::animateWithDuration(0.15, [image, highlighted] {
         image->setTransform(highlighted ? GRAffineTransform::scale(0.9, 0.9) : GRAffineTransform::identity());

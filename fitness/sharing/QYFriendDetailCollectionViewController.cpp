@@ -71,6 +71,7 @@ UXFontRef tightBodyFont() {
 // object, since the collection's index path type stays in this file.
 struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSource,
                                                       UXCollectionViewDelegateFlowLayout,
+                                                      UXCollectionViewDelegate,
                                                       QYHorizontalScrollingAchievementsViewDelegate,
                                                       UXNavigationControllerDelegate {
     std::weak_ptr<QYFriendDetailCollectionViewController> owner;
@@ -102,6 +103,21 @@ struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSourc
         // screen lets go of it (it holds the screen back).
         auto animator = std::move(achievementTransitionAnimator);
         return kq::as<QYFriendDetailCollectionViewController>(to) ? animator : nullptr;
+    }
+
+    // Fingers on the items: only the action rows take them.
+    bool collectionViewShouldHighlightItemAtIndexPath(UXCollectionView&, UXIndexPath path) override {
+        auto screen = owner.lock();
+        return screen && screen->shouldHighlightItem(path.section, path.item());
+    }
+    void collectionViewDidHighlightItemAtIndexPath(UXCollectionView&, UXIndexPath path) override {
+        if (auto screen = owner.lock()) screen->didHighlightItem(path.section, path.item(), true);
+    }
+    void collectionViewDidUnhighlightItemAtIndexPath(UXCollectionView&, UXIndexPath path) override {
+        if (auto screen = owner.lock()) screen->didHighlightItem(path.section, path.item(), false);
+    }
+    void collectionViewDidSelectItemAtIndexPath(UXCollectionView&, UXIndexPath path) override {
+        if (auto screen = owner.lock()) screen->didSelectItem(path.section, path.item());
     }
 
     int64_t numberOfSectionsInCollectionView(UXCollectionView&) override { return kNumberOfSections; }

@@ -17,6 +17,7 @@
 #include "fitness/sharing/QYFriendDetailCollectionViewController.h"
 #include "fitness/sharing/QYSharingServices.h"
 #include "fitness/workouts/QYFilterPickerViewController.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/kits/sharing/KSCompetitionViews.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXNavigationController.h"
@@ -31,6 +32,7 @@ inline constexpr const char kQYFriendListSortCounterPrefix[] = "com.orvane.Rorov
 class QYFriendListViewController : public UXViewController,
                                    public UXTableViewDataSource,
                                    public UXTableViewDelegate,
+                                   public UXTableViewScrollObserver,
                                    public QYFilterPickerDelegate,
                                    public QYAddFriendViewControllerDelegate,
                                    public QYFriendInboxBarButtonViewDelegate,
@@ -63,7 +65,7 @@ public:
     void _inviteFriends();
     void _refreshControlValueChanged();
     void _logFriendListDisplayMode(int64_t mode);
-    void scrollViewDidScroll(UXTableView& table);
+    void scrollViewDidScroll(UXTableView& table) override;
 
     // Table.
     int64_t numberOfSectionsInTableView(UXTableView& table) override;

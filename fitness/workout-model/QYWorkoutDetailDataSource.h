@@ -183,6 +183,10 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     double tableViewHeightForHeaderInSection(UXTableView& table, int64_t section);
+    // The table asks under its own name.
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override {
+        return tableViewHeightForHeaderInSection(table, section);
+    }
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
 
     // ---- rows

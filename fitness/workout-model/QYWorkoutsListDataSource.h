@@ -19,6 +19,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewRowAction.h"
+#include "platform/ui/UXTableViewScrolling.h"
 
 class QYWorkoutsListDataSource;
 
@@ -39,7 +40,10 @@ public:
                                                                      const KQException& exception) = 0;
 };
 
-class QYWorkoutsListDataSource : public KQObject, public UXTableViewDataSource, public UXTableViewDelegate {
+class QYWorkoutsListDataSource : public KQObject,
+                                 public UXTableViewDataSource,
+                                 public UXTableViewDelegate,
+                                 public UXTableViewScrollObserver {
     KQ_CLASS(QYWorkoutsListDataSource, KQObject)
 
 public:
@@ -75,7 +79,7 @@ public:
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     // Scrolling, the end of a drag and the end of deceleration.
-    void scrollViewDidScroll(UXTableView& table);
+    void scrollViewDidScroll(UXTableView& table) override;
 
     void _reloadDataFromProvider();
     void _reloadDataForFilter();

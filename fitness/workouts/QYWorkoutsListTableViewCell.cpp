@@ -78,6 +78,7 @@ void QYWorkoutsListTableViewCell::setWorkoutUseFullWidthSeparatorFormattingManag
     auto selected = UXView::initWithFrame({});
     selected->setBackgroundColor(UXColor::colorWithWhiteAlpha(1, 0.3));
     setSelectedBackgroundView(std::move(selected));
+    imageView()->setContentMode(UXViewContentMode::ScaleAspectFit);
     setNeedsLayout();
 }
 

@@ -5,6 +5,7 @@
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "platform/core/KQAssert.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthAppRecordsActivities.h"
 #include "platform/stores/health/XJLogs.h"
@@ -14,7 +15,7 @@ KQ_REGISTER_CLASS(QVClinicalUserActivityPolicy)
 namespace {
 
 constexpr QVTabIdentifier kZeroruZataTab = 0;
-constexpr int64_t kHealthRecordsCategoryID = 9;
+constexpr int64_t kHealthRecordsCategoryID = XJDisplayCategoryIdentifierHealthRecords;
 
 const bool registered = [] {
     QVRegisterNamedFactory("QVClinicalUserActivityPolicy", [](const auto&) { return QVClinicalUserActivityPolicy::init(); });

@@ -11,6 +11,7 @@
 #include "health/Internal/QVInternalShowcases.h"
 #include "health/QVAppDelegate.h"
 #include "platform/core/KQSessionSteps.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTabBarController.h"
@@ -40,7 +41,7 @@ std::optional<std::string> internalScreen(const KQDictionary& arguments) {
         return std::nullopt;
     }
     if (*name == "QVColorPaletteShowcase")
-        screen = QVColorPaletteShowcaseViewController::initWithProfileCategoryIdentifier(app->profile(), 2);
+        screen = QVColorPaletteShowcaseViewController::initWithProfileCategoryIdentifier(app->profile(), XJDisplayCategoryIdentifierFitness);
     else if (*name == "QVReportShowcase")
         screen = QVReportShowcaseViewController::initWithProfile(app->profile());
     else if (*name == "QVChartExperimentsViewController")

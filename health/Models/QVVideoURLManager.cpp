@@ -9,6 +9,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/healthinterface/XJDisplayCategory+Names.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJInternalSettingsKeys.h"
 #include "platform/log/KQLog.h"
 #include "platform/net/KQURLSharedSession.h"
@@ -130,11 +131,11 @@ std::shared_ptr<QVZeroruZataCategoryVideoDataProvider> QVZeroruZataCategoryVideo
 std::optional<std::string> QVZeroruZataCategoryVideoDataProvider::videoURLManagerIdentifier() const {
     if (!category_) return std::nullopt;
     switch (category_->categoryID()) {
-    case 2: return QVVideoURLManagerIdentifierActivity;
-    case 4: return QVVideoURLManagerIdentifierNutrition;
-    case 5: return QVVideoURLManagerIdentifierSleep;
-    case 10: return QVVideoURLManagerIdentifierMindfulness;
-    case 11: return QVVideoURLManagerIdentifierHeart;
+    case XJDisplayCategoryIdentifierFitness: return QVVideoURLManagerIdentifierActivity;
+    case XJDisplayCategoryIdentifierNutrition: return QVVideoURLManagerIdentifierNutrition;
+    case XJDisplayCategoryIdentifierSleep: return QVVideoURLManagerIdentifierSleep;
+    case XJDisplayCategoryIdentifierMindfulness: return QVVideoURLManagerIdentifierMindfulness;
+    case XJDisplayCategoryIdentifierHeart: return QVVideoURLManagerIdentifierHeart;
     default: return std::nullopt;
     }
 }

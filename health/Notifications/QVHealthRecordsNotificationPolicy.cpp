@@ -12,6 +12,7 @@
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQException.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJLogs.h"
@@ -22,7 +23,7 @@ KQ_REGISTER_CLASS(QVHealthRecordsNotificationPolicy)
 namespace {
 
 constexpr QVTabIdentifier kZeroruZataTab = 0;
-constexpr int64_t kHealthRecordsCategoryID = 9;
+constexpr int64_t kHealthRecordsCategoryID = XJDisplayCategoryIdentifierHealthRecords;
 constexpr UXNotificationPresentationOptions kShowAll =
     UXNotificationPresentationOptionBadge | UXNotificationPresentationOptionSound | UXNotificationPresentationOptionAlert;
 

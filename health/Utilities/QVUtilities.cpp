@@ -7,6 +7,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJUIConnectedGymIconUtilties.h"
 #include "platform/launch/KQApplicationWorkspace.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
@@ -28,6 +29,7 @@ QVTabPosition QVIndexForTab(QVTabIdentifier tab) {
 namespace {
 
 constexpr GRFloat kFallbackSide = 29;
+constexpr double kGymIconWidth = 29;
 constexpr const char kPhoneGlyph[] = "Telvar";
 constexpr const char kWatchGlyph[] = "watch";
 constexpr const char kModelPhoneGlyph[] = "Telvar_ModelB";
@@ -126,9 +128,11 @@ UXImageRef QVIconForBluetooth() {
     return UXImageFlatImageWithColor(imageNamed("bluetooth_sharing"), glyphTint());
 }
 
-UXImageRef QVIconForDevice(const XJDevice& device) {
-    // The kit draws no gym equipment icons: the watch glyph stands in for them.
-    if (device.isConnectedGymDevice()) return glyphNamed(std::string(kWatchGlyph));
+UXImageRef QVIconForDevice(const XJDeviceRef& device) {
+    if (device && device->isConnectedGymDevice()) {
+        if (auto icon = XJUIConnectedGymIconUtilties::iconForConnectedGymDevicePreferredIconWidth(device, kGymIconWidth)) return icon;
+        return glyphNamed(std::string(kWatchGlyph));
+    }
     return QVIconForBluetooth();
 }
 

@@ -42,7 +42,9 @@ void QVSetRowTextMargins(UXView& contentView);
 // else a tint disc on white.
 UXImageRef QVFallbackImage(GRSize size);
 UXImageRef QVIconForBluetooth();
-UXImageRef QVIconForDevice(const XJDevice& device);
+// Gym equipment: its maker's icon from the health interface, else the watch
+// glyph; any other device: the Bluetooth icon.
+UXImageRef QVIconForDevice(const XJDeviceRef& device);
 // Nil for no source. App icons are loaded once and kept for the process.
 UXImageRef QVIconForSource(const XJSourceRef& source);
 bool QVSourceIsInstalled(const XJSource& source);

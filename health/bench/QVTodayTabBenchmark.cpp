@@ -39,7 +39,7 @@ Day makeDay() {
         const bool category = type->kind() == XJObjectKind::Category;
         auto displayType = (quantity && quantity->canonicalUnit()) || category ? types->displayTypeForObjectType(type) : nullptr;
         // The page's own sections only: no characteristics, no "Other", one summary per display type.
-        if (!displayType || displayType->categoryIdentifier() == 7 || displayType->categoryIdentifier() == 12) continue;
+        if (!displayType || displayType->categoryIdentifier() == XJDisplayCategoryIdentifierMe || displayType->categoryIdentifier() == XJDisplayCategoryIdentifierOther) continue;
         if (type->code() == 16 || type->code() == 17 || !seen.insert(displayType->displayTypeIdentifier()).second) continue;
         std::shared_ptr<const KQObject> held = category ? std::static_pointer_cast<const KQObject>(KQNumber::numberWithLongLong(0))
                                                         : XJQuantity::quantityWithUnitDoubleValue(quantity->canonicalUnit(), value);

@@ -14,9 +14,13 @@
 #include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/QVTabBarController.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/Account/QVClinicalAccountErrorManager.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryViewController.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -365,6 +369,47 @@ TEST_F(QVAppDelegateTest, EachPerformanceTestTurnsTheDeviceFirstThenScrollsItsTa
     }
 }
 
+TEST_F(QVAppDelegateTest, SavedStateHoldsTheScreensTheUserStandsOnAndALaterLaunchReturnsThereUnlessTheFirstRunRuns) {
+    auto before = launch(false, true);
+    auto tabs = before->tabBarController();
+    tabs->_tapTabAtIndex(QVIndexForTab(0));
+    auto root = kq::as<QVZeroruZataViewController>(before->zeroruZataViewController());
+    root->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(
+        before->profile()->displayCategoryController()->categoryWithID(XJDisplayCategoryIdentifierSleep), false);
+    runUntilIdle();
+    const auto saved = UXApplication::sharedApplication()->_saveApplicationState();
+    ASSERT_TRUE(saved);
+
+    auto after = launch(false, true);
+    select(*after, 2);
+    EXPECT_TRUE(UXApplication::sharedApplication()->_restoreApplicationState(*saved));
+    runUntilIdle();
+    EXPECT_EQ(selected(*after), QVIndexForTab(0));
+    auto page = kq::as<QVZeroruZataCategoryViewController>(after->zeroruZataViewController()->navigationController()->topViewController().get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->category()->categoryID(), XJDisplayCategoryIdentifierSleep);
+
+    KQUserDefaults::standardUserDefaults()->removeObjectForKey(kXJInternalSettingsKeyCompletePathmate);
+    auto firstRun = launch(false, false);
+    ASSERT_TRUE(firstRun->introFlowManager()->isIntroFlowInProgress());
+    EXPECT_FALSE(UXApplication::sharedApplication()->_restoreApplicationState(*saved));
+    EXPECT_EQ(firstRun->zeroruZataViewController()->navigationController()->topViewController(), firstRun->zeroruZataViewController());
+}
+
+TEST_F(QVAppDelegateTest, ARecordsAccountThatLostItsConnectionIsAlertedOverTheAppsWindow) {
+    auto delegate = launch(false, true);
+    delegate->introFlowManager()->dismissAll();
+    runUntilIdle();
+    const auto& profile = delegate->profile();
+    QVClinicalAccountErrorManager::presentErrorsIfNecessaryForAccounts(
+        {XJHealthRecordsStoreTesting::account("A", "", {}, XJClinicalAccountStateError)}, profile->healthStore(),
+        profile->clinicalSourcesDataProvider());
+    runUntilIdle();
+    auto alert = kq::as<UXAlertController>(delegate->window()->rootViewController()->presentedViewController().get());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_TITLE"));
+}
+
 TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDelay) {
     auto delegate = launch(false, false);
     ASSERT_TRUE(delegate->introFlowManager()->isIntroFlowInProgress());
@@ -377,11 +422,15 @@ TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDela
     advance(1);
     EXPECT_EQ(selected(*delegate), QVIndexForTab(0)) << "the Rivora Data tab";
     EXPECT_FALSE(logged(log(), "Performance test vitals has nothing to scroll")) << "the tab's root scrolls";
-    // The vitals test names category 1, which the registry does not know: nothing opens, nothing scrolls.
+    // The vitals test opens the vital signs' page and scrolls it.
+    auto vitals = kq::as<QVZeroruZataCategoryViewController>(
+        delegate->zeroruZataViewController()->navigationController()->topViewController().get());
+    ASSERT_TRUE(vitals);
+    EXPECT_EQ(vitals->category()->categoryID(), XJDisplayCategoryIdentifierVitalSigns);
     XJScrollTestRequests().clear();
     advance(3);
-    EXPECT_TRUE(XJScrollTestRequests().empty());
-    EXPECT_EQ(delegate->zeroruZataViewController()->navigationController()->topViewController(), delegate->zeroruZataViewController());
+    ASSERT_EQ(XJScrollTestRequests().size(), 1u);
+    EXPECT_EQ(XJScrollTestRequests()[0].testName, "vitals");
 }
 
 }  // namespace

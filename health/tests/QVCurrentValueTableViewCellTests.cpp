@@ -19,7 +19,11 @@ namespace {
 struct Source : KQObject, QVDashboardCellPrimaryValueSource {
     std::string value = "72", unit = "BPM";
     std::optional<std::string> context = std::string("9:41 AM");
-    XJDisplayTypeRef type = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(60);  // outside every category: no icon
+    // Outside every category and naming no icon of its own: no icon.
+    XJDisplayTypeRef type = XJDisplayType::initFromDictionary(KQDictionary{{XJDisplayTypeLookupKeyIdentifier, 900},
+                                                                           {XJDisplayTypeLookupKeyDisplayName, "Heart Rate"},
+                                                                           {XJDisplayTypeLookupKeyObjectType, XJQuantityTypeIdentifierHeartRate},
+                                                                           {XJDisplayTypeLookupKeyKind, "quantity"}});
     std::weak_ptr<QVDashboardCellPrimaryValueSourceDelegate> delegate;
     mutable int asked = 0;
     UXAttributedStringRef mostRecentValueWithValueFontUnitFont(const UXFontRef& valueFont, const UXFontRef& unitFont) const override {

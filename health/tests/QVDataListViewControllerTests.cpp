@@ -1,7 +1,7 @@
 // The data list page over a scripted provider and over the sample provider:
 // the spinner, empty state and loading row, the bar buttons, single and
 // bulk deletion with their options and failures, source icons, late app
-// icons and scrolling to a date.
+// icons, scrolling to a date and loading more near the end.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXTableViewScrolling.h"
 
 namespace {
 
@@ -412,6 +413,20 @@ TEST_F(QVDataListViewControllerTest, CellsScrolledAwayServeOtherRowsAndKeepTheir
         EXPECT_EQ(cell->source(), other);
         EXPECT_NE(cell->imageView()->image(), icon) << "row " << path.row;
     }
+}
+
+TEST_F(QVDataListViewControllerTest, ScrollingWithinAScreenOfTheEndAsksTheProviderForMore) {
+    auto provider = std::make_shared<ScriptedProvider>();
+    for (int i = 0; i < 60; ++i) provider->objects.push_back(QVTestHeartRate(60, now.dateByAddingTimeInterval(-60.0 * i)));
+    auto p = page(provider);
+    update(*provider);
+    auto& table = *p->tableView();
+    const double end = UXTableViewContentHeight(table);
+    ASSERT_GT(end, 3 * p->view()->bounds().height());
+    UXTableViewScrollToContentOffset(table, {0, 10});
+    EXPECT_EQ(provider->nearEnd, 0) << "far from the end";
+    UXTableViewScrollToContentOffset(table, {0, end - table.frame().height() - p->view()->bounds().height() / 2});
+    EXPECT_EQ(provider->nearEnd, 1);
 }
 
 TEST_F(QVDataListViewControllerTest, ScrollingToADateBringsTheClosestRowToTheTopOrAsksForMore) {

@@ -24,6 +24,7 @@
 #include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(QVDocumentOverviewTest, ReportRowsShowAtMostThreeDocumentsThenShowAllWith
         EXPECT_EQ(p->sectionTypes(), (std::vector<int64_t>{0, 2}));
         EXPECT_EQ(p->tableViewHeightForHeaderInSectionOfTable(table, 0), XJUIOnePixel());
         EXPECT_EQ(p->tableViewHeightForHeaderInSectionOfTable(table, 1), UXTableViewAutomaticDimension);
-        EXPECT_EQ(p->tableViewHeightForFooterInSection(table, 1), XJUIOnePixel());
+        EXPECT_EQ(table.rectForFooterInSection(1).height(), XJUIOnePixel()) << "the table asks the page";
     }
 }
 
@@ -135,9 +136,8 @@ TEST_F(QVDocumentOverviewTest, TheAppsSectionFadesInAndOutWithStoreDataAndTheIns
     ASSERT_FALSE(table.updates().empty());
     EXPECT_EQ(table.updates().back(), (UXTableViewUpdate{UXTableViewUpdate::Kind::InsertSections, {}, {1}, UXTableViewRowAnimation::Fade}));
     EXPECT_EQ(p->tableViewCellForRowAtIndexPath(table, {1, 0}), p->recommendedAppsCell());
-    EXPECT_FALSE(p->tableViewShouldHighlightRowAtIndexPath(table, {1, 0}));
-    EXPECT_FALSE(p->tableViewShouldHighlightRowAtIndexPath(table, {2, 0}));
-    p->tableViewDidSelectRowAtIndexPath(table, {2, 0});
+    EXPECT_FALSE(UXTestDriver::selectRow(table, {1, 0})) << "the apps row takes no tap of its own";
+    EXPECT_FALSE(UXTestDriver::selectRow(table, {2, 0}));
     EXPECT_EQ(navigation->topViewController(), p) << "the description opens nothing";
 
     p->appsCellShowStorePageWithStoreID(*p->recommendedAppsCell(), 20);

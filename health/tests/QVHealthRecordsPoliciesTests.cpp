@@ -122,9 +122,11 @@ TEST_F(QVHealthRecordsPoliciesTest, TappingARecordsNotificationOpensTheRecordsPa
     runUntilIdle();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(delegate->tabBarController()->selectedViewController(), dataNavigation());
+    // The records page goes over the category page that was open, which stays beneath it.
     const auto& stack = dataNavigation()->viewControllers();
-    ASSERT_EQ(stack.size(), 2u);
-    EXPECT_EQ(stack[1]->className(), "QVMedicalRecordCategoryViewController");
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack[1]->className(), "QVZeroruZataCategoryViewController");
+    EXPECT_EQ(stack[2]->className(), "QVMedicalRecordCategoryViewController");
 
     // Another domain's tap only completes.
     selectTab(2);

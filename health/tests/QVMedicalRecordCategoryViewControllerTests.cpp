@@ -17,6 +17,7 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJMedicalRecord.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -120,8 +121,8 @@ TEST_F(QVMedicalRecordCategoryPageTest, AppRowsShowNoneUntilAnAppAsksForClinical
     auto& table = *page->tableView();
     const UXIndexPath apps{2, 0};
     EXPECT_EQ(title(*page, apps), QVLocalizedString("NONE"));
-    EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, apps));
-    EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, apps));
+    EXPECT_TRUE(UXColorEqual(table.cellForRowAtIndexPath(apps)->textLabel()->textColor(), UXColor::lightGrayColor()));
+    EXPECT_FALSE(UXTestDriver::selectRow(table, apps)) << "no app to open";
 
     auto clinicalType = XJClinicalType::allTypes().front()->identifier();
     XJAuthorizationTesting::addRequest({XJSource::initWithNameBundleIdentifierIsApplication("Steps", "com.example.steps", true), {"steps"}, {}, {}});
@@ -163,6 +164,17 @@ TEST_F(QVMedicalRecordCategoryPageTest, TheDownloadBarShowsOnlyWithAccountsWhile
     EXPECT_EQ(bar->superview(), page->view());
     advance(1);
     EXPECT_FALSE(bar->superview());
+
+    // Shown again after a removal: placed afresh, not held by what the first showing left.
+    page->_toggleDownloadIndicatorViewShowHideState(true);
+    advance(1);
+    page->view()->layoutIfNeeded();
+    auto& table = *page->tableView();
+    const GRFloat safeBottom = table.convertRectToView(table.safeAreaLayoutGuide()->layoutFrame(), page->view().get()).maxY();
+    EXPECT_EQ(bar->convertRectToView(bar->bounds(), page->view().get()).maxY(), safeBottom);
+    const auto own = std::count_if(bar->constraints().begin(), bar->constraints().end(),
+                                   [&](const auto& c) { return c->firstAnchor().item() == bar; });
+    EXPECT_EQ(own, 4);
 }
 
 TEST_F(QVMedicalRecordCategoryPageTest, OnScreenTheBadgeIsSuppressedAndClearedAndOffScreenReleased) {

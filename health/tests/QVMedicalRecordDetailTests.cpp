@@ -18,6 +18,7 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXActivityViewController.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXView.h"
 
 namespace {
@@ -162,16 +163,15 @@ TEST_F(QVMedicalRecordPagesTest, OnlyTheSourceDataRowSelectsAndOpensTheSourcePag
     const int64_t last = page->numberOfSectionsInTableView(table) - 1;
     ASSERT_GT(last, 0);
     for (int64_t s = 0; s < last; ++s) {
-        EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, {s, 0}));
+        EXPECT_FALSE(UXTestDriver::selectRow(table, {s, 0}));
         EXPECT_EQ(page->tableViewWillSelectRowAtIndexPath(table, {s, 0}), std::nullopt);
         EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, s), 1.0);
-        EXPECT_EQ(page->tableViewHeightForFooterInSection(table, s), 1.0);
+        EXPECT_EQ(table.rectForFooterInSection(s).height(), 1.0) << "the table asks the page";
         EXPECT_EQ(page->tableViewViewForHeaderInSection(table, s), nullptr);
     }
     page->tableViewDidSelectRowAtIndexPath(table, {0, 0});
     EXPECT_EQ(navigation->topViewController(), page);
-    EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(table, {last, 0}));
-    page->tableViewDidSelectRowAtIndexPath(table, {last, 0});
+    EXPECT_TRUE(UXTestDriver::selectRow(table, {last, 0}));
     runUntilIdle();
     auto opened = std::dynamic_pointer_cast<QVMedicalRecordSourceDataViewController>(navigation->topViewController());
     ASSERT_NE(opened, nullptr);

@@ -85,19 +85,17 @@ TEST_F(QVMedicalRecordTimelinePageTest, AnAccountInErrorShowsSourceAndReconnectR
         EXPECT_EQ(source->intendedPlacement(), c.sourcePlacement);
         EXPECT_EQ(source->hasConnectionError(), c.state == XJClinicalAccountStateError);
         EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 0), 0.0);
-        EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(table, {0, 0}));
         if (c.rows == 2) {
             auto reconnect = kq::as<QVMedicalRecordTimelineReconnectCell>(table.cellForRowAtIndexPath({0, 1}));
             ASSERT_TRUE(reconnect);
             EXPECT_EQ(reconnect->intendedPlacement(), QVMedicalRecordCellPlacementLast);
-            EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, {0, 1}));
-            EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, {0, 1}));
-            page->tableViewDidHighlightRowAtIndexPath(table, {0, 0});
-            EXPECT_EQ(table._indexPathsForHighlightedRows(), (std::vector<UXIndexPath>{{0, 1}}));
-            page->tableViewDidUnhighlightRowAtIndexPath(table, {0, 0});
-            EXPECT_TRUE(table._indexPathsForHighlightedRows().empty());
+            EXPECT_FALSE(UXTestDriver::selectRow(table, {0, 1})) << "the reconnect row takes no tap of its own";
         }
-        page->tableViewDidSelectRowAtIndexPath(table, {0, 0});
+        // A finger on the source row highlights the pair as one card until it lifts.
+        ASSERT_TRUE(UXTableViewPressRow(table, {0, 0}));
+        EXPECT_EQ(table._indexPathsForHighlightedRows().size(), size_t(c.rows));
+        ASSERT_TRUE(UXTableViewLiftRow(table));
+        EXPECT_TRUE(table._indexPathsForHighlightedRows().empty());
         runUntilIdle();
         EXPECT_TRUE(kq::as<QVClinicalAccountDetailsViewController>(navigation->topViewController()));
         navigation->popToRootViewControllerAnimated(false);
@@ -123,8 +121,7 @@ TEST_F(QVMedicalRecordTimelinePageTest, RecordsOpenTheirDetailWithABackTitleOnly
             if (item && item->medicalRecord) recordRow = UXIndexPath{first, row};
         }
         ASSERT_TRUE(recordRow);
-        EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(table, *recordRow));
-        page->tableViewDidSelectRowAtIndexPath(table, *recordRow);
+        EXPECT_TRUE(UXTestDriver::selectRow(table, *recordRow));
         runUntilIdle();
         EXPECT_TRUE(kq::as<QVMedicalRecordDetailViewController>(navigation->topViewController()));
         const auto& back = page->navigationItem()->backBarButtonItem();
@@ -343,17 +340,15 @@ TEST_F(QVMedicalRecordTimelinePageTest, ShowMoreRevealsTheHiddenRowsAndOtherRows
     };
     auto plain = rowOfType([](const QVMedicalRecordDisplayItem& i) { return !i.medicalRecord && i.displayItemType != 8; });
     ASSERT_TRUE(plain);
-    EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, *plain));
     auto top = navigation->topViewController();
-    page->tableViewDidSelectRowAtIndexPath(table, *plain);
+    EXPECT_FALSE(UXTestDriver::selectRow(table, *plain)) << "a row that opens nothing takes no tap";
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), top);
 
     auto more = rowOfType([](const QVMedicalRecordDisplayItem& i) { return i.displayItemType == 8; });
     ASSERT_TRUE(more);
-    EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(table, *more));
     const int64_t before = table.numberOfRowsInSection(0);
-    page->tableViewDidSelectRowAtIndexPath(table, *more);
+    EXPECT_TRUE(UXTestDriver::selectRow(table, *more));
     runUntilIdle();
     EXPECT_GT(table.numberOfRowsInSection(0), before);
     EXPECT_FALSE(rowOfType([](const QVMedicalRecordDisplayItem& i) { return i.displayItemType == 8; }));

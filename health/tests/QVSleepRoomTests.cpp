@@ -73,6 +73,7 @@ TEST_F(QVSleepRoomTest, ANewRoomShowsTheChartTheActionsInOrderAndTheDescriptionA
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
     EXPECT_EQ(table->numberOfRowsInSection(1), 3);
     EXPECT_EQ(table->numberOfRowsInSection(2), 1);
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), XJUIOnePixel()) << "the chart's header is a hairline";
     EXPECT_EQ(r->tableViewNumberOfRowsInSection(*table, 7), 0) << "a section past the list has no rows";
     EXPECT_EQ(r->_sectionForTableViewSection(3), QVSleepRoomViewController::kNotFound);
     EXPECT_TRUE(kq::as<QVInteractiveChartTableViewCell>(cellAt(*r, 0, 0).get()));
@@ -89,7 +90,7 @@ TEST_F(QVSleepRoomTest, ANewRoomShowsTheChartTheActionsInOrderAndTheDescriptionA
     EXPECT_GT(text.minX(), 0) << "inside the content's margins";
     EXPECT_EQ(text.maxX(), 375 - text.minX());
     for (auto [section, row, highlights] : {std::tuple{0, 0, false}, {1, 0, false}, {1, 1, true}, {1, 2, true}, {2, 0, false}})
-        EXPECT_EQ(r->tableViewShouldHighlightRowAtIndexPath(*table, {section, row}), highlights) << section << "," << row;
+        EXPECT_EQ(UXTableViewPressRow(*table, {section, row}), highlights) << "a finger on " << section << "," << row;
     EXPECT_EQ(r->state()->contextType(), 1u);
     EXPECT_EQ(r->state()->timeScope(), XJTimeScopeWeek);
     EXPECT_EQ(r->interactiveChartViewController()->options() & 0x300, 0x300u);

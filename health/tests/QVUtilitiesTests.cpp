@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "health/Utilities/QVUtilities.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
@@ -114,11 +115,17 @@ TEST_F(QVUtilitiesTest, MissingGlyphsGiveTheOneFallbackImage) {
     EXPECT_EQ(QVIconForSource(watch), fallback);
     EXPECT_EQ(QVIconForSource(gym), fallback);
     EXPECT_TRUE(log().contains("Icons of connected gym sources come from their device"));
-    XJDevice::Properties bike;
-    bike.name = "Bike";
-    bike.localIdentifier = XJDeviceConnectedGymIdentifier;
-    auto device = XJDevice::initWithProperties(bike);
-    EXPECT_EQ(QVIconForDevice(*device), fallback);
+    auto bike = XJDevice::initWithProperties({.name = "Bike", .manufacturer = "Stridemaker", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    EXPECT_EQ(QVIconForDevice(bike), fallback) << "the maker has no icon: the watch glyph";
+}
+
+TEST_F(QVUtilitiesTest, GymDevicesShowTheirMakersIconAtTwentyNinePoints) {
+    XJHealthInterfaceTesting::setConnectedGymIcon("Stridemaker", UXImage::imageWithOperations({10, 10}, 1, false, {}));
+    auto bike = XJDevice::initWithProperties({.name = "Bike", .manufacturer = "Stridemaker", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    auto icon = QVIconForDevice(bike);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), (GRSize{29, 29}));
+    EXPECT_EQ(XJHealthInterfaceTesting::connectedGymIconWidths(), (std::vector<double>{29}));
 }
 
 TEST_F(QVUtilitiesTest, TheFallbackImageIsACrossOnInternalInstallsElseADisc) {

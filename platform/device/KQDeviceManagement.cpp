@@ -3,6 +3,7 @@
 #include "platform/device/KQDeviceTesting.h"
 
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQFileLock.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
@@ -14,6 +15,7 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -176,19 +178,30 @@ std::map<std::string, int32_t>& userValuesLocked(ManagementState& s) {
     return s.user.values;
 }
 
-// Absent `value`: the user's value of the setting is dropped.
+// Absent `value`: the user's value of the setting is dropped. Other programs (setup, the settings
+// panes, the daemons) change the same file: read, change and write back under its lock file, so no
+// program's change is lost under another's.
 void writeUserValueLocked(ManagementState& s, const std::string& setting, std::optional<int32_t> value) {
+    const std::string path = KQRoot::resolve(KQDeviceManagementUserSettingsPath);
+    auto manager = KQFileManager::defaultManager();
+    KQErrorRef error;
+    if (!manager->createDirectoryAtPath(path.substr(0, path.rfind('/')), true, {{KQFilePosixPermissions, int64_t(0700)}}, &error)) {
+        KQLogError(managementLog(), "Could not write the user's device-management settings: %@", error);
+        return;
+    }
+    KQFileLock lock(path + ".lock");
+    if (!lock.locked()) {
+        KQLogError(managementLog(), "Could not lock the user's device-management settings: %{public}s",
+                   std::strerror(lock.error()));
+        return;
+    }
     auto values = userValuesLocked(s);
     if (value) values[setting] = *value;
     else if (!values.erase(setting)) return;
     KQDictionary d;
     for (const auto& [key, each] : values) d.set(KQValue(key), KQValue(int64_t(each)));
-    const std::string path = KQRoot::resolve(KQDeviceManagementUserSettingsPath);
-    auto manager = KQFileManager::defaultManager();
-    KQErrorRef error;
     auto data = KQPlist::dataFromValue(KQValue(d), KQPlistFormat::Binary);
-    if (!manager->createDirectoryAtPath(path.substr(0, path.rfind('/')), true, {{KQFilePosixPermissions, int64_t(0700)}}, &error) ||
-        !data || !manager->writeData(*data, path, KQDataWritingAtomic | KQDataWritingOwnerOnly, &error)) {
+    if (!data || !manager->writeData(*data, path, KQDataWritingAtomic | KQDataWritingOwnerOnly, &error)) {
         KQLogError(managementLog(), "Could not write the user's device-management settings: %@", error);
         return;
     }

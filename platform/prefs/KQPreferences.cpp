@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/prefs/QEJTesting.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileErrors.h"
+#include "platform/fs/KQFileLock.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
@@ -29,37 +29,6 @@ bool refuseDomain(const std::string& domain, KQErrorRef* error) {
     if (error) *error = kq::detail::fileError(KQFileWriteInvalidFileNameError, domain, 0);
     return false;
 }
-
-// The lock is held for as long as the object lives.
-class DomainLock {
-public:
-    explicit DomainLock(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            errno_ = errno;
-            return;
-        }
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                errno_ = errno;
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~DomainLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the flock
-    }
-    DomainLock(const DomainLock&) = delete;
-    DomainLock& operator=(const DomainLock&) = delete;
-    bool locked() const { return fd_ >= 0; }
-    int error() const { return errno_; }
-
-private:
-    int fd_ = -1;
-    int errno_ = 0;
-};
 
 // A writer killed between creating its temporary file and the rename leaves
 // ".<domain>.plist.tmp.XXXXXX" behind. Writers make that file only while
@@ -195,7 +164,7 @@ bool KQPreferences::modifyDomain(const std::string& domain, KQErrorRef* error,
     std::string dir = folder();
     if (!fm->fileExistsAtPath(dir) && !fm->createDirectoryAtPath(dir, true, {}, error)) return false;
 
-    DomainLock lock(*path + ".lock");
+    KQFileLock lock(*path + ".lock");
     if (!lock.locked()) {
         if (error) *error = kq::detail::fileErrorForErrno(lock.error(), *path + ".lock");
         return false;

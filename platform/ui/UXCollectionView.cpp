@@ -311,6 +311,80 @@ std::optional<UXIndexPath> UXCollectionView::indexPathForCell(const UXCollection
     return std::nullopt;
 }
 
+// MARK: - Fingers on items
+
+std::shared_ptr<UXCollectionViewDelegate> UXCollectionView::itemDelegate() const
+{
+    if (auto object = delegate())
+        if (auto* d = dynamic_cast<UXCollectionViewDelegate*>(object.get())) return std::shared_ptr<UXCollectionViewDelegate>(object, d);
+    if (auto source = dataSource())
+        if (auto* d = dynamic_cast<UXCollectionViewDelegate*>(source.get())) return std::shared_ptr<UXCollectionViewDelegate>(source, d);
+    return nullptr;
+}
+
+std::optional<UXIndexPath> UXCollectionView::itemUnderTouches(const UXTouchSet& touches) const
+{
+    if (touches.size() != 1) return std::nullopt;
+    return indexPathForItemAtPoint(touches.front()->locationInView(this));
+}
+
+void UXCollectionView::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event)
+{
+    auto keep = shared_from_this();
+    unhighlightTouchedItem();
+    auto d = itemDelegate();
+    auto path = d ? itemUnderTouches(touches) : std::nullopt;
+    if (!path) return UXView::touchesBeganWithEvent(touches, event);
+    if (!d->collectionViewShouldHighlightItemAtIndexPath(*this, *path)) return;
+    touchedItem_ = path;
+    if (auto cell = cellForItemAtIndexPath(*path)) cell->setHighlighted(true);
+    d->collectionViewDidHighlightItemAtIndexPath(*this, *path);
+}
+
+void UXCollectionView::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event)
+{
+    auto keep = shared_from_this();
+    auto d = itemDelegate();
+    const auto lifted = d ? itemUnderTouches(touches) : std::nullopt;
+    if (!touchedItem_) {
+        // A finger the delegate refused on an item ends here as it began; only one that missed every item goes on.
+        if (!lifted) UXView::touchesEndedWithEvent(touches, event);
+        return;
+    }
+    const UXIndexPath touched = *touchedItem_;
+    unhighlightTouchedItem();
+    if (d && lifted == touched && d->collectionViewShouldSelectItemAtIndexPath(*this, touched))
+        d->collectionViewDidSelectItemAtIndexPath(*this, touched);
+}
+
+void UXCollectionView::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event)
+{
+    if (!touchedItem_) return UXView::touchesCancelledWithEvent(touches, event);
+    unhighlightTouchedItem();
+}
+
+void UXCollectionView::unhighlightTouchedItem()
+{
+    if (!touchedItem_) return;
+    const UXIndexPath touched = *touchedItem_;
+    touchedItem_.reset();
+    if (auto found = cells_.find(touched); found != cells_.end()) found->second->setHighlighted(false);
+    if (auto d = itemDelegate()) d->collectionViewDidUnhighlightItemAtIndexPath(*this, touched);
+}
+
+bool UXCollectionView::_selectItem(UXIndexPath indexPath)
+{
+    auto keep = shared_from_this();
+    auto d = itemDelegate();
+    if (!d || indexPath.section < 0 || indexPath.section >= numberOfSections() || indexPath.item() < 0 ||
+        indexPath.item() >= numberOfItemsInSection(indexPath.section))
+        return false;
+    if (!d->collectionViewShouldHighlightItemAtIndexPath(*this, indexPath) || !d->collectionViewShouldSelectItemAtIndexPath(*this, indexPath))
+        return false;
+    d->collectionViewDidSelectItemAtIndexPath(*this, indexPath);
+    return true;
+}
+
 void UXCollectionView::layoutSubviews()
 {
     if (layout_) layout_->_markForPrepare();

@@ -59,6 +59,9 @@ public:
     bool _insetsFrozen() const { return insetsFrozen_; }
     void _setSafeAreaInsetsFrozen(bool frozen) { insetsFrozen_ = frozen; }
     void layoutSubviews() override;
+    // Set by the collection view while a finger rests on the cell's item; a cell shows it as it likes.
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
 
 protected:
     UXCollectionViewCell() = default;
@@ -66,6 +69,7 @@ protected:
 private:
     std::shared_ptr<UXView> contentView_;
     bool insetsFrozen_ = false;
+    bool highlighted_ = false;
 };
 
 class UXCollectionViewDataSource {
@@ -94,6 +98,36 @@ public:
     }
 };
 
+// What a collection view tells a delegate that adopts this of the fingers on its items: a finger that
+// goes down on an item highlights its cell (unless refused) until it lifts or a drag takes it; lifted on
+// the same item it is a tap, which selects the item (unless refused).
+class UXCollectionViewDelegate {
+public:
+    virtual ~UXCollectionViewDelegate() = default;
+    virtual bool collectionViewShouldHighlightItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath)
+    {
+        (void)view, (void)indexPath;
+        return true;
+    }
+    virtual void collectionViewDidHighlightItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath)
+    {
+        (void)view, (void)indexPath;
+    }
+    virtual void collectionViewDidUnhighlightItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath)
+    {
+        (void)view, (void)indexPath;
+    }
+    virtual bool collectionViewShouldSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath)
+    {
+        (void)view, (void)indexPath;
+        return true;
+    }
+    virtual void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath)
+    {
+        (void)view, (void)indexPath;
+    }
+};
+
 enum class UXCollectionViewScrollPosition : uint64_t {
     None = 0,
     Top = 1,
@@ -114,7 +148,8 @@ public:
     std::shared_ptr<UXCollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(const std::shared_ptr<UXCollectionViewDataSource>& source);
     // Any object the owner calls its delegate (held weakly); when it is a UXScrollViewDelegate it hears
-    // the scrolling (UXScrollViewDelegate.h).
+    // the scrolling (UXScrollViewDelegate.h), when a UXCollectionViewDelegate the fingers on its items
+    // (else the data source hears them, when it is one).
     std::shared_ptr<KQObject> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<KQObject>& delegate) { delegate_ = delegate; }
 
@@ -223,6 +258,15 @@ public:
 
     void layoutSubviews() override;
 
+    // Fingers on items (UXCollectionViewDelegate); touches its delegate takes no part in, or that miss
+    // every item, go on to the next responder as any view's.
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    // What a person does, used by the test driver: a tap on the item, through the delegate as a finger's.
+    // False when the item does not exist or the delegate takes no part or refuses.
+    bool _selectItem(UXIndexPath indexPath);
+
 protected:
     UXCollectionView() = default;
 
@@ -236,6 +280,9 @@ private:
     void dropSupplementaryView(const std::pair<std::string, UXIndexPath>& key);
     void endBatch(std::function<void(bool)> completion);
     UXScrollViewDelegate* scrollDelegate() const;
+    std::shared_ptr<UXCollectionViewDelegate> itemDelegate() const;
+    std::optional<UXIndexPath> itemUnderTouches(const UXTouchSet& touches) const;
+    void unhighlightTouchedItem();
     // What the drag asks and tells (UXCollectionViewScrolling.cpp).
     UXView& _dragView() override { return *this; }
     GRPoint _dragContentOffset() override { return contentOffset_; }
@@ -254,6 +301,8 @@ private:
 
     std::weak_ptr<UXCollectionViewDataSource> dataSource_;
     std::weak_ptr<KQObject> delegate_;
+    // The item a finger went down on and highlighted, while it stays down.
+    std::optional<UXIndexPath> touchedItem_;
     std::map<std::string, const KQClass*> classes_;
     std::map<std::string, std::vector<std::shared_ptr<UXCollectionViewCell>>> pool_;
     std::map<std::string, const KQClass*> supplementaryClasses_;

@@ -4,6 +4,7 @@
 #include "platform/ui/UXTableViewBatchCheck.h"
 #include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXSideState.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 #include "platform/ui/UXTableViewMultipleSelection.h"
 
 #include <algorithm>
@@ -450,8 +451,63 @@ bool UXTableView::_tapAccessoryButton(UXIndexPath path) {
     return true;
 }
 
+namespace {
+// The row a finger rests on, between its press and its lift, and whether the press highlighted it (a
+// row shown highlighted before, the focused row of a hardware-driven screen, stays so).
+struct PressedRow {
+    UXIndexPath path;
+    bool highlightedByPress = false;
+};
+UXSideState<std::optional<PressedRow>>& pressedRows() {
+    static UXSideState<std::optional<PressedRow>> state;
+    return state;
+}
+
+UXTableViewHighlightDelegate* highlightDelegate(const std::shared_ptr<UXTableViewDelegate>& delegate) {
+    return dynamic_cast<UXTableViewHighlightDelegate*>(delegate.get());
+}
+
+// The finger leaves the row it rested on: the row unhighlights.
+void releasePress(UXTableView& table) {
+    auto& pressed = pressedRows().of(table);
+    if (!pressed) return;
+    const PressedRow row = *pressed;
+    const UXIndexPath path = row.path;
+    pressed.reset();
+    if (row.highlightedByPress) table._unhighlightRowAtIndexPathAnimated(path, false);
+    auto d = table.delegate();
+    if (auto* h = highlightDelegate(d)) h->tableViewDidUnhighlightRowAtIndexPath(table, path);
+}
+}  // namespace
+
+bool UXTableViewPressRow(UXTableView& table, UXIndexPath path) {
+    releasePress(table);
+    if (path.section < 0 || path.section >= table.numberOfSections() || path.row < 0 || path.row >= table.numberOfRowsInSection(path.section) ||
+        !table.allowsSelection())
+        return false;
+    auto d = table.delegate();
+    auto* h = highlightDelegate(d);
+    if (h && !h->tableViewShouldHighlightRowAtIndexPath(table, path)) return false;
+    const auto shown = table._indexPathsForHighlightedRows();
+    const bool highlightedByPress = std::find(shown.begin(), shown.end(), path) == shown.end();
+    table._highlightRowAtIndexPathAnimatedScrollPosition(path, false, 0);
+    pressedRows().of(table) = PressedRow{path, highlightedByPress};
+    if (h) h->tableViewDidHighlightRowAtIndexPath(table, path);
+    return true;
+}
+
+bool UXTableViewLiftRow(UXTableView& table) {
+    const auto* pressed = pressedRows().find(table);
+    if (!pressed || !*pressed) return false;
+    return table._selectRow((*pressed)->path);
+}
+
 bool UXTableView::_selectRow(UXIndexPath path) {
     if (!exists(path) || !allowsSelection_) return false;
+    // A tap is a press and its lift: the finger goes down here unless it already rests on the row.
+    const auto* pressed = pressedRows().find(*this);
+    if ((!pressed || !*pressed || (*pressed)->path != path) && !UXTableViewPressRow(*this, path)) return false;
+    releasePress(*this);
     auto d = delegate();
     if (d) {
         auto chosen = d->tableViewWillSelectRowAtIndexPath(*this, path);

@@ -263,6 +263,7 @@ void UXView::insertSubview(const std::shared_ptr<UXView>& view, size_t index)
     auto keep = view;
     auto fromWindow = view->window();
     if (auto old = view->superview()) {
+        if (old.get() != this) old->willRemoveSubview(view);
         std::erase(old->subviews_, view);
         if (old.get() == this) index = std::min(index, subviews_.size());
     }
@@ -320,7 +321,6 @@ void UXView::removeFromSuperview()
     auto parent = superview();
     if (!parent) return;
     auto keep = std::static_pointer_cast<UXView>(shared_from_this());
-    parent->willRemoveSubview(keep);
     auto fromWindow = window();
     parent->willRemoveSubview(keep);
     std::erase(parent->subviews_, keep);

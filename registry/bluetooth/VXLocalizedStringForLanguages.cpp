@@ -17,5 +17,5 @@ std::string VXLocalizedStringForLanguages(const std::string& key, const std::str
             }
         }
     }
-    return bundle->localizedStringForKey(key, std::nullopt, table);
+    return bundle->localizedStringForKey(key, std::string(), table);
 }

@@ -27,6 +27,22 @@ public:
 private:
     std::shared_ptr<VXRepeatingAlertEngine> engine_;
 };
+
+// The migration-failed alert's retry button, reaching the daemon's phone migrator.
+class PhoneMigratorRetry : public VXRepeatingAlertMigrator {
+public:
+    explicit PhoneMigratorRetry(std::weak_ptr<KWPhoneMigrator> migrator) : migrator_(std::move(migrator)) {}
+    void setMigrationConsentForDeviceIDCompletion(bool consent, const std::optional<KQUUID>& deviceID,
+                                                  std::function<void(KQErrorRef)> completion) override {
+        auto migrator = migrator_.lock();
+        if (!migrator) return;
+        migrator->setMigrationConsent(consent, deviceID, completion ? [completion] { completion(nullptr); }
+                                                                    : std::function<void()>());
+    }
+
+private:
+    std::weak_ptr<KWPhoneMigrator> migrator_;
+};
 }  // namespace
 
 void VXProcessNeighbours::registerPairingStates() { VXRegisterPairingStates(); }
@@ -156,7 +172,11 @@ void VXProcessNeighbours::createPhoneMigrator(std::shared_ptr<VXPairingDaemon> d
     phoneMigrator_ = KWPhoneMigrator::initWithRegistry(daemon, keymaster_, rootCommander_, daemon, daemon,
                                                        unlockAssertions, daemon, std::move(queue));
     autoTrigger_ = KWMigrationAutoTrigger::initWithRegistryMigrator(daemon, phoneMigrator_);
-    if (alerts_) autoTrigger_->setAlertPresenter(std::make_shared<AutoTriggerAlerts>(alerts_));
+    if (alerts_) {
+        autoTrigger_->setAlertPresenter(std::make_shared<AutoTriggerAlerts>(alerts_));
+        alertMigrator_ = std::make_shared<PhoneMigratorRetry>(phoneMigrator_);
+        alerts_->setPhoneMigrator(alertMigrator_);
+    }
 }
 
 bool VXProcessNeighbours::phoneMigratorResumeRollbackIfNeeded(const std::shared_ptr<KQObject>& cloud,

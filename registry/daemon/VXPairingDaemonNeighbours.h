@@ -190,4 +190,6 @@ private:
     std::shared_ptr<KWPhoneMigrator> phoneMigrator_;
     std::shared_ptr<KWKeymaster> keymaster_;
     std::shared_ptr<KWMigrationAutoTrigger> autoTrigger_;  // made with the phone migrator
+    // The alert engine holds it weakly; it retries migration through the phone migrator.
+    std::shared_ptr<VXRepeatingAlertMigrator> alertMigrator_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/archive/KQBoxedValue.h"
+#include "platform/core/KQDate.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQNumber.h"
 #include "platform/kits/registry/VXTermsEvent.h"
@@ -14,9 +15,18 @@ namespace {
 constexpr uint16_t kPropertiesChangedType = 2, kPropertyType = 4, kAddTermsType = 7, kCheckTermsType = 8;
 constexpr double kTermsTimeout = 10, kTermsResponseTimeout = 30, kTermsAnswerTimeout = 20;
 
+// The whole record crosses: the watch records, or confirms, the very document, its type and date.
 std::shared_ptr<VXPBTermsEvent> termsEventToProtobuf(const std::shared_ptr<VXTermsEvent>& event) {
     auto record = VXPBTermsEvent::init();
     if (!event) return record;
+    KQData device(16);
+    event->deviceID().getUUIDBytes(device.data());
+    record->setDeviceID(device);
+    record->setDocumentationID(event->documentationID());
+    record->setTermsText(KQData(event->termsText().begin(), event->termsText().end()));
+    record->setEventType(static_cast<int32_t>(event->eventType()));
+    if (event->eventDate() != 0) record->setEventDate(event->eventDate() - kKQTimeIntervalSince1970);
+    record->setPresentationReason(event->presentationReason());
     record->setDisplayDeviceName(event->displayDeviceName());
     record->setDisplayDeviceSerialNumber(event->displayDeviceSerialNumber());
     record->setLoggingProcessName(event->loggingProcessName());
@@ -24,7 +34,14 @@ std::shared_ptr<VXPBTermsEvent> termsEventToProtobuf(const std::shared_ptr<VXTer
 }
 
 std::shared_ptr<VXTermsEvent> termsEventWithProtobuf(const VXPBTermsEvent& record) {
-    auto event = VXTermsEvent::init();
+    const auto device = record.deviceID();
+    auto event = device && device->size() == 16 ? VXTermsEvent::initWithDeviceID(KQUUID::fromBytes(device->data()))
+                                                : VXTermsEvent::init();
+    event->setDocumentationID(record.documentationID().value_or(""));
+    if (const auto text = record.termsText()) event->setTermsText(std::string(text->begin(), text->end()));
+    event->setEventType(record.eventType());
+    if (record.hasEventDate()) event->setEventDate(record.eventDate() + kKQTimeIntervalSince1970);
+    event->setPresentationReason(record.presentationReason().value_or(""));
     event->setDisplayDeviceName(record.displayDeviceName().value_or(""));
     event->setDisplayDeviceSerialNumber(record.displayDeviceSerialNumber().value_or(""));
     event->_setLoggingProcessName(record.loggingProcessName().value_or(""));

@@ -1,5 +1,7 @@
 #include "registry/statemachine/VXRepeatingAlertEngine.h"
 
+#include <utility>
+
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
@@ -11,6 +13,7 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
 #include "platform/prefs/KQPreferences.h"
+#include "registry/store/VXOSTransaction.h"
 
 namespace {
 
@@ -113,35 +116,49 @@ std::string VXRepeatingAlertEngineItem::localizedString(size_t index) const {
 bool VXRepeatingAlertEngineItem::presentAlert() {
     std::lock_guard lock(mutex_);
     if (shown_ != 0) return true;
-    transaction_ = KQOSTransaction::create("alert");
+    transaction_ = VXOSTransaction::transactionWithName("alert");
     KQLogDefault(vx_daemon_log(), "Displaying alert %@", name_);
-    KQUserAlertRequest request{localizedString(0), localizedString(1), localizedString(2),
-                               strings_.size() > 3 ? localizedString(3) : std::string()};
+    KQDictionary description{{KQUserNotificationAlertHeaderKey, localizedString(0)},
+                             {KQUserNotificationAlertMessageKey, localizedString(1)},
+                             {KQUserNotificationDefaultButtonTitleKey, localizedString(2)}};
+    if (strings_.size() > 3) description.set(KQUserNotificationAlternateButtonTitleKey, localizedString(3));
+    int32_t error = 0;
+    auto alert = KQUserNotification::create(0, KQUserNotificationCautionAlertLevel, description, &error);
+    if (!alert) {
+        dismissAlert();
+        KQLogError(vx_daemon_log(), "Failed to create alert %@ error #%d", name_, error);
+        return false;
+    }
+    alert_ = alert;
     shown_ = ++generation_;
     std::weak_ptr<VXRepeatingAlertEngineItem> weak =
         std::static_pointer_cast<VXRepeatingAlertEngineItem>(shared_from_this());
     uint64_t shown = shown_;
-    KQUserAlert::displayAlert(std::move(request), [weak, shown](KQUserAlertResponse response) {
-        if (auto self = weak.lock()) self->alertResponseWithResponseFlags(static_cast<uint32_t>(response), shown);
+    alert->setResponseHandler([weak, shown](uint32_t flags) {
+        if (auto self = weak.lock()) self->alertResponseWithResponseFlags(flags, shown);
     });
     return true;
 }
 
 void VXRepeatingAlertEngineItem::dismissAlert() {
-    // The layer's alerts cannot be taken off screen; a dismissed one's late answer is ignored.
-    std::lock_guard lock(mutex_);
-    shown_ = 0;
-    transaction_.reset();
+    std::shared_ptr<KQUserNotification> alert;
+    std::shared_ptr<VXOSTransaction> transaction;
+    {
+        std::lock_guard lock(mutex_);
+        shown_ = 0;
+        alert = std::exchange(alert_, nullptr);
+        transaction = std::exchange(transaction_, nullptr);
+    }
+    if (alert) alert->cancel();
 }
 
 void VXRepeatingAlertEngineItem::alertResponseWithResponseFlags(uint32_t flags, uint64_t shown) {
     {
         std::lock_guard lock(mutex_);
         if (shown_ == 0 || shown_ != shown) return;
-        shown_ = 0;
-        transaction_.reset();
     }
-    recordButtonPress(flags & 3);
+    dismissAlert();
+    recordButtonPress(flags & KQUserNotificationButtonMask);
 }
 
 void VXRepeatingAlertEngineItem::recordButtonPress(uint32_t button) {
@@ -245,7 +262,9 @@ std::shared_ptr<VXRepeatingAlertEngine> VXRepeatingAlertEngine::sharedInstance()
 }
 
 void VXRepeatingAlertEngine::initBase() {
-    queue_ = KQQueue::serial("com.orvane.VeskaRegistry.repeatingAlertEngine");
+    KQQueueAttributes attributes = KQQueueAttributes::autoreleasing();
+    attributes.qos = KQQoS::UserInitiated;
+    queue_ = KQQueue::serial("com.orvane.VeskaRegistry.repeatingAlertEngine", attributes);
     items_ = createAlertItemDictionary();
 }
 
@@ -272,7 +291,7 @@ std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> VXRepeatingAl
           "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_VISIT_BUTTON",
           "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_DISMISS_BUTTON"},
          1, 60},
-        {make<VXRepeatingAlertEngineItem>, "RepeatingAlertPairedWatchDidNotReset",
+        {make<VXRepeatingAlertEngineItemWatchDidNotReset>, "RepeatingAlertPairedWatchDidNotReset",
          {"WATCH_DID_NOT_UNPAIR_HEADER", "WATCH_DID_NOT_UNPAIR_MESSAGE", "WATCH_DID_NOT_UNPAIR_BUTTON"}, 1, 60},
         {make<VXRepeatingAlertEngineItemMigrationFailed>, "MigrationFailed",
          {"MIGRATION_FAILED_HEADER", "MIGRATION_FAILED_MESSAGE", "MIGRATION_FAILED_RETRY_BUTTON",
@@ -282,11 +301,11 @@ std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> VXRepeatingAl
          {"MIGRATION_FAILED_PERMANENTLY_HEADER", "MIGRATION_FAILED_PERMANENTLY_MESSAGE",
           "MIGRATION_FAILED_PERMANENTLY_RUN_ZIZAZI_BUTTON", "MIGRATION_FAILED_PERMANENTLY_OK_BUTTON"},
          1, 60},
-        {make<VXRepeatingAlertEngineItem>, "SamePhone",
+        {make<VXRepeatingAlertEngineItemMigrationSamePhone>, "SamePhone",
          {"SAME_PHONE_MIGRATION_ALERT_HEADER", "SAME_PHONE_MIGRATION_ALERT_MESSAGE",
           "SAME_PHONE_MIGRATION_ALERT_OK_BUTTON"},
          1, 60},
-        {make<VXRepeatingAlertEngineItem>, "StandAloneMode",
+        {make<VXRepeatingAlertEngineStandAloneMode>, "StandAloneMode",
          {"STAND_ALONE_MODE_ALERT_HEADER", "STAND_ALONE_MODE_ALERT_MESSAGE", "STAND_ALONE_MODE_THANKS_BUTTON"}, 1, 60},
     };
     std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> items;

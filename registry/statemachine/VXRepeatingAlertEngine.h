@@ -18,8 +18,9 @@
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/launch/KQOSTransaction.h"
 #include "platform/launch/KQUserAlert.h"
+
+class VXOSTransaction;
 
 class VXRepeatingAlertEngineItem : public KQObject {
     KQ_CLASS(VXRepeatingAlertEngineItem, KQObject)
@@ -75,7 +76,29 @@ private:
     std::optional<KQDate> lastDate_;
     uint64_t shown_ = 0;  // generation of the dialog on screen; 0: none
     uint64_t generation_ = 0;
-    std::shared_ptr<KQOSTransaction> transaction_;  // "alert", held while a dialog is on screen
+    std::shared_ptr<KQUserNotification> alert_;     // the dialog on screen
+    std::shared_ptr<VXOSTransaction> transaction_;  // "alert", held while a dialog is on screen
+};
+
+class VXRepeatingAlertEngineItemWatchDidNotReset : public VXRepeatingAlertEngineItem {
+    KQ_CLASS(VXRepeatingAlertEngineItemWatchDidNotReset, VXRepeatingAlertEngineItem)
+
+public:
+    VXRepeatingAlertEngineItemWatchDidNotReset() = default;  // made through initWithNameStrings
+};
+
+class VXRepeatingAlertEngineItemMigrationSamePhone : public VXRepeatingAlertEngineItem {
+    KQ_CLASS(VXRepeatingAlertEngineItemMigrationSamePhone, VXRepeatingAlertEngineItem)
+
+public:
+    VXRepeatingAlertEngineItemMigrationSamePhone() = default;  // made through initWithNameStrings
+};
+
+class VXRepeatingAlertEngineStandAloneMode : public VXRepeatingAlertEngineItem {
+    KQ_CLASS(VXRepeatingAlertEngineStandAloneMode, VXRepeatingAlertEngineItem)
+
+public:
+    VXRepeatingAlertEngineStandAloneMode() = default;  // made through initWithNameStrings
 };
 
 // Opens the companion app with a launch URL ("%@" gets the launched-by constant).
@@ -143,6 +166,8 @@ public:
     static std::map<std::string, std::shared_ptr<VXRepeatingAlertEngineItem>> createAlertItemDictionary();
 
     KQQueueRef queue() const;
+    // The engine's own serial queue, where enabling, resetting and presenting run.
+    KQQueueRef engineQueue() const { return queue_; }
     void setEnabledWithName(bool enabled, const std::string& name);
     void presentAlertsIfNeeded();
     void presentAlertIfEnabledWithName(const std::string& name);

@@ -8,6 +8,7 @@
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/kits/registry/VXErrorAdditions.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
@@ -140,7 +141,7 @@ std::shared_ptr<VXLaunchDaemonQIPCDaemonDelegate> VXRootCommander::_daemonProxyW
     auto connection = _daemonConnection();
     if (!connection) return nullptr;
     return connection->remoteObjectProxyWithErrorHandler<VXLaunchDaemonQIPCDaemonDelegate>([work, handler](KQErrorRef error) {
-        KQLogError(vx_daemon_log(), "QIPC error \"%@\": %{public}@", work, error ? error->description() : std::string());
+        KQLogError(vx_daemon_log(), "QIPC error \"%@\": %{public}@", work, vx_safeDescription(error));
         if (handler) handler();
     });
 }
@@ -149,7 +150,7 @@ std::shared_ptr<VXLaunchDaemonQIPCDaemonDelegate> VXRootCommander::_syncDaemonPr
     auto connection = _daemonConnection();
     if (!connection) return nullptr;
     return connection->synchronousRemoteObjectProxyWithErrorHandler<VXLaunchDaemonQIPCDaemonDelegate>([work](KQErrorRef error) {
-        KQLogError(vx_daemon_log(), "QIPC error \"%@\": %{public}@", work, error ? error->description() : std::string());
+        KQLogError(vx_daemon_log(), "QIPC error \"%@\": %{public}@", work, vx_safeDescription(error));
     });
 }
 

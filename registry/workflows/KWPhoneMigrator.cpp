@@ -333,8 +333,7 @@ void KWPhoneMigrator::setMigrationConsent(bool consent, const std::optional<KQUU
     if (!registry_) return;
     auto queue = queue_;
     registry_->grabRegistryWithWriteBlockAsync(
-        [consent, pairingID, completion = std::move(completion), queue](const VXRegistryServer::Collection& collection,
-                                                                        const VXRegistryServer::SecureStore&) {
+        [consent, pairingID](const VXRegistryServer::Collection& collection, const VXRegistryServer::SecureStore&) {
             std::vector<KQUUID> targets;
             if (pairingID) targets.push_back(*pairingID);
             else if (collection) targets = collection->allPairingIDs();
@@ -353,8 +352,16 @@ void KWPhoneMigrator::setMigrationConsent(bool consent, const std::optional<KQUU
                 diffs[id] = VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(changes)),
                                                            VXDiffChangeType::Update);
             }
-            if (completion && queue) queue->async(completion);
             return VXDeviceCollectionDiff::initWithDiffs(std::move(diffs));
+        });
+    if (!completion || !queue) return;
+    // The registry's writes run in order, each applied and committed before the next: a second,
+    // empty write finds the consent stored and its diff observers queued ahead of the completion.
+    registry_->grabRegistryWithWriteBlockAsync(
+        [completion = std::move(completion), queue](const VXRegistryServer::Collection&,
+                                                    const VXRegistryServer::SecureStore&) {
+            queue->async(completion);
+            return std::shared_ptr<VXDeviceCollectionDiff>();
         });
 }
 

@@ -265,6 +265,8 @@ void YBWeatherCityView::animateTransitionToSizeLayoutOptions(GRSize size,
     auto old = layoutOptions_;
     layoutOptions_ = options;
     if (page_.hourlyBelt) page_.hourlyBelt->setLayoutOptions(options);
+    // The temperature takes the new set's size before the pass places it.
+    updateUI();
     setNeedsLayout();
     layoutIfNeeded();
     if (auto snapshot = pageTemperatureSnapshotView_) {

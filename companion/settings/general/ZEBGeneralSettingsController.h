@@ -23,7 +23,7 @@
 
 inline constexpr const char ZEBAlwaysInstallSettingChangedNotification[] = "ZEBAlwaysInstallSettingChangedNotification";
 inline constexpr const char ZEBPowerSavingTelephonyCapability[] = "4AA3FF3B-3224-42E6-995E-481F49AE9260";
-inline constexpr const char ZEBDeveloperSettingsBundlePath[] = "/DevTools/Share/VeskaPreferenceBundles/Developer Settings.bundle";
+inline constexpr const char ZEBDeveloperSettingsBundlePath[] = "/Developer/Library/PreferenceBundles/Developer Settings.bundle";
 inline constexpr const char ZEBScreenshotSetting[] = "allowScreenShot";
 
 class ZEBGeneralSettingsController : public ZEBListController,

@@ -73,6 +73,11 @@ TEST_F(ZEBGeneralSettingsTests, RowsFollowTheSimulatorDefaultRestrictionsAndLogF
     ASSERT_EQ(QEJManager::journal().size(), 1u);
     EXPECT_EQ(QEJManager::journal()[0].keys, (std::vector<std::string>{"ScreenshotButtonChordEnabled"}));
 
+    ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(
+        pathUnderRoot("/Developer/Library/PreferenceBundles/Developer Settings.bundle"), true, {}));
+    EXPECT_TRUE(has(open()->specifiers(), "LOGS_CELL_ID")) << "the developer settings bundle allows log collection";
+    ASSERT_TRUE(KQFileManager::defaultManager()->removeItemAtPath(pathUnderRoot("/Developer")));
+
     allowLogs();
     EXPECT_TRUE(has(open()->specifiers(), "LOGS_CELL_ID"));
 }

@@ -20,6 +20,7 @@
 #include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/launch/KQApplicationTesting.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -416,6 +417,26 @@ TEST_F(ZEBSetupUpdateTests, AForcedUpdateEndingOnAnotherPageIsLoggedAndTheAlerts
     alert->actions()[1]->_runHandler();
     alert->actions()[0]->_runHandler();
     EXPECT_EQ(answers, (std::vector<std::string>{"now", "later"}));
+}
+
+TEST_F(ZEBSetupUpdateTests, ThePhoneTooOldAlertPrefersItsUpdateWhichOpensSoftwareUpdate) {
+    KQApplicationTesting::installApplication("com.orvane.settings", {"settingshost"});
+    int dismissed = 0;
+    engine->displayCompanionTooOldPairingFailureAlertWithDismissalHandler([&] { ++dismissed; });
+    runUntilIdle();
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(engine->navigationController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    auto preferred = alert->preferredAction();
+    ASSERT_NE(preferred, nullptr) << "the update is the emphasised choice, not cancel";
+    EXPECT_EQ(preferred->style(), UXAlertActionStyle::Default);
+    ASSERT_TRUE(alert->_tapActionTitled(preferred->title()));
+    runUntilIdle();
+    EXPECT_EQ(dismissed, 1);
+    const auto requests = KQApplicationTesting::requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, KQApplicationRequestKind::OpenURL);
+    EXPECT_EQ(requests[0].url, "settingshost:root=General&path=SOFTWARE_UPDATE_LINK");
+    EXPECT_TRUE(requests[0].succeeded);
 }
 
 }  // namespace

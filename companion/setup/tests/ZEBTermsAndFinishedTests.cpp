@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <algorithm>
 
@@ -23,6 +25,7 @@
 #include "platform/testing/KQTestCertificates.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
 #include "platform/kits/appconduit/KQAppConduitTesting.h"
@@ -286,15 +289,33 @@ protected:
             return reply;
         });
     }
-    // The page through the warranty answer to its online (or offline) terms.
+    // Runs the queues until `done` holds or a generous deadline passes: the terms host answers
+    // through the URL session's queue, which a loaded machine may run late.
+    template <class F>
+    bool settle(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            runUntilIdle();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    size_t onlineAnswers() { return log().count("Online T&Cs request callback called"); }
+    // A link's answer is in once the page let go of its loader (after a page or a failure).
+    bool linkAnswered() {
+        return settle([&] { return page->loader() == nullptr; });
+    }
+    // The page through the warranty answer and the terms host's answer to its online (or offline) terms.
     void startPage(bool warranty = false) {
         if (!app) launchWithWatch(3);
         page = ZEBTermsConditionsController::init();
         engine->held = page;
         page->setDelegate(engine);
         runUntilIdle();
+        const size_t answered = onlineAnswers();
         page->warrantySentinelResponse(warranty, KQArray{"en"}, "en_US");
-        runUntilIdle();
+        ASSERT_TRUE(settle([&] { return onlineAnswers() > answered; })) << "the terms request was never answered";
     }
     std::shared_ptr<KFPPage> shownPage() { return std::dynamic_pointer_cast<KFPPage>(page->viewController()); }
     size_t requests(const std::string& name) {
@@ -375,7 +396,7 @@ TEST_F(ZEBTermsOnlineTests, ALateOnlineAnswerIsIgnored) {
     page->setDelegate(engine);
     page->warrantySentinelResponse(false, KQArray{}, "");
     engine->held = nullptr;  // the engine moved on before the answer came
-    runUntilIdle();
+    ASSERT_TRUE(settle([&] { return onlineAnswers() > 0; }));
     EXPECT_TRUE(log().contains("Ignoring callback because no longer top controller"));
     EXPECT_EQ(page->viewController(), nullptr);
     EXPECT_EQ(requests("offlineTerms"), 0u);
@@ -406,7 +427,7 @@ TEST_F(ZEBTermsOnlineTests, LinksGoOnlyToTheTermsHostOverHttpsAndCarryTheHeaders
     EXPECT_EQ(page->loadingPage(), shown);
     EXPECT_TRUE(shown->isLoading());
     shown->pressLink(shown->links()[0]);  // the URL already loading: ignored
-    runUntilIdle();
+    ASSERT_TRUE(linkAnswered());
     const auto sent = sentTo(more);
     ASSERT_EQ(sent.size(), 1u);
     const auto& request = sent[0].request;
@@ -434,6 +455,7 @@ TEST_F(ZEBTermsOnlineTests, LinksGoOnlyToTheTermsHostOverHttpsAndCarryTheHeaders
     serve("GET", "https://activation.orvane.com/next", "<setupui action='pop'/>");
     auto top = std::dynamic_pointer_cast<KFPPage>(navigation->topViewController());
     page->objectModelPressedLinkHttpMethod(top->objectModel(), "https://activation.orvane.com/next", "GET");
+    ASSERT_TRUE(linkAnswered());
     runUntilQuiet(2);
     EXPECT_TRUE(page->objectModels().empty());
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
@@ -445,6 +467,7 @@ TEST_F(ZEBTermsOnlineTests, LinksGoOnlyToTheTermsHostOverHttpsAndCarryTheHeaders
     // A failing link ends the loading state and leaves the page as it was.
     serve("GET", "https://activation.orvane.com/next", "", 500);
     shown->pressLink(shown->links()[1]);
+    ASSERT_TRUE(linkAnswered());
     runUntilQuiet(2);
     EXPECT_FALSE(shown->isLoading());
     EXPECT_EQ(navigation->topViewController(), shown);
@@ -461,6 +484,7 @@ TEST_F(ZEBTermsOnlineTests, LeavingTakesTheTermsPageAndThePagesOfTheDocumentsItP
     auto navigation = UXNavigationController::initWithRootViewController(before);
     navigation->pushViewControllerAnimated(shown, false);
     shown->pressLink(shown->links()[0]);
+    ASSERT_TRUE(linkAnswered());
     runUntilQuiet(2);
     ASSERT_EQ(navigation->viewControllers().size(), 4u);
     auto next = UXViewController::init();
@@ -479,7 +503,7 @@ TEST_F(ZEBTermsOnlineTests, TheWarrantyHeaderGoesOnlyWithTheMarker) {
     auto shown = shownPage();
     ASSERT_NE(shown, nullptr);
     shown->pressLink(shown->links()[0]);
-    runUntilIdle();
+    ASSERT_TRUE(linkAnswered());
     ASSERT_EQ(sentTo(more).size(), 1u);
     EXPECT_TRUE(sentTo(more)[0].request.allHTTPHeaderFields.get("X-Vyrm-Show-Warranty").isNil());
     EXPECT_TRUE(sentTo(kTermsURL)[0].request.allHTTPHeaderFields.get("X-Vyrm-Show-Warranty").isNil());
@@ -519,6 +543,7 @@ TEST_F(ZEBTermsOnlineTests, AgreeingAsksForConfirmationOnlyWhenTheMarkupGivesIts
             EXPECT_EQ(log().count("User agreed to terms with no confirmation"), unconfirmed + 1) << c.name;
         }
         runUntilQuiet(5);
+        EXPECT_TRUE(settle([&] { return engine->calls.size() == 2; })) << c.name << ": the registry never took the agreement";
         EXPECT_EQ(page->onlineTerms()->eventType(), VXTermsEvent::kAcceptedEventType) << c.name;
         EXPECT_EQ(requests("deleteMarker"), deleted + 1) << c.name << ": the marker goes once agreed";
         EXPECT_EQ(engine->calls, (std::vector<std::string>{"release", "done"})) << c.name;
@@ -562,6 +587,7 @@ TEST_F(ZEBTermsOnlineTests, TheOfflineMultiTermsMarkupShowsTheWatchsDocumentsAnd
     ASSERT_NE(alert, nullptr);
     ASSERT_TRUE(alert->_tapActionTitled("Agree"));
     runUntilQuiet(5);
+    EXPECT_TRUE(settle([&] { return engine->calls.size() == 2; })) << "the registry never took the agreement";
     ASSERT_NE(page->offlineMultiterms(), nullptr);
     EXPECT_EQ(page->offlineMultiterms()->eventType(), VXTermsEvent::kAcceptedEventType);
     EXPECT_EQ(page->offlineLicense()->eventType(), 0);
@@ -738,6 +764,30 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     page->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, ZEBGlobalAlertTypeSyncing, nullptr);
     runUntilIdle();
     EXPECT_FALSE(page->isSyncComplete());
+}
+
+TEST_F(ZEBSetupFinishedTests, FinishingEndsTheInitialPairingPhaseAndLogsItsLength) {
+    launchWithWatch(3);
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(true);
+    makePage();
+    page->viewDidAppear(false);
+    advance(90);
+    page->setIsSyncComplete(true);
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(false);
+    EXPECT_TRUE(log().contains("InitialPairingPhase took 90.00 seconds"));
+    EXPECT_TRUE(log().contains("InitialPairingPhase took 1.50 minutes"));
+    EXPECT_FALSE(QDRZizaziPerformanceMonitor::endActivity("InitialPairingPhase").has_value()) << "no phase left open";
+}
+
+TEST_F(ZEBSetupFinishedTests, ResettingAnUnpairedWatchAbortsPairingAsTheUsersRequest) {
+    launchWithWatch(3, "9.0", [](VXTestRegistryDevice& device) { device.paired = false; });
+    makePage();
+    page->resetPromptAnswered(true);
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("User Reset Pathmate! - Aborting Pairing"));
+    const auto requests = registry->pairingRequests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), std::string("abort ") + VXPairedDeviceRegistryAbortPairingUserRequested),
+              requests.end());
 }
 
 TEST_F(ZEBSetupFinishedTests, AnOlderWatchFinishesWithAnEmptyTitleAndADismissedSyncingAlertFinishes) {

@@ -135,19 +135,28 @@ TEST_F(TodayWidgetTest, ALockChangeUpdatesOnlyOnARealChangeAndTheRingViewStays) 
     EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 1u);
 }
 
-TEST_F(TodayWidgetTest, LockingStopsTheRunningQuerySoTodaysChangesNoLongerReachTheRings) {
+TEST_F(TodayWidgetTest, AQueryRunningThroughALockKeepsAnsweringTheFirstUpdateAfterTheUnlock) {
     saveToday(100, 10, 3);
     widget->viewDidAppear(false);
-    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::NewData});
-    ASSERT_TRUE(widget->dataProvider()->isRefreshing());
+    auto first = std::make_shared<std::vector<UXWidgetUpdateResult>>();
+    widget->widgetPerformUpdateWithCompletionHandler([first](UXWidgetUpdateResult r) { first->push_back(r); });
+    runUntilIdle();
+    ASSERT_EQ(*first, std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::NewData});
     KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
     runUntilIdle();
-    EXPECT_FALSE(widget->dataProvider()->isRefreshing());
-    const auto shown = widget->ringView()->activitySummary();
-    saveToday(200, 20, 4);
-    advance(2);
-    EXPECT_EQ(widget->ringView()->activitySummary(), shown);
+    EXPECT_TRUE(widget->isDeviceLocked());
+    EXPECT_TRUE(widget->dataProvider()->isRefreshing());
     EXPECT_FALSE(widget->ringView()->isHidden());
+
+    KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
+    runUntilIdle();
+    EXPECT_FALSE(widget->isDeviceLocked());
+    EXPECT_EQ(XJHealthStoreTesting::forcedSyncCount(), 1u) << "the unlock's update started nothing new";
+    const size_t answered = first->size();
+    saveToday(200, 20, 4);
+    EXPECT_EQ(first->size(), answered + 1);
+    EXPECT_EQ(first->back(), UXWidgetUpdateResult::NewData);
+    EXPECT_NE(text(widget->exerciseValueLabel()).find("20"), std::string::npos);
 }
 
 TEST_F(TodayWidgetTest, RightToLeftPutsTheRingsAtTheRightEdgeAndTheTextToTheirLeft) {

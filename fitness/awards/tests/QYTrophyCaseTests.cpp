@@ -10,6 +10,7 @@
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/achievements/JEHTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXScreenTesting.h"
 
@@ -121,13 +122,14 @@ TEST_F(TrophyCaseTest, ABadgeTapPushesTheDetailAndHidesTheCellsBadgeWhileItShows
     EXPECT_FALSE(trophies->navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
         *navigation, UXNavigationControllerOperation::Push, trophies, trophies));
 
-    // Through the recent strip's data source, as a finger would.
+    // A finger on the recent strip's badge.
     auto earned = JEHTesting::makeAchievement({.uniqueName = "Earned", .earnedDays = {yesterday}});
     deliver(JEHQuery::Delivery::Initial, {earned});
     auto strip = trophies->recentAndRelevantCollectionView();
     auto tapped = kq::as<QYAchievementsCollectionViewCell>(strip->cellForItemAtIndexPath({0, 0}));
     ASSERT_TRUE(tapped);
-    trophies->recentAndRelevantDataSource()->collectionViewDidSelectItemAtIndexPath(*strip, {0, 0});
+    UXTestDriver::layout(*window);
+    UXTestDriver::tap(tapped->convertPointToView({tapped->bounds().width() / 2, tapped->bounds().height() / 2}, nullptr));
     auto detail = kq::as<QYAchievementDetailViewController>(navigation->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->achievement(), earned);

@@ -28,6 +28,7 @@
 #include "platform/stores/health/XJQuantity.h"
 #include "fitness/sharing/tests/SharingTestEnvironment.h"
 #include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
@@ -294,10 +295,15 @@ protected:
             if (row->actionType() == type) return i;
         }
     }
+    // Through the screen's collection view, as a finger's tap on the row.
+    static bool tapItem(Screen& screen, int64_t item) {
+        auto view = std::dynamic_pointer_cast<UXCollectionView>(screen.collectionViewAsView());
+        return view && view->_selectItem(UXIndexPath::indexPathForItemInSection(item, Screen::SectionActions));
+    }
     std::shared_ptr<QYFriendDetailActionCell> tap(Screen& screen, int64_t type) {
         const int64_t item = rowOf(screen, type);
         EXPECT_GE(item, 0) << type;
-        screen.didSelectItem(Screen::SectionActions, item);
+        EXPECT_TRUE(tapItem(screen, item)) << type;
         return std::dynamic_pointer_cast<QYFriendDetailActionCell>(screen.itemView(Screen::SectionActions, item));
     }
     // The topmost alert shown over the navigation controller or over the screen.
@@ -327,7 +333,7 @@ TEST_F(FriendDetailActionsTest, AMuteRowWaitsForItsAnswerAndAFailureAlertsOverTh
     KSTesting::scriptAnswer("setMuteEnabled:forFriendWithUUID:completion:", {.outcome = KSTesting::Outcome::Failure, .deferred = true});
     auto row = tap(*screen, 0);
     EXPECT_FALSE(row->isUserInteractionEnabled());
-    screen->didSelectItem(Screen::SectionActions, rowOf(*screen, 0));
+    tapItem(*screen, rowOf(*screen, 0));
     EXPECT_EQ(calls(), (std::vector<std::string>{"setMuteEnabled:forFriendWithUUID:completion: 0"})) << "a second tap does nothing";
     KSTesting::releaseDeferredAnswers();
     runUntilIdle();
@@ -337,6 +343,22 @@ TEST_F(FriendDetailActionsTest, AMuteRowWaitsForItsAnswerAndAFailureAlertsOverTh
     EXPECT_EQ(failure->title(), "Unmute Notifications");
     EXPECT_EQ(failure->message(), "Notifications from Ann could not be unmuted.");
     EXPECT_TRUE(friendChanges().empty()) << "muting counts nothing";
+}
+
+TEST_F(FriendDetailActionsTest, AFingerOnAnActionRowHighlightsItAndLiftingItActs) {
+    auto screen = show(KSFriend::friendWithValues({.displayName = "Ann"}), snapshot());
+    auto view = std::dynamic_pointer_cast<UXCollectionView>(screen->collectionViewAsView());
+    const auto path = UXIndexPath::indexPathForItemInSection(rowOf(*screen, 0), Screen::SectionActions);
+    auto row = std::dynamic_pointer_cast<QYFriendDetailActionCell>(screen->itemView(Screen::SectionActions, path.item()));
+    auto cell = view->cellForItemAtIndexPath(path);
+    const GRPoint centre = cell->convertPointToView({cell->bounds().width() / 2, cell->bounds().height() / 2}, nullptr);
+    UXTestDriver::touchDown(centre);
+    EXPECT_EQ(row->separatorView()->alpha(), 0) << "highlighted while the finger is down";
+    UXTestDriver::touchUp(centre);
+    runUntilIdle();
+    EXPECT_EQ(row->separatorView()->alpha(), 1);
+    runUntilIdle();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"setMuteEnabled:forFriendWithUUID:completion: 1"}));
 }
 
 TEST_F(FriendDetailActionsTest, HidingIsRefusedWhileCompetingAndCountedWhenIssued) {

@@ -7,6 +7,7 @@
 #include "fitness/sharing/QYFriendListCompetitionTableViewCell.h"
 #include "fitness/sharing/QYFriendListTableViewCell.h"
 #include "fitness/sharing/QYFriendListViewController.h"
+#include "fitness/shell/QYNavigationTracker.h"
 #include "platform/core/KQNumber.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/sharing/KSConstants.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXVisualEffectView.h"
 #include "fitness/sharing/QYFriendDetailDateCell.h"
@@ -154,6 +156,21 @@ TEST_F(FriendListTest, HeadersAndRowHeights) {
     KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification);
     runUntilIdle();
     EXPECT_TRUE(screen->cellHeightCache().empty());
+}
+
+TEST_F(FriendListTest, ScrollingMoreThanATenthOfTheListCountsInTheTabsVisit) {
+    seed(true);
+    auto screen = makeScreen();
+    auto tracker = QYNavigationTracker::initWithTabBarControllerServerConnection(tabs, OWDServerConnection::initWithComponentId(67));
+    QYNavigationTracker::setSharedNavigationTracker(tracker);
+    tracker->start();
+    ASSERT_TRUE(tracker->currentVisitEvent());
+    auto& table = *screen->tableView();
+    UXTableViewScrollToContentOffset(table, {0, -table.bounds().height() / 20});
+    EXPECT_FALSE(tracker->currentVisitEvent()->didScroll());
+    UXTableViewScrollToContentOffset(table, {0, -table.bounds().height() / 5});
+    EXPECT_TRUE(tracker->currentVisitEvent()->didScroll());
+    QYNavigationTracker::setSharedNavigationTracker(nullptr);
 }
 
 TEST_F(FriendListTest, SortChoiceIsStoredAndCountedExceptPushes) {

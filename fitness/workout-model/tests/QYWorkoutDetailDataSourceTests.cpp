@@ -176,8 +176,9 @@ TEST_F(DataSourceTest, AnotherAppsCyclingGetsPaceAndCollapsedCyclingSplitsButNoS
     EXPECT_EQ(itemCounts(*source), (std::vector<size_t>{1, 3, 1, 0, 2, 0, 0, 0}));
     EXPECT_EQ(table->numberOfSections(), 8);
     EXPECT_EQ(table->numberOfRowsInSection(DS::kSplitsSection), 0) << "collapsed";
-    EXPECT_EQ(source->tableViewHeightForHeaderInSection(*table, DS::kSplitsSection), QYWorkoutDetailExpandingHeaderView::preferredHeight());
-    EXPECT_EQ(source->tableViewHeightForHeaderInSection(*table, DS::kSegmentsSection), 0);
+    // The table gives the expanding header its room (and none to a section without rows to expand).
+    EXPECT_EQ(table->rectForHeaderInSection(DS::kSplitsSection).height(), QYWorkoutDetailExpandingHeaderView::preferredHeight());
+    EXPECT_EQ(table->rectForHeaderInSection(DS::kSegmentsSection).height(), 0);
     auto split = std::dynamic_pointer_cast<_QYWorkoutDetailSplitTableItem>(source->tableItemsBySection()[DS::kSplitsSection][1]);
     ASSERT_TRUE(split);
     EXPECT_EQ(split->splitIndex, 1);
@@ -225,7 +226,7 @@ TEST_F(DataSourceTest, ConnectedGymWorkoutShowsThePaceRowButNoSplitsOrSplitHeade
     auto source = make(workout(37, {}, gym, {q(XJUnit::kilocalorieUnit(), 300), q(XJUnit::meterUnitWithMetricPrefixKilo(), 5)}));
     EXPECT_EQ(itemCounts(*source)[DS::kPaceSection], 1u);
     EXPECT_FALSE(calculator->wasAsked("splits"));
-    EXPECT_EQ(source->tableViewHeightForHeaderInSection(*table, DS::kSplitsSection), 0);
+    EXPECT_EQ(table->rectForHeaderInSection(DS::kSplitsSection).height(), 0);
 }
 
 TEST_F(DataSourceTest, MetricColumnsFitOrTakeARowOfTheirOwn) {

@@ -117,16 +117,15 @@ TEST_F(WorkoutsListDataSourceTest, TheTopMonthIsReportedOncePerChangeAndDeletion
         for (int64_t d = 1; d <= 5; ++d) workouts.push_back(workout(37, at(m, d)));
     deliver(workouts);
     listener->months.clear();
-    dataSource->scrollViewDidScroll(*table);
+    // The table tells the data source of every scroll.
+    UXTableViewScrollToContentOffset(*table, {0, 1});
     EXPECT_TRUE(listener->months.empty()) << "still the first month";
-    const auto& tops = dataSource->contentOffsetsForTopOfSection();
+    const auto tops = dataSource->contentOffsetsForTopOfSection();
     ASSERT_EQ(tops.size(), 3u);
-    table->_scrollToContentOffset({0, tops[1] + 10});
-    dataSource->scrollViewDidScroll(*table);
-    dataSource->scrollViewDidScroll(*table);
+    UXTableViewScrollToContentOffset(*table, {0, tops[1] + 10});
+    UXTableViewScrollToContentOffset(*table, {0, tops[1] + 11});
     EXPECT_EQ(listener->months, (std::vector<std::optional<QYDateKey>>{month(2)}));
-    table->_scrollToContentOffset({0, -500});
-    dataSource->scrollViewDidScroll(*table);
+    UXTableViewScrollToContentOffset(*table, {0, -500});
     EXPECT_EQ(dataSource->currentSection(), 0);
 
     dataSource->_deleteWorkoutAtIndexPath({0, 0});

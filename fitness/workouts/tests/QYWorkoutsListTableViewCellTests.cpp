@@ -101,6 +101,18 @@ TEST_F(WorkoutsListRowTest, FramesPlaceTheColumnGoalDateChevronAndSeparator) {
     }
 }
 
+TEST_F(WorkoutsListRowTest, ANonSquareIconKeepsItsShapeInsideTheSquare) {
+    show(workout(std::nullopt, source("org.example.run", false)), false);
+    auto icon = cell->imageView();
+    icon->setImage(UXImage::imageWithOperations({96, 48}, 1, false, {}));
+    icon->displayIfNeeded();
+    ASSERT_TRUE(icon->contents());
+    const auto& ops = icon->contents()->operations();
+    auto drawn = std::find_if(ops.begin(), ops.end(), [](const auto& op) { return op.kind == UXDrawOperation::Kind::DrawImage; });
+    ASSERT_NE(drawn, ops.end());
+    EXPECT_EQ(drawn->rect, GRRect(0, 12, 48, 24)) << "fitted, not stretched";
+}
+
 TEST_F(WorkoutsListRowTest, RightToLeftMirrorsTheFramesAndFlipsTheChevron) {
     auto shown = workout(std::nullopt);
     show(shown, false);

@@ -273,7 +273,7 @@ QVPageRef qv_detailViewControllerWithProfileDisplayDate(const XJDisplayTypeRef& 
         case 58: {
             auto factory = find(&Factories::typesDateTitleCategory, "QVSleepRoomViewController", *type);
             return factory ? factory({type}, profile, displayDate, type->displayName(),
-                                     XJDisplayCategoryController::sharedInstance()->categoryWithID(5))
+                                     XJDisplayCategoryController::sharedInstance()->categoryWithID(XJDisplayCategoryIdentifierSleep))
                            : nullptr;
         }
         case 72: {
@@ -283,7 +283,7 @@ QVPageRef qv_detailViewControllerWithProfileDisplayDate(const XJDisplayTypeRef& 
         case 87: {
             auto factory = find(&Factories::typesTitleCategory, "QVDocumentOverviewViewController", *type);
             return factory ? factory({type}, profile, XJHealthFrameworkLocalizedString("CLINICAL_DOCUMENTS"),
-                                     XJDisplayCategoryController::sharedInstance()->categoryWithID(9))
+                                     XJDisplayCategoryController::sharedInstance()->categoryWithID(XJDisplayCategoryIdentifierHealthRecords))
                            : nullptr;
         }
         case 101:

@@ -23,7 +23,7 @@ constexpr int kHorizontal = 0, kVertical = 1;
 constexpr auto kAlignmentBottom = static_cast<UXStackViewAlignment>(4);
 
 UXColorRef sleepColor() {
-    auto category = XJDisplayCategoryController::sharedInstance()->categoryWithID(5);
+    auto category = XJDisplayCategoryController::sharedInstance()->categoryWithID(XJDisplayCategoryIdentifierSleep);
     return category ? category->seriesColor() : xj_sleepKeyColor();
 }
 

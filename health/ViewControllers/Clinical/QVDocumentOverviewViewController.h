@@ -18,6 +18,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJCDADocument.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 inline constexpr int64_t QVClinicalDocumentsDisplayTypeIdentifier = 87;
 inline constexpr double QVDocumentRowHeight = 114.0;
@@ -59,6 +60,7 @@ inline constexpr int64_t QVDocumentSectionReports = 0, QVDocumentSectionApps = 1
 inline constexpr int64_t QVDocumentRowDocument = 0, QVDocumentRowShowAll = 1, QVDocumentRowAccess = 2;
 
 class QVDocumentOverviewViewController : public XJTableViewController,
+                                         public UXTableViewHighlightDelegate,
                                          public QVAppSwooshTableViewCellDelegate,
                                          public KQStoreProductViewControllerDelegate,
                                          public QVUserActivityResponder {
@@ -90,7 +92,11 @@ public:
     std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
     double tableViewHeightForFooterInSection(UXTableView& table, int64_t section);
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    // The table asks under its own name.
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) override {
+        return tableViewHeightForFooterInSection(table, section);
+    }
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     void appsCellShowStorePageWithStoreID(QVAppSwooshTableViewCell& cell, int64_t storeID) override;

@@ -38,7 +38,7 @@ using ActivitySection = QVMedicalRecordUserActivitySection;
 
 constexpr int64_t kLargeTitleNever = 2;
 constexpr int64_t kClinicalDocumentDisplayTypeID = 87;
-constexpr int64_t kHealthRecordsDisplayCategoryID = 9;
+constexpr int64_t kHealthRecordsDisplayCategoryID = XJDisplayCategoryIdentifierHealthRecords;
 constexpr uint32_t kOnboardingStepAddAccount = 1;
 
 std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }

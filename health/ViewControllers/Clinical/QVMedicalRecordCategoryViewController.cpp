@@ -323,12 +323,13 @@ void QVMedicalRecordCategoryViewController::_toggleDownloadIndicatorViewShowHide
             view()->addSubview(downloadIndicatorView_);
             downloadIndicatorBottomConstraint_ = downloadIndicatorView_->bottomAnchor().constraintEqualToAnchor(
                 table->safeAreaLayoutGuide()->bottomAnchor(), QVMedicalRecordDownloadIndicatorHeight);
-            UXLayoutConstraint::activateConstraints({
+            downloadIndicatorConstraints_ = {
                 downloadIndicatorBottomConstraint_,
                 downloadIndicatorView_->leadingAnchor().constraintEqualToAnchor(table->leadingAnchor()),
                 downloadIndicatorView_->trailingAnchor().constraintEqualToAnchor(table->trailingAnchor()),
                 downloadIndicatorView_->heightAnchor().constraintEqualToConstant(QVMedicalRecordDownloadIndicatorHeight),
-            });
+            };
+            UXLayoutConstraint::activateConstraints(downloadIndicatorConstraints_);
             view()->layoutIfNeeded();
         }
         UXEdgeInsets inset = table->contentInset();
@@ -354,7 +355,12 @@ void QVMedicalRecordCategoryViewController::_toggleDownloadIndicatorViewShowHide
             page->view()->layoutIfNeeded();
         });
         downloadIndicatorAnimator_->addCompletion([weak](UXViewAnimatingPosition) {
-            if (auto page = weak.lock()) page->downloadIndicatorView_->removeFromSuperview();
+            auto page = weak.lock();
+            if (!page) return;
+            // Removing the bar keeps its constraints active: the next showing places it afresh.
+            UXLayoutConstraint::deactivateConstraints(page->downloadIndicatorConstraints_);
+            page->downloadIndicatorConstraints_.clear();
+            page->downloadIndicatorView_->removeFromSuperview();
         });
     }
     downloadIndicatorAnimator_->startAnimation();
@@ -694,7 +700,7 @@ std::shared_ptr<UXTableViewCell> QVMedicalRecordCategoryViewController::tableVie
             cell->setAccessoryType(UXTableViewCellAccessoryType::None);
             cell->textLabel()->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
             cell->textLabel()->setText(QVLocalizedString("NONE"));
-            cell->textLabel()->setTextColor(UXColor::systemMidGrayColor());
+            cell->textLabel()->setTextColor(UXColor::lightGrayColor());
             return cell;
         }
     case Section::UnknownRecords: {

@@ -26,6 +26,7 @@
 #include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXStoppablePropertyAnimator.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 class QVProfile;
 class QVClinicalSourcesDataProvider;
@@ -138,6 +139,7 @@ private:
 };
 
 class QVMedicalRecordCategoryViewController : public XJTableViewController,
+                                              public UXTableViewHighlightDelegate,
                                               public QVMedicalRecordPathmateCellDelegate,
                                               public QVMedicalRecordCountProviderObserver,
                                               public XJHealthRecordsIngestionStateListener,
@@ -176,7 +178,7 @@ public:
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
     std::optional<std::string> tableViewTitleForFooterInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) { return true; }
     bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) { return true; }
@@ -271,6 +273,7 @@ private:
     std::optional<std::vector<QVMedicalRecordCategorySection>> sectionsToDisplay_;
     std::shared_ptr<QVMedicalRecordCategoriesDownloadIndicatorView> downloadIndicatorView_;
     UXLayoutConstraintRef downloadIndicatorBottomConstraint_;
+    std::vector<UXLayoutConstraintRef> downloadIndicatorConstraints_;
     UXStoppablePropertyAnimatorRef downloadIndicatorAnimator_;
     bool showingIndicator_ = false;
     std::optional<std::vector<XJSourceRef>> authorizationSources_;

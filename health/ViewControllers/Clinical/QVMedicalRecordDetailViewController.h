@@ -10,13 +10,16 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDetailDataProvider.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalAccount.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 class QVProfile;
 
 // The footer below the last section.
 inline constexpr double QVMedicalRecordDetailFooterSpacing = 20.0;
 
-class QVMedicalRecordDetailViewController : public XJTableViewController, public QVMedicalRecordDetailDataProviderDelegate {
+class QVMedicalRecordDetailViewController : public XJTableViewController,
+                                            public UXTableViewHighlightDelegate,
+                                            public QVMedicalRecordDetailDataProviderDelegate {
     KQ_CLASS(QVMedicalRecordDetailViewController, XJTableViewController)
 
 public:
@@ -30,11 +33,15 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
     double tableViewHeightForFooterInSection(UXTableView& table, int64_t section);
+    // The table asks under its own name.
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) override {
+        return tableViewHeightForFooterInSection(table, section);
+    }
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void detailDataProviderHasDisplayItemUpdate(QVMedicalRecordDetailDataProvider& provider) override;
 
     const XJClinicalAccountRef& account() const { return account_; }

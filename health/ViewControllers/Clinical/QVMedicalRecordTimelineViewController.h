@@ -19,6 +19,7 @@
 #include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/stores/health/XJMedicalRecordSearchController.h"
 #include "platform/ui/UXSearchController.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 #include "platform/ui/UXTableViewScrolling.h"
 
 class QVProfile;
@@ -27,6 +28,7 @@ inline constexpr double QVMedicalRecordTimelineSearchThrottleSeconds = 0.5;
 inline constexpr double QVMedicalRecordTimelineSearchPaletteCollapseSeconds = 0.25;
 
 class QVMedicalRecordTimelineViewController : public XJTableViewController,
+                                               public UXTableViewHighlightDelegate,
                                                public UXSearchControllerDelegate,
                                                public UXSearchResultsUpdating,
                                                public QVUserActivityResponder,
@@ -74,9 +76,9 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
-    void tableViewDidHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
-    void tableViewDidUnhighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidUnhighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void scrollViewWillBeginDragging(UXTableView& table) override;

@@ -282,7 +282,7 @@ UXImageRef QVDataListViewController::_sourceIconForObject(const std::shared_ptr<
         device && !device->localIdentifier().empty() && source->bundleIdentifier() != device->localIdentifier()) {
         if (auto icon = QVIconForBluetooth()) return icon;
     }
-    if (device && device->isConnectedGymDevice()) return QVIconForDevice(*device);
+    if (device && device->isConnectedGymDevice()) return QVIconForDevice(device);
     return QVIconForSource(source);
 }
 
@@ -447,7 +447,10 @@ void QVDataListViewController::resetDataAndScrollToDate(const KQDate& date) {
 }
 
 void QVDataListViewController::scrollViewDidScroll(UXScrollView& scrollView) {
-    const double remaining = scrollView.contentSize().height - (scrollView.contentOffset().y + scrollView.frame().height());
+    // A table keeps no content size of its own: its rows and headers stacked are its content.
+    auto* table = dynamic_cast<UXTableView*>(&scrollView);
+    const double content = table ? UXTableViewContentHeight(*table) : scrollView.contentSize().height;
+    const double remaining = content - (scrollView.contentOffset().y + scrollView.frame().height());
     if (remaining < view()->bounds().height() && dataProvider_) dataProvider_->viewControllerIsNearEndOfScreen();
 }
 

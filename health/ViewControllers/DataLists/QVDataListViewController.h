@@ -21,6 +21,7 @@
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableViewScrolling.h"
 
 class QVProfile;
 
@@ -36,6 +37,7 @@ protected:
 };
 
 class QVDataListViewController : public XJTableViewController,
+                                 public UXTableViewScrollObserver,
                                  public QVTodayMonthViewControllerDelegate,
                                  public QVUserActivityResponder {
     KQ_CLASS(QVDataListViewController, XJTableViewController)
@@ -65,8 +67,9 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
-    // The table's scroll events.
+    // The table's scroll events: within a screen of the end, the provider is asked for more.
     void scrollViewDidScroll(UXScrollView& scrollView);
+    void scrollViewDidScroll(UXTableView& table) override { scrollViewDidScroll(static_cast<UXScrollView&>(table)); }
 
     // ---- table
     int64_t numberOfSectionsInTableView(UXTableView&) override;

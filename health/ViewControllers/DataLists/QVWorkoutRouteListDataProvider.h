@@ -17,7 +17,7 @@ class QVWorkoutRouteDisplayType {
 public:
     // Outside the registry's identifiers, so no registry lookup finds it.
     static constexpr int64_t kIdentifier = -102;
-    static constexpr int64_t kCategoryIdentifier = 2;
+    static constexpr int64_t kCategoryIdentifier = XJDisplayCategoryIdentifierFitness;
     // A new display type on every call; nothing is cached.
     static XJDisplayTypeRef sharedDisplayType();
     // The unit controller and the flag are not used.

@@ -16,6 +16,7 @@
 #include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryViewController.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
 
 class QVInteractiveChartHeartRateViewController;
@@ -32,7 +33,7 @@ class QVHeartRoomViewController : public QVZeroruZataCategoryViewController,
     KQ_CLASS(QVHeartRoomViewController, QVZeroruZataCategoryViewController)
 
 public:
-    static constexpr int64_t kHeartCategory = 11;
+    static constexpr int64_t kHeartCategory = XJDisplayCategoryIdentifierHeart;
 
     static std::shared_ptr<QVHeartRoomViewController> initWithProfileDisplayDate(std::shared_ptr<QVProfile> profile,
                                                                                 std::optional<KQDate> displayDate);

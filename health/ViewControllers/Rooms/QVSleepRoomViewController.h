@@ -20,6 +20,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 class QVProfile;
 
@@ -79,6 +80,7 @@ enum QVHealthRoomRowType : int64_t {
 };
 
 class QVSleepRoomViewController : public XJTableViewController,
+                                  public UXTableViewHighlightDelegate,
                                   public QVInteractiveChartViewObserver,
                                   public XJDisplayTypeContextViewDelegate,
                                   public QVFavoriteDisplayTypesControllerObserver,
@@ -116,13 +118,18 @@ public:
     int64_t numberOfSectionsInTableView(UXTableView&) override { return int64_t(sectionTypes_.size()); }
     int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    // The toolkit's tables ask no header height; the room answers it for its layout.
     double tableViewHeightForHeaderInSection(UXTableView&, int64_t section);
+    // The table asks under its own name; an automatic height is the header's own, which the table takes
+    // when given none.
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override {
+        const double height = tableViewHeightForHeaderInSection(table, section);
+        return height == UXTableViewAutomaticDimension ? std::nullopt : std::optional<double>(height);
+    }
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t section) override;
     // The toolkit does not size an automatic row from its hosted view: the chart row takes the chart's height.
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     // ---- chart observer
     void didUpdateFromDateZoomToDateZoomNewVisibleRange(XJTimeScope from, XJTimeScope to, const XJValueRangeRef& range) override;

@@ -7,7 +7,10 @@
 #include "health/ViewControllers/Sources/QVAppSwooshStrip.h"
 #include "platform/kits/healthinterface/XJHorizontalFlowLayout.h"
 
-class QVAppSwooshStripSource : public KQObject, public UXCollectionViewDataSource, public UXCollectionViewDelegateFlowLayout {
+class QVAppSwooshStripSource : public KQObject,
+                               public UXCollectionViewDataSource,
+                               public UXCollectionViewDelegateFlowLayout,
+                               public UXCollectionViewDelegate {
     KQ_CLASS(QVAppSwooshStripSource, KQObject)
 
 public:
@@ -25,7 +28,7 @@ public:
     GRSize collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView& view, UXCollectionViewFlowLayout& layout,
                                                       UXIndexPath path) override;
     // Asks for the item's store page.
-    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath);
+    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath) override;
 
 protected:
     QVAppSwooshStripSource() = default;

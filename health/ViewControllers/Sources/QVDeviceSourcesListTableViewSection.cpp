@@ -135,7 +135,7 @@ std::shared_ptr<UXTableViewCell> QVDeviceSourcesListTableViewSection::_sourceCel
     const bool selectable = _isSourceSelectable(entry->source());
     cell->setSelectionStyle(selectable ? UXTableViewCellSelectionStyle::Default : UXTableViewCellSelectionStyle::None);
     cell->setAccessoryType(selectable ? UXTableViewCellAccessoryType::DisclosureIndicator : UXTableViewCellAccessoryType::None);
-    cell->imageView()->setImage(entry->device() ? QVIconForDevice(*entry->device()) : QVIconForSource(entry->source()));
+    cell->imageView()->setImage(entry->device() ? QVIconForDevice(entry->device()) : QVIconForSource(entry->source()));
     // Device names are shown as plain text, never used as a format.
     cell->textLabel()->setText(entry->name());
     cell->textLabel()->setFont(xj_preferredFontForTextStyle(UXFontTextStyleBody));

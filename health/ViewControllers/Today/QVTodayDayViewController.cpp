@@ -275,19 +275,19 @@ uint64_t QVTodayDayViewController::_sectionIDForDisplayTypeProfile(const XJDispl
     if (favorites && favorites->displayTypeIsFavorited(std::static_pointer_cast<const XJDisplayType>(displayType.shared_from_this())))
         return QVTodaySectionFavorites;
     switch (displayType.categoryIdentifier()) {
-    case 1: return QVTodaySectionVitalSigns;
-    case 2: return QVTodaySectionFitness;
-    case 3: return QVTodaySectionResults;
-    case 4: return QVTodaySectionNutrition;
-    case 5: return QVTodaySectionSleep;
-    case 6: return QVTodaySectionBodyMeasurements;
-    case 7:
+    case XJDisplayCategoryIdentifierVitalSigns: return QVTodaySectionVitalSigns;
+    case XJDisplayCategoryIdentifierFitness: return QVTodaySectionFitness;
+    case XJDisplayCategoryIdentifierResults: return QVTodaySectionResults;
+    case XJDisplayCategoryIdentifierNutrition: return QVTodaySectionNutrition;
+    case XJDisplayCategoryIdentifierSleep: return QVTodaySectionSleep;
+    case XJDisplayCategoryIdentifierBodyMeasurements: return QVTodaySectionBodyMeasurements;
+    case XJDisplayCategoryIdentifierMe:
         reportInconsistency("Me types should not be appearing in the Today tab.");
         return QVTodaySectionOther;
-    case 8: return QVTodaySectionReproductiveHealth;
-    case 9: return QVTodaySectionClinicalDocuments;
-    case 10: return QVTodaySectionMindfulness;
-    case 12: return QVTodaySectionOther;
+    case XJDisplayCategoryIdentifierReproductiveHealth: return QVTodaySectionReproductiveHealth;
+    case XJDisplayCategoryIdentifierHealthRecords: return QVTodaySectionClinicalDocuments;
+    case XJDisplayCategoryIdentifierMindfulness: return QVTodaySectionMindfulness;
+    case XJDisplayCategoryIdentifierOther: return QVTodaySectionOther;
     default: return QVTodaySectionHeart;
     }
 }

@@ -187,8 +187,8 @@ void QVZeroruZataCategoryViewController::_reloadTable() {
 
 // ---- names and tests
 
-bool QVZeroruZataCategoryViewController::_isActivityCategory() const { return category_ && category_->categoryID() == 2; }
-bool QVZeroruZataCategoryViewController::_isHeartCategory() const { return category_ && category_->categoryID() == 11; }
+bool QVZeroruZataCategoryViewController::_isActivityCategory() const { return category_ && category_->categoryID() == XJDisplayCategoryIdentifierFitness; }
+bool QVZeroruZataCategoryViewController::_isHeartCategory() const { return category_ && category_->categoryID() == XJDisplayCategoryIdentifierHeart; }
 std::string QVZeroruZataCategoryViewController::_categoryName() const { return category_ ? xj_categoryName(*category_) : std::string(); }
 bool QVZeroruZataCategoryViewController::_shouldShowInfoSection() const { return category_ && xj_isTopLevelCategory(*category_); }
 

@@ -19,6 +19,7 @@
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryViewController.h"
 #include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryTableViewCell.h"
 #include "platform/core/KQValue.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJTabBarTapObserver.h"
 #include "platform/media/MDPlayer.h"
@@ -48,9 +49,9 @@ class QVZeroruZataViewController : public XJTableViewController,
     KQ_CLASS(QVZeroruZataViewController, XJTableViewController)
 
 public:
-    static constexpr int64_t kHealthRecordsCategoryID = 9;
-    static constexpr int64_t kHeartCategoryID = 11;
-    static constexpr int64_t kUnlistedCategoryID = 7;
+    static constexpr int64_t kHealthRecordsCategoryID = XJDisplayCategoryIdentifierHealthRecords;
+    static constexpr int64_t kHeartCategoryID = XJDisplayCategoryIdentifierHeart;
+    static constexpr int64_t kUnlistedCategoryID = XJDisplayCategoryIdentifierMe;
     static constexpr int64_t kClinicalDocumentsDisplayTypeID = 87;
     static constexpr int64_t kHealthRecordsDisplayTypeID = 102;
 

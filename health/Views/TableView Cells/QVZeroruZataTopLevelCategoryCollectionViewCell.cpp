@@ -10,7 +10,6 @@
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
-#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreen.h"
@@ -114,7 +113,7 @@ void QVZeroruZataTopLevelCategoryCollectionViewCell::traitCollectionDidChange(co
 }
 
 void QVZeroruZataTopLevelCategoryCollectionViewCell::setHighlighted(bool highlighted) {
-    highlighted_ = highlighted;
+    UXCollectionViewCell::setHighlighted(highlighted);
     _updateAlpha();
 }
 
@@ -123,7 +122,7 @@ void QVZeroruZataTopLevelCategoryCollectionViewCell::setSelected(bool selected) 
     _updateAlpha();
 }
 
-void QVZeroruZataTopLevelCategoryCollectionViewCell::_updateAlpha() { imageView_->setAlpha(highlighted_ || selected_ ? 0.5 : 1); }
+void QVZeroruZataTopLevelCategoryCollectionViewCell::_updateAlpha() { imageView_->setAlpha(isHighlighted() || selected_ ? 0.5 : 1); }
 
 // ---- grid
 
@@ -147,14 +146,6 @@ std::shared_ptr<QVZeroruZataTopLevelCategoryGrid> QVZeroruZataTopLevelCategoryGr
                                                   QVZeroruZataTopLevelCategoryCollectionViewCell::reuseIdentifier());
     view->setDataSource(grid);
     view->setDelegate(grid);
-    std::weak_ptr<QVZeroruZataTopLevelCategoryGrid> weak = grid;
-    // The collection view has no selection of its own: a tap on a tile selects it.
-    view->addGestureRecognizer(UXTapGestureRecognizer::initWithAction([weak](UXGestureRecognizer& tap) {
-        auto held = weak.lock();
-        if (!held) return;
-        if (auto path = held->collectionView_->indexPathForItemAtPoint(tap.locationInView(held->collectionView_.get())))
-            held->collectionViewDidSelectItemAtIndexPath(*held->collectionView_, *path);
-    }));
     return grid;
 }
 

@@ -44,9 +44,8 @@ public:
     // The font never goes below 17 points; the requested size is kept.
     void setFontSize(double size);
     double fontSize() const { return fontSize_; }
-    void setHighlighted(bool highlighted);
+    void setHighlighted(bool highlighted) override;
     void setSelected(bool selected);
-    bool isHighlighted() const { return highlighted_; }
     bool isSelected() const { return selected_; }
     void _updateForCurrentSizeCategory();
     void traitCollectionDidChange(const UXTraitCollection& previous) override;
@@ -67,11 +66,11 @@ private:
     UXLayoutConstraintRef baseline_;
     XJDisplayCategoryRef displayCategory_;
     double fontSize_ = 0;
-    bool highlighted_ = false, selected_ = false;
+    bool selected_ = false;
 };
 
 // The collection of tiles; the row owns it.
-class QVZeroruZataTopLevelCategoryGrid : public KQObject, public UXCollectionViewDataSource {
+class QVZeroruZataTopLevelCategoryGrid : public KQObject, public UXCollectionViewDataSource, public UXCollectionViewDelegate {
     KQ_CLASS(QVZeroruZataTopLevelCategoryGrid, KQObject)
 
 public:
@@ -87,7 +86,7 @@ public:
     int64_t collectionViewNumberOfItemsInSection(UXCollectionView&, int64_t) override { return int64_t(categories_.size()); }
     std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view, UXIndexPath path) override;
     // Reports the tile and leaves it unselected.
-    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath path);
+    void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath path) override;
 
 protected:
     QVZeroruZataTopLevelCategoryGrid() = default;

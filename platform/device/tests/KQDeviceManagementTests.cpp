@@ -4,7 +4,13 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQRoot.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 #include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
@@ -127,6 +133,44 @@ TEST_F(DeviceManagementTest, TheUsersValuesReachAnotherProcessAndAProfileLockSta
     EXPECT_TRUE(connection->isDiagnosticSubmissionAllowed());
     connection->setBoolValueForSetting(false, KQDeviceManagementSettingAllowDiagnosticSubmission);
     EXPECT_TRUE(connection->isDiagnosticSubmissionAllowed());
+}
+
+// Two programs changing their own settings at once: each change survives the other's writes.
+TEST_F(DeviceManagementTest, TwoProgramsWritingAtOnceLoseNoneOfEachOthersValues) {
+    constexpr int kPrograms = 2;
+    constexpr int kSettingsEach = 40;
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    std::vector<pid_t> programs;
+    for (int p = 0; p < kPrograms; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char go;
+            if (::read(gate[0], &go, 1) != 0) ::_exit(1);  // all start together once the gate closes
+            asAnotherProcess();
+            auto connection = KQDeviceManagement::sharedConnection();
+            for (int i = 0; i < kSettingsEach; ++i)
+                connection->setBoolValueForSetting(true, "test.program" + std::to_string(p) + ".setting" + std::to_string(i));
+            ::_exit(0);
+        }
+        programs.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t pid : programs) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const KQDictionary written =
+        KQPlist::read(KQRoot::resolve(KQDeviceManagementUserSettingsPath)).dictionaryValue();
+    for (int p = 0; p < kPrograms; ++p)
+        for (int i = 0; i < kSettingsEach; ++i) {
+            const std::string key = "test.program" + std::to_string(p) + ".setting" + std::to_string(i);
+            EXPECT_EQ(written.get(KQValue(key)).intValue(), int64_t(KQRestrictionValue::Allowed)) << key;
+        }
 }
 
 TEST_F(DeviceManagementTest, APasscodeSetHereIsCheckedInAnotherProcessWithoutBeingWrittenDown) {

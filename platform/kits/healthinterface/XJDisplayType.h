@@ -265,6 +265,25 @@ private:
 };
 using XJDisplayTypeRef = std::shared_ptr<const XJDisplayType>;
 
+// The numbers of the display categories, one numbering for the registry file's rows and every table
+// the apps key by a category (sections, recommended apps, videos, the pages of one category).
+enum XJDisplayCategoryIdentifier : int64_t {
+    XJDisplayCategoryIdentifierNone = 0,
+    XJDisplayCategoryIdentifierVitalSigns = 1,
+    XJDisplayCategoryIdentifierFitness = 2,
+    XJDisplayCategoryIdentifierResults = 3,
+    XJDisplayCategoryIdentifierNutrition = 4,
+    XJDisplayCategoryIdentifierSleep = 5,
+    XJDisplayCategoryIdentifierBodyMeasurements = 6,
+    // The user's own characteristics: listed on no page of categories.
+    XJDisplayCategoryIdentifierMe = 7,
+    XJDisplayCategoryIdentifierReproductiveHealth = 8,
+    XJDisplayCategoryIdentifierHealthRecords = 9,
+    XJDisplayCategoryIdentifierMindfulness = 10,
+    XJDisplayCategoryIdentifierHeart = 11,
+    XJDisplayCategoryIdentifierOther = 12,
+};
+
 class XJDisplayCategory : public KQObject {
     KQ_CLASS(XJDisplayCategory, KQObject)
 

@@ -50,7 +50,7 @@ std::string kindOf(const XJObjectTypeRef& type) {
 struct Registry {
     std::vector<XJDisplayTypeRef> types;  // index = identifier - 1
     std::map<std::string, XJDisplayTypeRef> byObjectType;
-    std::vector<XJDisplayCategoryRef> categories;  // top-level order
+    std::vector<XJDisplayCategoryRef> categories;  // top-level order, then the others
     std::vector<int64_t> topLevel;
 };
 
@@ -58,12 +58,16 @@ std::optional<std::string> build(const KQValue& root, Registry& out) {
     if (!root.isDictionary()) return "the registry is not a dictionary";
     const KQDictionary file = root.dictionaryValue();
     std::map<int64_t, XJDisplayCategoryRef> categories;
+    std::vector<XJDisplayCategoryRef> inFileOrder;
     for (const KQValue& row : file.get("categories").arrayValue()) {
         std::string reason;
         auto category = XJDisplayCategory::initFromDictionary(row.dictionaryValue(), &reason);
         if (!category) return reason;
+        if (category->categoryID() > XJDisplayCategoryIdentifierOther)
+            return "category " + std::to_string(category->categoryID()) + " is outside the numbering 1 to 12";
         if (!categories.emplace(category->categoryID(), category).second)
             return "category " + std::to_string(category->categoryID()) + " twice";
+        inFileOrder.push_back(category);
     }
     for (const KQValue& id : file.get("topLevelCategoryIdentifiers").arrayValue()) {
         auto found = categories.find(id.integerValue());
@@ -73,7 +77,10 @@ std::optional<std::string> build(const KQValue& root, Registry& out) {
         out.topLevel.push_back(id.integerValue());
         out.categories.push_back(found->second);
     }
-    if (out.topLevel.size() != categories.size()) return "a category outside the top-level order";
+    // The others (such as the user's own characteristics) follow in the file's order.
+    for (const auto& category : inFileOrder)
+        if (std::find(out.topLevel.begin(), out.topLevel.end(), category->categoryID()) == out.topLevel.end())
+            out.categories.push_back(category);
 
     std::set<std::pair<int64_t, std::string>> names;
     for (const KQValue& value : file.get("displayTypes").arrayValue()) {

@@ -55,7 +55,7 @@ public:
     static std::shared_ptr<XJDisplayCategoryController> sharedInstance();
     static std::shared_ptr<XJDisplayCategoryController> init() { return sharedInstance(); }
     XJDisplayCategoryRef categoryWithID(int64_t categoryID) const;
-    // In the top-level order.
+    // The top-level ones in their order, then the others in the registry file's.
     const std::vector<XJDisplayCategoryRef>& allDisplayCategories() const;
     const std::vector<int64_t>& topLevelCategoryIdentifiers() const;
 

@@ -43,6 +43,7 @@ public:
     // Seconds since 1970; 0 until stamped.
     double eventDate() const { return eventDate_; }
     void updateEventDate();
+    void setEventDate(double secondsSince1970) { eventDate_ = secondsSince1970; }
     // Why the terms were shown, for the log; not recorded.
     const std::string& presentationReason() const { return presentationReason_; }
     void setPresentationReason(std::string reason) { presentationReason_ = std::move(reason); }

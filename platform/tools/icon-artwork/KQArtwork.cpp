@@ -488,7 +488,7 @@ const std::vector<KQArtwork>& KQArtworkTable()
             {"heart", "HEART", "Heart", 0xFF2D55},
             {"mindfulness", "MINDFULNESS", "Flower", 0x64D2FF},
             {"nutrition", "NUTRITION", "Leaf", 0x34C759},
-            {"respiratory", "RESPIRATORY", "Lungs", 0x5AC8FA},
+            {"results", "RESULTS", "RisingLineChart", 0x30B0C7},
             {"sleep", "SLEEP", "Moon", 0x5E5CE6},
             {"vitals", "VITALS", "PulseLine", 0xFF3B30},
             {"other_data", "OTHER_DATA", "Plus", 0x0A84FF},
@@ -502,6 +502,8 @@ const std::vector<KQArtwork>& KQArtworkTable()
                             category.colour));
         }
         rows.push_back(make("health/resources/CATEGORY_VIDEO_POSTER_ONBOARDING", K::Poster, "Heart", 0xFF2D55));
+        // The user's own characteristics are on no page of categories: their list icon alone, beside a sources row.
+        rows.push_back(make("health/resources/me_list_icon", K::ListIcon, "PersonInRing", 0x8E8E93));
         // The health records' categories beside their rows, in the health kit's clinical colours.
         constexpr Category records[] = {
             {"all_records", "", "TextPage", 0x8E8E93},        {"allergies", "", "Leaf", 0xCC7333},

@@ -1,5 +1,5 @@
-// Scrolling a collection view by finger, taps that need more fingers, images
-// the toolkit carries or mirrors, and the user-activity store.
+// Scrolling a collection view by finger, fingers on its items, taps that need
+// more fingers, images the toolkit carries or mirrors, and the user-activity store.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,46 @@ protected:
     Pages() = default;
 };
 
+// Hears the fingers on a collection's items, as the delegate or the data source.
+class Items : public KQObject, public UXCollectionViewDelegate {
+    KQ_CLASS(Items, KQObject)
+
+public:
+    static std::shared_ptr<Items> make() { return std::shared_ptr<Items>(new Items()); }
+    bool collectionViewShouldHighlightItemAtIndexPath(UXCollectionView&, UXIndexPath) override { return highlights; }
+    void collectionViewDidHighlightItemAtIndexPath(UXCollectionView& view, UXIndexPath path) override
+    {
+        calls.push_back("highlight " + std::to_string(path.item()) + (view.cellForItemAtIndexPath(path)->isHighlighted() ? " shown" : ""));
+    }
+    void collectionViewDidUnhighlightItemAtIndexPath(UXCollectionView&, UXIndexPath path) override
+    {
+        calls.push_back("unhighlight " + std::to_string(path.item()));
+    }
+    bool collectionViewShouldSelectItemAtIndexPath(UXCollectionView&, UXIndexPath) override { return selects; }
+    void collectionViewDidSelectItemAtIndexPath(UXCollectionView&, UXIndexPath path) override
+    {
+        calls.push_back("select " + std::to_string(path.item()));
+    }
+    std::vector<std::string> calls;
+    bool highlights = true, selects = true;
+
+protected:
+    Items() = default;
+};
+
+// A view under the collection that counts the touches passed on to it.
+class TouchCounter : public UXView {
+    KQ_CLASS(TouchCounter, UXView)
+
+public:
+    static std::shared_ptr<TouchCounter> make() { return std::shared_ptr<TouchCounter>(new TouchCounter()); }
+    void touchesEndedWithEvent(const UXTouchSet&, const UXEvent*) override { ++ended; }
+    int ended = 0;
+
+protected:
+    TouchCounter() = default;
+};
+
 class UXScrollingAndActivitiesTests : public KQTestEnvironment {
 protected:
     void SetUp() override
@@ -88,6 +128,8 @@ protected:
 }  // namespace
 
 KQ_REGISTER_CLASS(Pages)
+KQ_REGISTER_CLASS(Items)
+KQ_REGISTER_CLASS(TouchCounter)
 
 TEST_F(UXScrollingAndActivitiesTests, PagingLandsOnThePageTheFingerMovedTowardsAndDecelerates)
 {
@@ -142,6 +184,56 @@ TEST_F(UXScrollingAndActivitiesTests, ANewDragStopsTheDecelerationAndACancelRetu
     view_->setContentOffsetAnimated({300, 0}, true);
     runUntilIdle();
     EXPECT_EQ(pages_->calls.back(), "animation ended");
+}
+
+TEST_F(UXScrollingAndActivitiesTests, AFingerOnAnItemHighlightsItAndATapSelectsItThroughTheDelegate)
+{
+    auto under = TouchCounter::make();
+    under->setFrame(window_->bounds());
+    window_->addSubview(under);
+    view_->removeFromSuperview();
+    under->addSubview(view_);
+    auto items = Items::make();
+    view_->setDelegate(items);
+    view_->layoutIfNeeded();
+
+    UXTestDriver::touchDown({100, 100});
+    EXPECT_TRUE(view_->cellForItemAtIndexPath(UXIndexPath::indexPathForItemInSection(0, 0))->isHighlighted());
+    UXTestDriver::touchUp({100, 100});
+    EXPECT_EQ(items->calls, (std::vector<std::string>{"highlight 0 shown", "unhighlight 0", "select 0"}));
+    EXPECT_FALSE(view_->cellForItemAtIndexPath(UXIndexPath::indexPathForItemInSection(0, 0))->isHighlighted());
+
+    // A drag that starts on an item only ends its highlight, and still scrolls.
+    items->calls.clear();
+    drag(250, 150);
+    EXPECT_EQ(items->calls, (std::vector<std::string>{"highlight 0 shown", "unhighlight 0"}));
+    EXPECT_GT(view_->contentOffset().x, 0);
+    runUntilIdle();
+    view_->setContentOffset({0, 0});
+
+    // A refused highlight takes the tap with it; a refused selection leaves the highlight.
+    struct Case {
+        bool highlights, selects;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{false, true, {}}, {true, false, {"highlight 0 shown", "unhighlight 0"}}};
+    for (const auto& c : cases) {
+        items->calls.clear();
+        items->highlights = c.highlights;
+        items->selects = c.selects;
+        UXTestDriver::tap({100, 100});
+        EXPECT_EQ(items->calls, c.calls) << c.highlights;
+        EXPECT_FALSE(view_->_selectItem(UXIndexPath::indexPathForItemInSection(1, 0))) << c.highlights;
+    }
+    items->highlights = items->selects = true;
+    EXPECT_FALSE(view_->_selectItem(UXIndexPath::indexPathForItemInSection(3, 0))) << "no such item";
+    EXPECT_EQ(under->ended, 0) << "the collection kept every touch on its items";
+
+    // Without a delegate that takes part the touch goes on to the view below.
+    view_->setDelegate(pages_);
+    EXPECT_FALSE(view_->_selectItem(UXIndexPath::indexPathForItemInSection(1, 0)));
+    UXTestDriver::tap({100, 100});
+    EXPECT_EQ(under->ended, 1);
 }
 
 TEST_F(UXScrollingAndActivitiesTests, ATapThatNeedsTwoFingersIsNeverOneFingerTap)

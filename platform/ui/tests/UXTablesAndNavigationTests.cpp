@@ -19,6 +19,7 @@
 #include "platform/ui/UXTableAppearance.h"
 #include "platform/ui/UXScreenLayoutMargins.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 #include "platform/ui/UXTableViewMultipleSelection.h"
 #include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXTestDriver.h"
@@ -614,6 +615,44 @@ TEST_F(UXTablesTest, MultipleSelectionTogglesRowsWhileEditingAndClearsWhenEditin
     table.reset();
     auto next = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Plain);
     EXPECT_TRUE(UXTableViewIndexPathsForSelectedRows(*next).empty());
+}
+
+TEST_F(UXTablesTest, AFingerHighlightsItsRowUntilItLiftsAndARefusedRowTakesNoTap) {
+    // The delegate refuses section 1 and records what it is told, with the rows shown highlighted then.
+    struct Highlighting : Rows, UXTableViewHighlightDelegate {
+        std::vector<std::string> told;
+        bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath p) override { return p.section == 0; }
+        void tableViewDidHighlightRowAtIndexPath(UXTableView&, UXIndexPath p) override { told.push_back("on " + std::to_string(p.row)); }
+        void tableViewDidUnhighlightRowAtIndexPath(UXTableView&, UXIndexPath p) override { told.push_back("off " + std::to_string(p.row)); }
+        void tableViewDidSelectRowAtIndexPath(UXTableView& t, UXIndexPath p) override {
+            Rows::tableViewDidSelectRowAtIndexPath(t, p);
+            told.push_back("select " + std::to_string(p.row) + (t._indexPathsForHighlightedRows().empty() ? "" : " while highlighted"));
+        }
+    };
+    auto rows = std::make_shared<Highlighting>();
+    auto table = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+
+    ASSERT_TRUE(UXTableViewPressRow(*table, {0, 1}));
+    EXPECT_EQ(table->_indexPathsForHighlightedRows(), (std::vector<UXIndexPath>{{0, 1}}));
+    EXPECT_TRUE(rows->selected.empty()) << "a finger down selects nothing yet";
+    EXPECT_TRUE(UXTableViewPressRow(*table, {0, 2})) << "a second finger lifts the first without a tap";
+    EXPECT_TRUE(UXTableViewLiftRow(*table));
+    EXPECT_FALSE(UXTableViewLiftRow(*table)) << "no finger is down";
+    EXPECT_FALSE(UXTestDriver::selectRow(*table, {1, 0})) << "a row that may not highlight takes no tap";
+    EXPECT_FALSE(UXTableViewPressRow(*table, {2, 0}));
+    EXPECT_TRUE(UXTestDriver::selectRow(*table, {0, 0})) << "a tap is a press and its lift";
+    EXPECT_EQ(rows->told, (std::vector<std::string>{"on 1", "off 1", "on 2", "off 2", "select 2", "on 0", "off 0", "select 0"}));
+    EXPECT_EQ(rows->selected, (std::vector<UXIndexPath>{{0, 2}, {0, 0}}));
+    EXPECT_TRUE(table->_indexPathsForHighlightedRows().empty());
+
+    table->_highlightRowAtIndexPathAnimatedScrollPosition({0, 1}, false, 0);
+    EXPECT_TRUE(UXTestDriver::selectRow(*table, {0, 1}));
+    EXPECT_EQ(table->_indexPathsForHighlightedRows(), (std::vector<UXIndexPath>{{0, 1}})) << "a row focused before stays highlighted";
+
+    table->setAllowsSelection(false);
+    EXPECT_FALSE(UXTableViewPressRow(*table, {0, 0})) << "a table that takes no selection highlights nothing";
 }
 
 TEST_F(UXTablesTest, TheTabBarHidesAndShowsAndTheToolbarShowsTheTopControllersItems) {

@@ -43,6 +43,24 @@ TEST_F(UXViewTests, SubviewOrderAndMovingBetweenParents)
     EXPECT_EQ(parent->subviews().size(), 1u);
 }
 
+// A container keeping its own list of arranged views hears each leaving once, or it drops a neighbour too.
+TEST_F(UXViewTests, AParentHearsEachSubviewLeaveOnce)
+{
+    class Counting : public UXView {
+    public:
+        void willRemoveSubview(const std::shared_ptr<UXView>& subview) override { leaving.push_back(subview); }
+        std::vector<std::shared_ptr<UXView>> leaving;
+    };
+    auto parent = std::make_shared<Counting>();
+    auto a = UXView::initWithFrame({});
+    auto b = UXView::initWithFrame({});
+    parent->addSubview(a);
+    parent->addSubview(b);
+    a->removeFromSuperview();
+    UXView::initWithFrame({})->addSubview(b);  // a move leaves the old parent as a removal does
+    EXPECT_EQ(parent->leaving, (std::vector<std::shared_ptr<UXView>>{a, b}));
+}
+
 TEST_F(UXViewTests, PointsConvertBetweenViewsOfOneTree)
 {
     auto root = UXView::initWithFrame({0, 0, 300, 300});

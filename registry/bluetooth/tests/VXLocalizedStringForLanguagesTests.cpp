@@ -47,10 +47,10 @@ TEST_F(VXLocalizedStringForLanguagesTest, TheChosenLanguagesTableAnswersElseTheO
         {"TITLE", "Alerts", {"de"}, "Uhr nicht zurückgesetzt"},                               // same language
         {"ONLY_EN", "Alerts", {"fr"}, "English only"},     // missing in French: the ordinary lookup
         {"TITLE", "Alerts", {}, "Watch did not reset"},    // no languages
-        {"TITLE", "", {"fr"}, "TITLE"},                     // no table: the ordinary lookup of "Localizable"
+        {"TITLE", "", {"fr"}, ""},                          // no table: the ordinary lookup of "Localizable"
         {"", "Alerts", {"fr"}, ""},
         {"TITLE", "Alerts", {"ja"}, "Watch did not reset"},  // no localisation matches
-        {"NOWHERE", "Alerts", {"fr"}, "NOWHERE"},            // nowhere: the key itself
+        {"NOWHERE", "Alerts", {"fr"}, ""},                   // nowhere: the empty default, never the key
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VXLocalizedStringForLanguages(c.key, c.table, bundle, c.languages), c.expected)

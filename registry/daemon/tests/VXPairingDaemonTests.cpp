@@ -10,6 +10,7 @@
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchTesting.h"
+#include "platform/launch/KQUserAlertTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/stores/bulletins/ZMNearbyWatchBulletinProvider.h"
 #include "platform/plist/KQPlist.h"
@@ -343,19 +344,31 @@ TEST_F(VXPairingDaemonTest, TheProcessNeighboursHandTheControllerToTheRealObject
     EXPECT_EQ(VXZizaziBadger::sharedInstance()->registry(), std::static_pointer_cast<VXRegistryServer>(daemon));
 
     real.createRepeatingAlertEngine(VXQueue::registryDaemonQueue()->queue());
-    EXPECT_NE(VXRepeatingAlertEngine::sharedInstance(), nullptr);
-    struct Migrator : VXRepeatingAlertMigrator {
-        void setMigrationConsentForDeviceIDCompletion(bool, const std::optional<KQUUID>&,
-                                                      std::function<void(KQErrorRef)>) override {}
-    };
-    auto migrator = std::make_shared<Migrator>();
-    real.repeatingAlertEngineSetPhoneMigrator(migrator);
-    EXPECT_EQ(VXRepeatingAlertEngine::sharedInstance()->phoneMigrator(), migrator);
+    auto alerts = VXRepeatingAlertEngine::sharedInstance();
+    ASSERT_NE(alerts, nullptr);
 
     // The migration machinery: the migrator, its keymaster and the auto-trigger beside them.
     onDaemonQueue([&] { real.createPhoneMigrator(daemon, VXQueue::registryDaemonQueue()->queue(), [] { return false; }); });
     runUntilIdle();
     EXPECT_NE(real.keymaster(), nullptr);
+
+    // The migration-failed alert's retry reaches the daemon's migrator: every watch consents.
+    const KQUUID watch = seed({"Archived", false, false, true});
+    runUntilIdle();
+    alerts->resetStateForAlertWithName("MigrationFailed");
+    alerts->setEnabledWithName(true, "MigrationFailed");
+    alerts->presentAlertsIfNeeded();
+    runUntilIdle();
+    ASSERT_EQ(KQUserAlertTesting::pendingAlertCount(), 1u);
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Default);
+    runUntilIdle();
+    EXPECT_FALSE(log().contains("No phone migrator to retry migration"));
+    bool consented = false;
+    daemon->grabRegistryWithReadBlock([&](const auto& collection, const auto&) {
+        auto device = collection ? collection->objectForKeyedSubscript(watch) : nullptr;
+        consented = device && device->valueForProperty(VXDevicePropertyMigrationConsent).boolValue();
+    });
+    EXPECT_TRUE(consented);
     ASSERT_NE(real.migrationAutoTrigger(), nullptr);
     EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Init"));
     onDaemonQueue([&] { real.migrationAutoTriggerCheckIfShouldRetry(); });

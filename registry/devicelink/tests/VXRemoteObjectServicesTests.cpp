@@ -4,6 +4,7 @@
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "registry/devicelink/tests/VXTestWatch.h"
+#include "platform/core/KQDate.h"
 #include "platform/kits/registry/VXTermsEvent.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/devicelink/VXRemoteObjectClassA.h"
@@ -112,8 +113,15 @@ protected:
         auto event = VXPBTermsEvent::init();
         event->setDisplayDeviceName("Ann's watch");
         event->setDocumentationID("doc");
+        KQData device(16);
+        wireDevice.getUUIDBytes(device.data());
+        event->setDeviceID(device);
+        event->setEventType(4);
+        event->setTermsText(KQData{'t'});
+        event->setEventDate(1000);
         return event;
     }
+    inline static const KQUUID wireDevice = KQUUID::random();
 
     std::shared_ptr<QLXTestLink> link;
     KQUUID watch;
@@ -331,8 +339,14 @@ TEST_F(VXRemoteObjectServicesTest, ClassCPropertiesBothWays) {
 TEST_F(VXRemoteObjectServicesTest, TermsRequestsGiveTheWatchsAnswerOrTheFailure) {
     auto service = start(VXRemoteObjectClassC::initWithDelegateAndQueue(controller, nullptr));
     VXTermsEventRelay& relay = *service;
-    auto event = VXTermsEvent::init();
+    const KQUUID device = KQUUID::random();
+    auto event = VXTermsEvent::initWithDeviceID(device);
     event->setDisplayDeviceName("Ann's watch");
+    event->setDocumentationID("doc");
+    event->setEventType(VXTermsEvent::kAcceptedEventType);
+    event->setTermsText("t");
+    event->setPresentationReason("r");
+    event->setEventDate(kKQTimeIntervalSince1970 + 1000);
     std::vector<KQErrorRef> added;
     std::vector<std::pair<bool, KQErrorRef>> checked;
 
@@ -342,7 +356,17 @@ TEST_F(VXRemoteObjectServicesTest, TermsRequestsGiveTheWatchsAnswerOrTheFailure)
     EXPECT_EQ(m.type, 7);
     auto request = VXPBAddTermsEventRequest::initWithData(m.payload);
     ASSERT_TRUE(request && request->hasEvent());
-    EXPECT_EQ(request->event()->displayDeviceName(), "Ann's watch");
+    // The watch gets the whole record: which document, as shown, of which type, when.
+    const auto& sent = *request->event();
+    EXPECT_EQ(sent.displayDeviceName(), std::optional<std::string>("Ann's watch"));
+    KQData deviceBytes(16);
+    device.getUUIDBytes(deviceBytes.data());
+    EXPECT_EQ(sent.deviceID(), std::optional<KQData>(deviceBytes));
+    EXPECT_EQ(sent.documentationID(), std::optional<std::string>("doc"));
+    EXPECT_EQ(sent.termsText(), std::optional<KQData>(KQData{'t'}));
+    EXPECT_EQ(sent.eventType(), 4);
+    EXPECT_EQ(sent.eventDate(), 1000.0);  // on the 2001 reference
+    EXPECT_EQ(sent.presentationReason(), std::optional<std::string>("r"));
     EXPECT_DOUBLE_EQ(optionsOf(m)->get(QLXSendMessageOptionTimeoutKey).doubleValue(), 10);
     auto withError = VXPBAddTermsEventResponse::init();
     auto wireError = VXPBKQError::init();
@@ -414,7 +438,14 @@ TEST_F(VXRemoteObjectServicesTest, IncomingTermsRequestsAreAnsweredAndEventlessO
     EXPECT_FALSE(checked->acknowledged());
     EXPECT_FALSE(checked->hasError());
     ASSERT_EQ(controller->termsEvents.size(), 2u);
-    EXPECT_EQ(controller->termsEvents[0]->displayDeviceName(), "Ann's watch");
+    for (const auto& event : controller->termsEvents) {
+        EXPECT_EQ(event->displayDeviceName(), "Ann's watch");
+        EXPECT_EQ(event->documentationID(), "doc");
+        EXPECT_EQ(event->eventType(), 4);
+        EXPECT_EQ(event->deviceID(), wireDevice);
+        EXPECT_EQ(event->termsText(), "t");
+        EXPECT_EQ(event->eventDate(), kKQTimeIntervalSince1970 + 1000);
+    }
 }
 
 // ---- class A and cloud

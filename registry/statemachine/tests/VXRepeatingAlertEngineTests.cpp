@@ -13,6 +13,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/statemachine/VXRepeatingAlertEngine.h"
+#include "registry/store/VXOSTransactionLogger.h"
 
 namespace {
 
@@ -53,20 +54,29 @@ protected:
         runUntilIdle();
     }
     size_t shown() { return KQUserAlertTesting::alerts().size(); }
+    // The keep-alive tokens alive, by the caller's name (the four-character suffix dropped).
+    std::vector<std::string> tokens() {
+        runUntilIdle();
+        std::vector<std::string> names;
+        for (const auto& [key, name] : VXOSTransactionLogger::sharedInstance()->outstandingTransactions())
+            names.push_back(name.substr(0, name.rfind('.')));
+        return names;
+    }
+    bool keepAliveMarker() { return fileExists(VXOSTransactionLogger::keepAliveFilePath()); }
 };
 
 TEST_F(AlertEngineTest, AnEnabledAlertShowsOnceAtATimeAndStopsAfterItsMaximum) {
     installLibraryBundles();  // the alerts' texts are the registry library's
     raise("SamePhone");
     EXPECT_EQ(shown(), 1u);
-    EXPECT_EQ(KQOSTransaction::liveNames(), std::vector<std::string>{"alert"});
     EXPECT_EQ(KQUserAlertTesting::alerts()[0].header, "Watch Already Paired");
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].level, KQUserNotificationCautionAlertLevel);
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].timeout, 0);
     EXPECT_TRUE(KQUserAlertTesting::alerts()[0].alternateButtonTitle.empty());
     trigger();
     EXPECT_EQ(shown(), 1u) << "no second dialog while one is on screen";
     // Neither button: no acknowledgement, the alert comes back at the next trigger.
     respond(KQUserAlertResponse::Cancel);
-    EXPECT_EQ(KQOSTransaction::count(), 0u);
     trigger();
     EXPECT_EQ(shown(), 2u);
     respond(KQUserAlertResponse::Default);
@@ -74,6 +84,59 @@ TEST_F(AlertEngineTest, AnEnabledAlertShowsOnceAtATimeAndStopsAfterItsMaximum) {
     advance(3600);
     trigger();
     EXPECT_EQ(shown(), 2u);
+}
+
+TEST_F(AlertEngineTest, AShownAlertKeepsTheDaemonAliveThroughItsNamedToken) {
+    EXPECT_FALSE(keepAliveMarker());
+    raise("SamePhone");
+    EXPECT_EQ(tokens(), std::vector<std::string>{"alert"});
+    EXPECT_TRUE(keepAliveMarker());
+    respond(KQUserAlertResponse::Default);
+    EXPECT_TRUE(tokens().empty());
+    EXPECT_FALSE(keepAliveMarker());
+
+    // Taken off screen by disabling: the dialog goes, and with it the token.
+    raise("StandAloneMode");
+    EXPECT_EQ(tokens(), std::vector<std::string>{"alert"});
+    engine()->setEnabledWithName(false, "StandAloneMode");
+    runUntilIdle();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 0u);
+    EXPECT_TRUE(tokens().empty());
+    EXPECT_FALSE(keepAliveMarker());
+}
+
+TEST_F(AlertEngineTest, ADialogThatCannotBeMadeIsLoggedAndTriedAgainAtTheNextTrigger) {
+    KQUserAlertTesting::failNextCreation(5);
+    raise("PairedWatchIsIncompatible");
+    EXPECT_TRUE(log().contains("Failed to create alert PairedWatchIsIncompatible error #5"));
+    EXPECT_EQ(shown(), 0u);
+    EXPECT_FALSE(engine()->item("PairedWatchIsIncompatible")->isShown());
+    EXPECT_TRUE(tokens().empty());
+    trigger();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 1u);
+
+    // Disabled while shown: its button can no longer act.
+    engine()->setEnabledWithName(false, "PairedWatchIsIncompatible");
+    runUntilIdle();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 0u);
+}
+
+TEST_F(AlertEngineTest, TheEngineQueueRunsAtUserInitiatedPriorityAndEachAlertHasItsClass) {
+    EXPECT_EQ(engine()->engineQueue()->qos(), KQQoS::UserInitiated);
+    EXPECT_EQ(engine()->engineQueue()->label(), "com.orvane.VeskaRegistry.repeatingAlertEngine");
+    const std::pair<const char*, const char*> classes[] = {
+        {"PairedWatchIsIncompatible", "VXRepeatingAlertEngineItemLaunchZizazi"},
+        {"PairedWatchWasUpdated", "VXRepeatingAlertEngineItem"},
+        {"PairedWatchWasUpdatedCheckoutFaceGallery", "VXRepeatingAlertEngineItemLaunchZizaziToFaceGallery"},
+        {"RepeatingAlertPairedWatchDidNotReset", "VXRepeatingAlertEngineItemWatchDidNotReset"},
+        {"MigrationFailed", "VXRepeatingAlertEngineItemMigrationFailed"},
+        {"MigrationFailedPermanentlyForThisWatch", "VXRepeatingAlertEngineItemMigrationFailedPermanentlyForThisWatch"},
+        {"SamePhone", "VXRepeatingAlertEngineItemMigrationSamePhone"},
+        {"StandAloneMode", "VXRepeatingAlertEngineStandAloneMode"},
+    };
+    auto items = VXRepeatingAlertEngine::createAlertItemDictionary();
+    EXPECT_EQ(items.size(), std::size(classes));
+    for (const auto& [name, className] : classes) EXPECT_EQ(items.at(name)->className(), className) << name;
 }
 
 TEST_F(AlertEngineTest, TheIncompatibleAlertComesBackAfterEightHoursUpToFiveTimes) {

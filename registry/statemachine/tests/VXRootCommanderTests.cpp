@@ -1,4 +1,5 @@
 #include <atomic>
+#include <regex>
 
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceAnswers.h"
@@ -140,6 +141,12 @@ TEST_F(VXRootCommanderTest, AnUnreachablePrivilegedDaemonGivesError5AndRecordsNo
     EXPECT_EQ(stored(VXRootCommander::kCleanupIndexKey), 0);
     EXPECT_GE(log().count("Could not connect to root daemon"), 3u);
     EXPECT_GE(log().count("QIPC error \"setting veska daemon state\":"), 1u);
+    // The public log gets the error's domain and code only, never its details.
+    for (const KQLogLine& line : log().lines())
+        if (line.fullText.starts_with("QIPC error")) {
+            EXPECT_TRUE(std::regex_match(line.publicText, std::regex(R"(QIPC error "[^"]*": Error Domain=\S+ Code=-?\d+)")))
+                << line.publicText;
+        }
 
     // A privileged daemon that comes up later is reached: the dropped connection is made again.
     daemon = ScriptedLaunchDaemon::start();

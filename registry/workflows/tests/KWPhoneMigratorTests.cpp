@@ -99,6 +99,23 @@ TEST_F(KWPhoneMigratorTest, ConsentWritesOnlyWhatChangesStampsTheDateAndCoversEv
     EXPECT_EQ(property(other, VXDevicePropertyMigrationConsent), KQValue(true));
 }
 
+TEST_F(KWPhoneMigratorTest, TheConsentCompletionRunsOnlyAfterTheConsentIsStoredAndAnnounced) {
+    std::vector<std::string> order;
+    const uint64_t token = registry->addDiffObserverWithWriteBlock(
+        queue, [&](const std::shared_ptr<const VXDeviceCollectionDiff>&, const VXRegistryServer::Collection&,
+                   const VXRegistryServer::SecureStore&, uint64_t) { order.push_back("diff"); });
+    bool storedAtCompletion = false;
+    onQueue([&] {
+        migrator->setMigrationConsent(true, watch, [&] {
+            order.push_back("completion");
+            storedAtCompletion = property(watch, VXDevicePropertyMigrationConsent) == KQValue(true);
+        });
+    });
+    registry->removeDiffObserver(token);
+    EXPECT_EQ(order, (std::vector<std::string>{"diff", "completion"}));
+    EXPECT_TRUE(storedAtCompletion);
+}
+
 // ---- completion message, notifier, challenge and out-of-band read
 
 TEST_F(KWPhoneMigratorTest, OnlyTheFirstCompletionMessageCountsAndItIsPosted) {

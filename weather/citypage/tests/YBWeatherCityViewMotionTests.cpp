@@ -309,6 +309,30 @@ TEST_F(YBWeatherCityViewMotionTests, ASizeChangeAnimatesSnapshotsOfTheHeaderLabe
     EXPECT_FALSE(details->isHidden());
 }
 
+TEST_F(YBWeatherCityViewMotionTests, ASizeChangeSetsTheTemperatureInTheNewSizeBeforeCentringItsSnapshot)
+{
+    auto city = City::initWithNameLatitudeLongitude("Lisbon", 38.7, -9.1);
+    city->setLocationID("Lisbon-id");
+    city->setTimeZone("Europe/Lisbon");
+    city->setTemperature(21);
+    city->setUpdateTime(KQDate::now());
+    view->setCity(city);
+    view->layoutOptions()->pageFontSize = 80;
+    view->updateUI();
+    view->layoutIfNeeded();
+    auto pointSize = [&] { return view->pageTemperature()->attributedText()->attributesAtIndex(0).font->pointSize(); };
+    ASSERT_EQ(pointSize(), 80);
+    auto to = YBWeatherCityViewLayoutOptions::initWithViewSize({375, 812}, UXTraitCollection::forWindowSize({375, 812}));
+    to->pageFontSize = 60;
+
+    view->willTransitionToSizeLayoutOptions({375, 812}, to);
+    view->animateTransitionToSizeLayoutOptions({375, 812}, to);
+    EXPECT_EQ(pointSize(), 60);
+    ASSERT_NE(view->pageTemperatureSnapshotView(), nullptr);
+    EXPECT_EQ(view->pageTemperatureSnapshotView()->center(), view->pageTemperature()->center());
+    view->didTransitionToSize({375, 812});
+}
+
 TEST_F(YBWeatherCityViewMotionTests, FromTwoColumnsTheNameSnapshotFollowsTheLabelsCentre)
 {
     view->pageCityName()->setText("Lisbon");

@@ -32,7 +32,7 @@ public:
     static void _handleMultipleAccountsNeedRelogin();
     static std::shared_ptr<UXViewController> _topViewController();
 
-    // The app's main window (the app delegate's, once the app shell provides it).
+    // The app's main window: the app delegate installs the provider as it makes its window.
     static void setWindowProvider(std::function<std::shared_ptr<UXWindow>()> provider);
     // The record's dictionary of account identifiers; empty for a missing,
     // malformed or foreign archive.

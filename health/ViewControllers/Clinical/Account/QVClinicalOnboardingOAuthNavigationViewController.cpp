@@ -11,8 +11,6 @@
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
-#include "platform/prefs/KQUserDefaults.h"
-#include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJLogs.h"
 
 KQ_REGISTER_CLASS(QVClinicalOnboardingOAuthNavigationViewController)
@@ -97,10 +95,7 @@ void QVClinicalOnboardingOAuthNavigationViewController::_dismissFlow() {
 }
 
 void QVClinicalOnboardingOAuthNavigationViewController::createRootViewController() {
-    auto defaults = KQUserDefaults::standardUserDefaults();
-    const bool hidden = defaults->boolForKey(QVHealthRecordsHideConsentKey);
-    const bool shown = defaults->boolForKey(QVInternalHealthRecordsConsentScreenShownKey);
-    if (hidden || shown || !_XJBehavior::isOrvaneInternalInstall()) {
+    if (!QVOrvaneInternalConsentViewController::shouldShowConsent()) {
         _postOWDOnboardingMetric();
         auto search = QVClinicalOnboardingViewController::initWithProfile(profile_);
         search->navigationItem()->setLargeTitleDisplayMode(2);

@@ -75,12 +75,12 @@ TEST_F(XJDisplayTypeRegistryTest, OrdersAreFixedAndNamesDistinctWithinACategory)
     const auto& all = types->allDisplayTypes();
     ASSERT_EQ(all.size(), 113u);
     for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->displayTypeIdentifier(), int64_t(i + 1));
-    EXPECT_EQ(categories->topLevelCategoryIdentifiers(), (std::vector<int64_t>{2, 6, 3, 11, 10, 4, 7, 5, 8, 12, 9}));
+    EXPECT_EQ(categories->topLevelCategoryIdentifiers(), (std::vector<int64_t>{2, 6, 8, 11, 10, 4, 3, 5, 1, 12, 9}));
     std::vector<int64_t> listed;
     for (const auto& category : categories->allDisplayCategories()) listed.push_back(category->categoryID());
-    EXPECT_EQ(listed, categories->topLevelCategoryIdentifiers());
+    EXPECT_EQ(listed, (std::vector<int64_t>{2, 6, 8, 11, 10, 4, 3, 5, 1, 12, 9, 7})) << "the top-level ones, then the user's own";
     EXPECT_EQ(categories->categoryWithID(5)->displayName(), "Sleep");
-    EXPECT_FALSE(categories->categoryWithID(1));
+    EXPECT_FALSE(categories->categoryWithID(0));
 
     for (const auto& category : categories->allDisplayCategories()) {
         std::set<std::string> names;
@@ -188,6 +188,19 @@ TEST_F(XJDisplayTypeRegistryTest, TheShippedFileIsSoundAndBrokenRowsAreRefused) 
     rows.removeAt(rows.count() - 1);
     root.set("displayTypes", rows);
     EXPECT_TRUE(XJHealthInterfaceTesting::checkDisplayTypeRegistryText(text(root)));
+
+    // A category outside the one numbering every table keys by is refused.
+    for (int64_t number : {0, 13}) {
+        KQDictionary renumbered = file();
+        KQArray categoryRows = renumbered.get("categories").arrayValue();
+        KQDictionary row = categoryRows[categoryRows.count() - 1].dictionaryValue();
+        row.set("id", number);
+        categoryRows.set(categoryRows.count() - 1, row);
+        renumbered.set("categories", categoryRows);
+        auto reason = XJHealthInterfaceTesting::checkDisplayTypeRegistryText(text(renumbered));
+        ASSERT_TRUE(reason) << number;
+        EXPECT_NE(reason->find("category"), std::string::npos) << *reason;
+    }
 }
 
 TEST_F(XJDisplayTypeRegistryTest, ALocaleChangeTellsThatDisplayTypeTextsChanged) {
