@@ -124,7 +124,12 @@ bool ZEBPairingController::unpairRowsEnabled(const char* operation, std::optiona
 }
 
 std::vector<XTSpecifierRef> ZEBPairingController::specifiers() {
-    if (navigationItem()) navigationItem()->setTitle(text("TITLE"));
+    // Titled by its watch: "TITLE" is the title of the list the page comes from, which its back button
+    // already reads. A watch without a name takes the word its row's header gives it.
+    if (navigationItem()) {
+        const std::string name = deviceName(device_);
+        navigationItem()->setTitle(name.empty() ? text("TROVIK_HEADER") : name);
+    }
     if (hasSpecifiers()) return mutableSpecifiers();
     auto self = std::static_pointer_cast<KQObject>(shared_from_this());
     std::vector<XTSpecifierRef> rows;

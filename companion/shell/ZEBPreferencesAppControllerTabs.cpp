@@ -103,6 +103,15 @@ std::vector<std::shared_ptr<UXViewController>> ZEBPreferencesAppController::_vie
         _registerVXObserver();
         std::shared_ptr<UXViewController> myWatch = showWelcome ? _getStartedController() : nullptr;
         if (!myWatch) myWatch = settingsSplitView_;
+        // The settings come back in place of the welcome page at their top level: what they opened while
+        // the welcome page stood in for them (the active-watch row's page, opened above) was never seen, and
+        // left on top it would greet the user at the end of the first setup instead of My Watch.
+        if (myWatch == settingsSplitView_ && myWatchViewController_ && myWatchViewController_ != settingsSplitView_ &&
+            settingsController_) {
+            KQLogDefault(zeb_log(), "Settings replace the welcome page: back to their top level");
+            settingsController_->setViewControllersAnimated({}, false);
+            popToTopLevelSettingsAnimated(false);
+        }
         setTabItem(myWatch->tabBarItem(), "MY_WATCH_TAB_TITLE", "myWatch");
         myWatchViewController_ = myWatch;
         tabs.push_back(myWatch);

@@ -254,6 +254,25 @@ void XTEditableTextCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& 
     if (specifier) field_->setPlaceholder(specifier->propertyForKey(XTPlaceholderKey).stringValue());
 }
 
+void XTEditableTextCell::layoutSubviews() {
+    // The field is the row's accessory, placed at its trailing edge by its width: the width decides where
+    // it begins. Widths are set both ways, as a reused row may have held a row with or without a title.
+    constexpr double kMargin = 15, kContentGap = 8, kTitledFieldWidth = 200, kNarrowestTitledField = 100;
+    const double row = bounds().width();
+    double width = std::max(0.0, row - 2 * kMargin);
+    if (!text().empty()) {
+        const auto& title = textLabel();
+        if (title->text().value_or("").empty()) title->setText(text());
+        const double titleWidth = title->sizeThatFits({0, 0}).width;
+        width = std::clamp(row - 2 * kMargin - kContentGap - titleWidth, std::min(kNarrowestTitledField, width),
+                           std::min(kTitledFieldWidth, width));
+    }
+    GRRect b = field_->bounds();
+    b.size.width = width;
+    if (!(b == field_->bounds())) field_->setBounds(b);
+    XTTableCell::layoutSubviews();
+}
+
 std::optional<std::pair<size_t, size_t>> XTRangeFromString(const std::string& text) {
     // "{loc, len}" with optional spaces.
     size_t i = 0;

@@ -90,7 +90,9 @@ private:
     Writer writer_;
 };
 
-// An editable text row; each change is written through the row.
+// An editable text row; each change is written through the row. Its title
+// stands at the left and the field after it, up to the row's end (at most
+// 200 wide, never over the title); a row without a title is all field.
 class XTEditableTextCell : public XTTableCell {
     KQ_CLASS(XTEditableTextCell, XTTableCell)
 
@@ -98,6 +100,7 @@ public:
     static std::shared_ptr<XTEditableTextCell> initWithSpecifierWriter(const XTSpecifierRef& specifier,
                                                                        XTControlTableCell::Writer writer);
     void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
+    void layoutSubviews() override;
     const std::shared_ptr<UXTextField>& textField() const { return field_; }
 
 protected:

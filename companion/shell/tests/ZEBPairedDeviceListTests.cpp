@@ -114,6 +114,10 @@ TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowCheckedByItsRowWithoutSwitc
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->specifier(), row);
     EXPECT_EQ(detail->parentController(), page);
+    // The watch's page is titled by the watch; the list's title is its back button.
+    detail->specifiers();
+    EXPECT_EQ(page->navigationItem()->title(), "All Watches");
+    EXPECT_EQ(detail->navigationItem()->title(), "Watch 0");
 }
 
 TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheRowsUntilTurnedOff) {

@@ -233,6 +233,45 @@ TEST_F(ZEBPreferencesAppControllerTests, PresentingTwiceIsIgnoredAndTheEngineRun
     EXPECT_TRUE(log().contains("Warning: Attempting to dismiss Setup when not presented!"));
 }
 
+// With no watch paired the launch opens the active-watch row's page in the settings behind the welcome page.
+// The first setup ends on My Watch all the same, its list on top; a later setup, begun from the watch list
+// the settings show, ends back on that list.
+TEST_F(ZEBPreferencesAppControllerTests, TheFirstSetupEndsOnMyWatchAndALaterOneWhereItBegan) {
+    launch();
+    auto container = app->settingsController();
+    auto split = app->settingsSplitViewController();
+    ASSERT_EQ(container->viewControllers().size(), 1u);
+    EXPECT_EQ(kq::as<XTListController>(container->topViewController())->specifier()->identifier(), "ActiveWatch");
+    app->presentSetupFlowAnimated(false);
+    runUntilIdle();
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    runUntilIdle();
+    // The finished page's button.
+    app->dismissSetupFlowCompleteAnimated(true, true);
+    runUntilIdle();
+    ASSERT_EQ(presented(), "none");
+    ASSERT_EQ(app->rootViewController()->selectedViewController(), split);
+    EXPECT_TRUE(container->viewControllers().empty());
+    UXTestDriver::layout(*app->window());
+    ASSERT_TRUE(split->isCollapsed());
+    auto listSide = std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
+    ASSERT_NE(listSide, nullptr);
+    EXPECT_TRUE(listSide->topViewController() == container->rootListController())
+        << "My Watch, not " << listSide->topViewController()->className();
+
+    app->processURL("root=ActiveWatch");
+    runUntilIdle();
+    ASSERT_EQ(listSide->topViewController(), container);
+    auto list = container->topViewController();
+    app->presentSetupFlowAnimated(false);
+    runUntilIdle();
+    app->dismissSetupFlowCompleteAnimated(true, true);
+    runUntilIdle();
+    EXPECT_EQ(listSide->topViewController(), container);
+    EXPECT_EQ(container->topViewController(), list);
+}
+
 TEST_F(ZEBPreferencesAppControllerTests, PresentingDismissingAndTheSettingsResetWaitForARunningTransition) {
     // A paired watch: the launch leaves the settings empty, so the General page pushed below is their root.
     KQUUID watch;

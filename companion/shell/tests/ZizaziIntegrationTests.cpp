@@ -50,7 +50,12 @@ TEST_F(ZizaziIntegrationTests, AFreshPhoneLaunchesToTheTabBarWithoutSetup) {
 TEST_F(ZizaziIntegrationTests, ThePairingQuickActionStartsSetupWhichRefusesURLs) {
     startHost();
     startSimulator();
-    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_QUICK_ACTION_SESSION).value_or("")), 0) << errors();
+    // Without the registry's daemon no watch is found nearby: the session's waits for its example's
+    // watches are left out.
+    static const std::regex nearby(R"re(\n *\{"step": "waitFor", "text": "Orvane Watch [^\n]*)re");
+    const std::string steps = std::regex_replace(read(KQ_TEST_QUICK_ACTION_SESSION).value_or(""), nearby, "");
+    ASSERT_EQ(steps.find("Orvane Watch"), std::string::npos);
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, steps), 0) << errors();
     const std::string log = errors();
     EXPECT_NE(log.find("Starting setup in mode 1"), std::string::npos) << log;
     EXPECT_NE(log.find("Setup is shown: not handling URL"), std::string::npos) << log;

@@ -539,6 +539,53 @@ TEST_F(XTListControllerTest, ATitlelessSliderRowSpansTheRow) {
     }
 }
 
+// An editable text row: its title at the left and the field after it, never over it; a long title
+// narrows the field down to a floor and is cut itself past that; a row without a title is all field,
+// also when the cell showed a titled row before.
+TEST_F(XTListControllerTest, AnEditableTextRowPutsItsFieldAfterItsTitleOrAcrossTheRow) {
+    auto textRow = [](const std::string& name) {
+        return XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(name, nullptr, {}, {}, nullptr, XTCellType::EditText,
+                                                                              nullptr);
+    };
+    const struct {
+        std::string title;
+        double width;
+        bool wholeTitle;
+    } cases[] = {
+        {"", 345, true},
+        {"Name", 200, true},
+        {"A title of middling length", 0, true},
+        {"A title far too long to stand whole beside any field at all", 100, false},
+        {"", 345, true},
+    };
+    auto cell = XTEditableTextCell::initWithSpecifierWriter(textRow(""), nullptr);
+    cell->setFrame({0, 0, 375, 44});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        cell->refreshCellContentsWithSpecifier(textRow(c.title), KQValue("Watch"));
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
+        const double width = cell->textField()->bounds().width();
+        const double fieldX = 375 - 15 - width;
+        if (c.width > 0) {
+            EXPECT_EQ(width, c.width);
+        }
+        if (c.title.empty()) {
+            EXPECT_EQ(fieldX, 15) << "where the field starts: the row's margin";
+            continue;
+        }
+        const auto& title = cell->textLabel();
+        EXPECT_EQ(title->frame().x(), 15);
+        EXPECT_LE(title->frame().maxX(), fieldX) << "the field after the title";
+        EXPECT_EQ(title->frame().width() >= title->sizeThatFits({0, 0}).width, c.wholeTitle);
+        if (c.width == 0) {
+            EXPECT_GT(width, 100);
+            EXPECT_LT(width, 200) << "narrowed for the title";
+        }
+        EXPECT_GE(width, 100);
+    }
+}
+
 // Group rows' names are the grouped table's section titles, each with room above its rows; a group
 // without a name leaves none.
 TEST_F(XTListControllerTest, NamedGroupsTitleTheirSectionsWithRoomAboveTheRows) {
