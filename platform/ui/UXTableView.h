@@ -198,6 +198,11 @@ public:
     virtual std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
     // A section footer's height; none: the footer view's own height, else room for the footer title, else 0.
     virtual std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
+    // A grouped table asks these as it draws a section's edges: whether its first row has a hairline
+    // across its top, and whether its last row has one across its bottom (in place of its inset
+    // separator, so no: none there).
+    virtual bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) { return true; }
+    virtual bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) { return true; }
     // The buttons a leading-to-trailing swipe uncovers on a row, first nearest the edge; none: the delete button.
     virtual std::vector<std::shared_ptr<class UXTableViewRowAction>> tableViewTrailingSwipeActionsForRowAtIndexPath(
         UXTableView&, UXIndexPath) {

@@ -526,9 +526,19 @@ void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)
         }
     }
     if (table && table->metrics().separatorStyle == 0) return;
-    const UXEdgeInsets& inset = separatorInset_;
-    kq::detail::strokeLine(context, {inset.left, size.height - 0.25}, {size.width - inset.right, size.height - 0.25}, separatorColorOf(table.get()),
-                           0.5);
+    const UXColorRef colour = separatorColorOf(table.get());
+    UXEdgeInsets inset = separatorInset_;
+    // A grouped section's edges span the row's width, each as the delegate allows.
+    if (const auto path = table && table->style() == UXTableViewStyle::Grouped ? table->indexPathForCell(*this) : std::nullopt) {
+        const auto d = table->delegate();
+        if (path->row == 0 && (!d || d->tableViewShouldDrawTopSeparatorForSection(*table, path->section)))
+            kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, colour, 0.5);
+        if (path->row == table->numberOfRowsInSection(path->section) - 1) {
+            if (d && !d->tableViewShouldDrawBottomSeparatorForSection(*table, path->section)) return;
+            inset = {};
+        }
+    }
+    kq::detail::strokeLine(context, {inset.left, size.height - 0.25}, {size.width - inset.right, size.height - 0.25}, colour, 0.5);
 }
 
 void UXTableViewCell::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit)

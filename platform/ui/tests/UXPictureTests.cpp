@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -275,6 +276,45 @@ TEST_F(UXPictureTests, ATableDrawsItsRowsWithTheirAccessoriesSeparatorsAndHeader
     paint();
     EXPECT_GT(ink({15, 20, 150, 44}), 10) << "scrolled, the last row is at the top";
     EXPECT_TRUE(near(pixel(200, 120), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "and nothing is below it";
+}
+
+// A grouped section's edges are hairlines across the whole row, drawn as the delegate allows; the
+// separators between its rows keep their inset.
+TEST_F(UXPictureTests, AGroupedSectionDrawsTheEdgesItsDelegateAllows)
+{
+    struct Edged : Rows {
+        bool topOfFirst = true, bottomOfFirst = true;
+        std::vector<std::string> asked;
+        bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t section) override
+        {
+            asked.push_back("top " + std::to_string(section));
+            return section == 0 ? topOfFirst : false;
+        }
+        bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t section) override
+        {
+            asked.push_back("bottom " + std::to_string(section));
+            return section == 0 ? bottomOfFirst : false;
+        }
+    };
+    auto rows = std::make_shared<Edged>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 300}, UXTableViewStyle::Grouped);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window_->addSubview(table);
+    // Rows 60..104 and 104..148 in the first section, 168..212 in the second (as above).
+    paint();
+    EXPECT_FALSE(near(pixel(5, 60), kWhite, 8)) << "the first section's top, across the row";
+    EXPECT_TRUE(near(pixel(5, 103), kWhite, 2)) << "between its rows, the inset separator";
+    EXPECT_FALSE(near(pixel(200, 103), kWhite, 8));
+    EXPECT_FALSE(near(pixel(5, 147), kWhite, 8)) << "its bottom, across the row";
+    EXPECT_TRUE(near(pixel(5, 168), kWhite, 2)) << "the second section asks for no top";
+    EXPECT_TRUE(near(pixel(200, 211), kWhite, 2)) << "and no bottom, inset or not";
+    EXPECT_EQ(rows->asked, (std::vector<std::string>{"top 0", "bottom 0", "top 1", "bottom 1"}));
+    rows->topOfFirst = rows->bottomOfFirst = false;
+    paint();
+    EXPECT_TRUE(near(pixel(5, 60), kWhite, 2));
+    EXPECT_TRUE(near(pixel(200, 147), kWhite, 2));
+    EXPECT_FALSE(near(pixel(200, 103), kWhite, 8)) << "the separator between the rows stays";
 }
 
 TEST_F(UXPictureTests, AGroupedTablesSectionTitlesStandInCapitalsOfTheUsersLanguage)
