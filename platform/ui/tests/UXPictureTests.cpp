@@ -21,6 +21,9 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXViewTree.h"
+#include "platform/ui/UXPickerView.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXSegmentedControl.h"
@@ -315,6 +318,57 @@ TEST_F(UXPictureTests, AGroupedSectionDrawsTheEdgesItsDelegateAllows)
     EXPECT_TRUE(near(pixel(5, 60), kWhite, 2));
     EXPECT_TRUE(near(pixel(200, 147), kWhite, 2));
     EXPECT_FALSE(near(pixel(200, 103), kWhite, 8)) << "the separator between the rows stays";
+}
+
+// A wheel whose delegate gives views shows them at the rows it shows whole, each place offered the
+// view it had before; a wheel given none shows its titles.
+TEST_F(UXPictureTests, APickerShowsTheRowViewsItsDelegateGivesElseTheTitles)
+{
+    struct Wheels : UXPickerViewDataSource, UXPickerViewDelegate {
+        int64_t made = 0, reused = 0;
+        int64_t numberOfComponentsInPickerView(UXPickerView&) override { return 2; }
+        int64_t pickerViewNumberOfRowsInComponent(UXPickerView&, int64_t) override { return 10; }
+        std::shared_ptr<UXView> pickerViewViewForRowForComponentReusingView(UXPickerView&, int64_t row, int64_t component,
+                                                                           const std::shared_ptr<UXView>& reusing) override
+        {
+            if (component == 1) return nullptr;
+            auto label = kq::as<UXLabel>(reusing);
+            if (label) ++reused;
+            else {
+                ++made;
+                label = UXLabel::initWithFrame({});
+                label->setTextAlignment(UXTextAlignment::Center);
+            }
+            label->setText("Row " + std::to_string(row));
+            return label;
+        }
+        UXAttributedStringRef pickerViewAttributedTitleForRowForComponent(UXPickerView&, int64_t row, int64_t) override
+        {
+            return UXAttributedString::initWithString("Title " + std::to_string(row));
+        }
+    };
+    auto wheels = std::make_shared<Wheels>();
+    auto picker = UXPickerView::init();
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    picker->selectRowInComponentAnimated(4, 0, false);
+    picker->selectRowInComponentAnimated(4, 1, false);
+    picker->setFrame({0, 100, 320, 216});
+    window_->addSubview(picker);
+    paint();
+    // The middle row lies 192..224 in the window; the left wheel ends at x 160.
+    EXPECT_GT(ink({4, 192, 152, 32}), 20) << "the left wheel's selected row shows its view";
+    EXPECT_GT(ink({164, 192, 152, 32}), 20) << "the right wheel its title";
+    EXPECT_EQ(wheels->made, 5) << "a view for each row shown whole: the selected one and two on each side";
+    const std::string tree = UXViewTreeText(*window_);
+    EXPECT_NE(tree.find("Row 4"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Row 2"), std::string::npos);
+    EXPECT_EQ(tree.find("Row 1"), std::string::npos) << "a row cut at the wheel's edge shows no view";
+    const int64_t madeFirst = wheels->made;
+    picker->selectRowInComponentAnimated(5, 0, false);
+    paint();
+    EXPECT_EQ(wheels->made, madeFirst) << "each place reuses its view";
+    EXPECT_NE(UXViewTreeText(*window_).find("Row 7"), std::string::npos) << "the turned wheel shows its new rows";
 }
 
 TEST_F(UXPictureTests, AGroupedTablesSectionTitlesStandInCapitalsOfTheUsersLanguage)
