@@ -7,7 +7,8 @@
 # content, covered pages, placeholder images, blank pages, content with no
 # room, headers without their title) and of the mended geometry (laid out of
 # sight, under a bar at rest) printed as warnings until its app mends them and
-# the line goes.
+# the line goes. A text shown that is a key of one of the tree's string tables
+# (rule 14) fails every example, listed or not.
 #   layout-check.sh <build folder> <pictures folder> <example>
 set -u
 build=$1 pictures=$2 example=$3
@@ -22,7 +23,7 @@ if grep -qxF "$example" "$pending" 2>/dev/null; then
   warn="--warn 5,6,7,8,9,10,11,12,13"
 fi
 # shellcheck disable=SC2086
-"$build/platform/tools/layout-check" $warn $trees
+"$build/platform/tools/layout-check" $warn --tables "$(dirname "$0")/.." $trees
 status=$?
 [ "$status" -eq 0 ] || echo "layout-check: $example: pictures with layout faults above (the pictures: $pictures)" >&2
 exit "$status"

@@ -30,6 +30,7 @@ bool authorizedToUseContactStore() { return PhoneApplication::authorizedToUseCon
 std::shared_ptr<PhoneTabBarController> PhoneTabBarController::init() {
     auto controller = std::shared_ptr<PhoneTabBarController>(new PhoneTabBarController());
     controller->_initTabBarController();
+    controller->setDelegate(controller);
     controller->shouldSwitchToMostRecentViewType_ = true;
     controller->_updateBottomTabs();
     // New carrier settings may hide or show the Voicemail tab.
@@ -250,6 +251,10 @@ std::shared_ptr<UXViewController> PhoneTabBarController::viewControllerForTabVie
 
 void PhoneTabBarController::selectViewController(const std::shared_ptr<UXViewController>& controller) {
     UXTabBarController::setSelectedViewController(controller);
+    didSelectViewController();
+}
+
+void PhoneTabBarController::didSelectViewController() {
     popCurrentNavigationControllerToRootViewControllerIfAppropriate();
     applyBarLook();
     int64_t tab = currentTabViewType();
@@ -312,14 +317,6 @@ bool PhoneTabBarController::tabBarControllerShouldSelectViewController(const std
     if (controller != UXTabBarController::selectedViewController())
         KQNotificationCenter::defaultCenter().postNotificationName(PhoneApplicationDidChangeTabBarSelectionNotification,
                                                                   controller.get());
-    return true;
-}
-
-bool PhoneTabBarController::_tapTab(size_t index) {
-    if (index >= viewControllers().size()) return false;
-    auto controller = viewControllers()[index];
-    if (!tabBarControllerShouldSelectViewController(controller)) return false;
-    selectViewController(controller);
     return true;
 }
 

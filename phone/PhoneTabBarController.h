@@ -23,7 +23,10 @@ inline constexpr const char PhoneApplicationDidChangeTabBarSelectionNotification
 inline constexpr const char PHPhoneUserActivityType[] = "com.orvane.callwright";
 inline constexpr const char PHViewingCardActivityType[] = "com.orvane.Contacts.ViewingCard";
 
-class PhoneTabBarController : public UXTabBarController, public PhoneBaseViewController, public PhoneTabBarControlling {
+class PhoneTabBarController : public UXTabBarController,
+                              public UXTabBarControllerDelegate,
+                              public PhoneBaseViewController,
+                              public PhoneTabBarControlling {
     KQ_CLASS(PhoneTabBarController, UXTabBarController)
 
 public:
@@ -44,9 +47,17 @@ public:
     // The selection with the tab bar's own steps (pops, bar look, the user activity).
     void selectViewController(const std::shared_ptr<UXViewController>& controller);
     void popCurrentNavigationControllerToRootViewControllerIfAppropriate();
-    // A tap on the tab at `index`: asks, then selects.
-    bool _tapTab(size_t index);
     bool tabBarControllerShouldSelectViewController(const std::shared_ptr<UXViewController>& controller);
+    // The bar is its own delegate: a tap on a tab asks the tab first and then runs the selection's own steps.
+    bool tabBarControllerShouldSelectViewController(UXTabBarController&,
+                                                    const std::shared_ptr<UXViewController>& controller) override
+    {
+        return tabBarControllerShouldSelectViewController(controller);
+    }
+    void tabBarControllerDidSelectViewController(UXTabBarController&, const std::shared_ptr<UXViewController>&) override
+    {
+        didSelectViewController();
+    }
     void switchToMostRecentlyUsedTabType();
     void updateUserActivityState(UXUserActivity& activity) const;
     const std::shared_ptr<UXUserActivity>& userActivity() const { return userActivity_; }
@@ -91,6 +102,7 @@ protected:
     PhoneTabBarController() = default;
 
 private:
+    void didSelectViewController();
     void applyBarLook();
     void installTabs(const std::vector<std::shared_ptr<UXViewController>>& controllers);
 

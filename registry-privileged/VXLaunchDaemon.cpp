@@ -8,6 +8,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQNoFollowFiles.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/launch/KQLauncherDirectory.h"
@@ -82,7 +83,7 @@ bool VXLaunchDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQ
                                                        const std::shared_ptr<KQQIPCConnection>& connection) {
     // Who the client is comes from the transport, never from what it sends.
     if (!connection->peerIdentity().hasBooleanEntitlement(VXLaunchDaemonEntitlement)) {
-        KQLogError(vx_root_daemon_log(), "No entitlement %@", std::string(VXLaunchDaemonEntitlement));
+        KQCallerLogError(vx_root_daemon_log(), "No entitlement %@", std::string(VXLaunchDaemonEntitlement));
         return false;
     }
     connection->setExportedInterface(VXLaunchDaemonQIPCInterface::interface());

@@ -5,6 +5,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/dispatch/KQClock.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQHomeScreenService.h"
@@ -588,8 +589,8 @@ bool JOCompanionCamera::listenerShouldAcceptNewConnection(const std::shared_ptr<
     JO_TRACE("-[JOCompanionCamera listener:shouldAcceptNewConnection:]");
     // Only the transport's word counts: nothing the peer sends could make it the camera app.
     if (!CCIsCameraApp(connection->peerIdentity())) {
-        KQLogError(JOCameraLog(), "Refused a connection from %@: not the camera app",
-                   connection->peerIdentity().description());
+        KQCallerLogError(JOCameraLog(), "Refused a connection from %@: not the camera app",
+                         connection->peerIdentity().description());
         return false;
     }
     KQLogDefault(KQLogDefaultHandle(), "Incrementing qipc_transation");

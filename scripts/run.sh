@@ -201,7 +201,7 @@ if [ "$mode" = screens ]; then
       tree=${picture%.png}.tree.txt
       if [ -f "$tree" ]; then
         cp "$tree" "$into/"
-        "$build/platform/tools/layout-check" "$tree" | sed "s|^$picture: ||" > "$into/$(basename "${picture%.png}").faults.txt" || true
+        "$build/platform/tools/layout-check" --tables "$src" "$tree" | sed "s|^$picture: ||" > "$into/$(basename "${picture%.png}").faults.txt" || true
       fi
     done < <(sed -n 's/^picture: //p' "$into/run.txt")
     example_root=$(sed -n 's/^root: //p' "$into/run.txt" | head -n 1)

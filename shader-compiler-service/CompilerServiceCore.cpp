@@ -8,6 +8,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/diagnostics/KQCrashReport.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCPeerConnection.h"
 #include "platform/log/KQLog.h"
 #include "platform/prefs/KQPreferences.h"
@@ -106,8 +107,8 @@ void handleShaderConnection(const std::shared_ptr<KQQIPCPeerConnection>& connect
     // The service builds code for its callers: only entitled processes may ask.
     const std::string entitlement = clientEntitlement();
     if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
-        KQLogError(serviceLog(), "refusing %{public}@: it lacks the entitlement %{public}@",
-                   connection->peerIdentity().description(), entitlement);
+        KQCallerLogError(serviceLog(), "refusing %{public}@: it lacks the entitlement %{public}@",
+                         connection->peerIdentity().description(), entitlement);
         connection->cancel();
         return;
     }

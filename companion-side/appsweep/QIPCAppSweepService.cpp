@@ -1,6 +1,7 @@
 #include "companion-side/appsweep/QIPCAppSweepService.h"
 
 #include "platform/fs/KQNoFollowFiles.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/faces/QELCleanUp.h"
 #include "platform/kits/passes/QAFPassLibrary.h"
 #include "platform/launch/KQWatchAppInstallation.h"
@@ -90,7 +91,8 @@ bool ZEBServiceDelegate::listenerShouldAcceptNewConnection(const std::shared_ptr
                                                            const std::shared_ptr<KQQIPCConnection>& connection) {
     const std::string entitlement = ZEBRemovalCallerEntitlement();
     if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
-        KQLogError(sweepLog(), "Refusing connection from pid %d: not the app-removal caller", connection->processIdentifier());
+        KQCallerLogError(sweepLog(), "Refusing connection from pid %d: not the app-removal caller",
+                         connection->processIdentifier());
         return false;
     }
     connection->setExportedInterface(AWAppSweepServiceQIPCInterface());

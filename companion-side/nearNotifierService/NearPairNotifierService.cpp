@@ -2,6 +2,7 @@
 
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/log/KQLog.h"
 
 KQ_REGISTER_CLASS(NearPairNotifierService)
@@ -47,7 +48,7 @@ std::shared_ptr<NearPairNotifierService> NearPairNotifierService::init() {
 bool NearPairNotifierService::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                                 const std::shared_ptr<KQQIPCConnection>& connection) {
     if (!connection->peerIdentity().hasBooleanEntitlement(ZMNotifierEntitlement)) {
-        KQLogError(notifierLog(), "Rejecting connection: %@", connection->description());
+        KQCallerLogError(notifierLog(), "Rejecting connection: %@", connection->description());
         return false;
     }
     connection->setExportedInterface(ZMNotifierServiceQIPCInterface());

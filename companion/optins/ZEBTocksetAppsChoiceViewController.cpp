@@ -7,7 +7,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
-#include "platform/kits/appregistry/KQWatchAppRegistry.h"
+#include "platform/kits/appconduit/KQAppConduit.h"
 
 KQ_REGISTER_CLASS(ZEBTocksetAppsChoiceViewController)
 
@@ -78,7 +78,8 @@ void ZEBTocksetAppsChoiceViewController::selectedOptinChoice(bool choice) {
     auto app = ZEBPreferencesAppController::shared();
     if (auto engine = app ? app->setupController() : nullptr) engine->setInstalledAllApps(choice);
     const auto watch = activeWatch();
-    auto installer = KQWatchAppRegistryDeviceConnection::sharedDeviceConnection();
+    // The store the finished page and the General pane read.
+    auto installer = KQAppConduitDeviceConnection::sharedDeviceConnection();
     installer->setAllExistingAppsShouldBeInstalledForNewDevice(choice, watch);
     installer->setAlwaysInstallForDevice(true, watch);
     KQLogDefault(zeb_setup_log(), "setAllExistingAppsShouldBeInstalled:%d forNewDevice:%@", choice ? 1 : 0, watchText(watch));
@@ -87,6 +88,6 @@ void ZEBTocksetAppsChoiceViewController::selectedOptinChoice(bool choice) {
 }
 
 void ZEBTocksetAppsChoiceViewController::selectedMoreOptions() {
-    KQWatchAppRegistryDeviceConnection::sharedDeviceConnection()->setAlwaysInstallForDevice(false, activeWatch());
+    KQAppConduitDeviceConnection::sharedDeviceConnection()->setAlwaysInstallForDevice(false, activeWatch());
     finish();
 }

@@ -197,7 +197,7 @@ void ZEBWriteWatchBool(const std::shared_ptr<const VXDevice>& watch, const char*
     const KQValue pairingID = watch->valueForProperty(VXDevicePropertyPairingID);
     const KQValue store = watch->valueForProperty(VXDevicePropertyLocalPairingDataStorePath);
     if (!pairingID.isUUID() || !store.isString() || store.stringValue().empty()) return;
-    auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBWatchPreferencesDomain, pairingID.uuidValue(),
+    auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBVeskaDomain, pairingID.uuidValue(),
                                                                            store.stringValue());
     if (!domain) return;
     domain->setBoolForKey(value, key);

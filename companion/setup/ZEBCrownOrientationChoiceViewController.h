@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "companion/setup/ZEBPathmateController.h"
+#include "companion/shell/ZEBWatchOrientation.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXViewController.h"
@@ -19,9 +20,6 @@ class UXLabel;
 class UXScrollView;
 class UXTapGestureRecognizer;
 class ZEBWatchView;
-
-inline constexpr const char ZEBWatchPreferencesDomain[] = "com.orvane.veska";
-inline constexpr const char ZEBInvertUIKey[] = "invertUI";
 
 // Writes `key` into the watch's synced "com.orvane.veska"; nothing for a
 // watch without pairing ID or pairing data store.

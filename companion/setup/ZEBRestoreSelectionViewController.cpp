@@ -399,7 +399,7 @@ void ZEBRestoreSelectionViewController::_triggerRestoreFromDeviceIndex(size_t in
 }
 
 void ZEBRestoreSelectionViewController::_restoreCompletedWithSuccess() {
-    auto domain = device_ ? QEJDomainAccessor::initWithDomainPairedDevice(ZEBWatchPreferencesDomain, device_) : nullptr;
+    auto domain = device_ ? QEJDomainAccessor::initWithDomainPairedDevice(ZEBVeskaDomain, device_) : nullptr;
     if (domain) domain->synchronize();
     const bool invertUI = domain && domain->boolForKey(ZEBInvertUIKey);
     auto app = ZEBPreferencesAppController::shared();

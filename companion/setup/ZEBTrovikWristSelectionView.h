@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "companion/shell/ZEBWatchOrientation.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/media/MDItemQueuePlayer.h"
@@ -29,7 +30,6 @@ enum class ZEBTrovikSetupMode : uint64_t { UIHidden = 0, Indeterminate = 1, Upda
 // The pairing phase reported for a mode ("UnknownWristSelectionMode" for others).
 std::string ZEBTrovikSetupModePhase(uint64_t mode);
 
-inline constexpr const char ZEBWornOnRightArmKey[] = "wornOnRightArm";
 inline constexpr const char ZEBPreWristUIWaitPhase[] = "ZEBPreWristUIWaitPhase";
 inline constexpr const char ZEBPostWristChoiceUserWaitPhase[] = "ZEBPostWristChoiceUserWaitPhase";
 inline constexpr const char ZEBWristChoiceViewName[] = "wristChoice";

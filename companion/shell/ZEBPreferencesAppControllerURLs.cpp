@@ -261,8 +261,15 @@ void ZEBPreferencesAppController::processURLAnimatedFromSearch(const std::string
 
     if (rootID.starts_with("ROOT")) {
         XTPopRecursivelyToRootController(settingsController_);
-        // Scrolling waits for the list's rows, shown or not.
-        rootList->setDesiredVerticalContentOffsetItemNamed(rootPair[XTURLOffsetItemKey].stringValue());
+        // Collapsed, the settings root stands above the root list: back to the list itself.
+        auto navigation = rootList->navigationController();
+        if (navigation) navigation->popToRootViewControllerAnimated(false);
+        const std::string row = rootPair[XTURLOffsetItemKey].stringValue();
+        // A list under another page scrolls when it comes back into sight.
+        if (navigation && navigation->topViewController() == rootList)
+            rootList->_scrollToSpecifierWithIDAnimated(row, false);
+        else
+            rootList->setDesiredVerticalContentOffsetItemNamed(row);
     }
     if (!rootSpecifier) return;
     const KQValue enabled = rootSpecifier->propertyForKey(XTEnabledKey);
@@ -450,7 +457,7 @@ void ZEBPreferencesAppController::_clearControllersForSuspendedState(const std::
     auto setup = std::dynamic_pointer_cast<XTSetupController>(presented);
     if (presented && (cut || (setup && !showableFromSuspendedState(presented)))) {
         if (setup)
-            setup->dismiss();
+            setup->dismissAnimated(false);
         else
             root->dismissViewControllerAnimatedCompletion(false, nullptr);
     }

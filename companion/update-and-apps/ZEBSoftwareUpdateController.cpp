@@ -953,7 +953,7 @@ void ZEBSoftwareUpdateController::handleScanError(const KQErrorRef& error) {
     const int64_t code = error ? error->code() : 0;
     if (code == QWZErrorWatchIsInstalling) return;
     const bool network = code == 3 || code == 5 || code == 7;
-    const std::string message = ZEBSoftwareUpdateScanErrorMessage(network ? "NETWORK_SCAN_ERROR" : "GENERIC_SCAN_ERROR", error);
+    const std::string message = ZEBSoftwareUpdateScanErrorMessage(ZEBSoftwareUpdateString(network ? "NETWORK_SCAN_ERROR" : "GENERIC_SCAN_ERROR"), error);
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(ZEBSoftwareUpdateString("UNABLE_TO_CHECK_FOR_UPDATE"),
                                                                                   message, UXAlertControllerStyle::Alert);
     // The buttons reach the page weakly: an alert left on a closed page keeps nothing alive.

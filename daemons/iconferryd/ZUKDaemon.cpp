@@ -3,6 +3,7 @@
 #include "daemons/iconferryd/ZUKFullSync.h"
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXDefines.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/kits/icons/ZUKResourceCache.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -105,7 +106,7 @@ std::vector<std::shared_ptr<VeskaIconFerryVeskaAgent>> ZUKDaemon::qipcClients() 
 bool ZUKDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                   const std::shared_ptr<KQQIPCConnection>& connection) {
     if (!connection->peerIdentity().hasBooleanEntitlement(ZUKClientEntitlement)) {
-        KQLogError(zuk_daemon_log(), "No entitlement %{public}@", std::string(ZUKClientEntitlement));
+        KQCallerLogError(zuk_daemon_log(), "No entitlement %{public}@", std::string(ZUKClientEntitlement));
         return false;
     }
     connection->setExportedInterface(VeskaIconFerryQLXQIPCInterface());

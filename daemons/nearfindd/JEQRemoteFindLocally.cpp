@@ -4,13 +4,13 @@
 #include <mutex>
 
 #include "platform/devicelink/QLXSocketLink.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/KQSpawn.h"
 #include "platform/log/KQLog.h"
-#include "platform/log/KQLogTally.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 
@@ -49,53 +49,41 @@ public:
 
     // On the link's thread.
     void refuse(const std::string& selector) {
-        uint64_t told = 0;
         bool drain = false;
         {
             std::lock_guard lock(mutex_);
             ++(selector == "playSoundAndFlashRemotely" ? owedFlashes_ : owedSounds_);
-            told = tally_.add(uptime());
             drain = !answering_;
             answering_ = true;
         }
-        log(told);
+        // Counted with every other refusal of its kind: a client that keeps asking cannot fill the log.
+        KQCallerLogError(findLog(), "Refused a request of process ID %d: %d of its requests were waiting already",
+                         int64_t(pid_), JEQClientWaitingLimit);
         if (drain) KQQueue::global()->async([self = shared_from_this()] { self->answerOwed(); });
     }
 
 private:
     void answerOwed() {
         for (;;) {
-            uint64_t sounds = 0, flashes = 0, told = 0;
+            uint64_t sounds = 0, flashes = 0;
             {
                 std::lock_guard lock(mutex_);
                 sounds = std::exchange(owedSounds_, 0);
                 flashes = std::exchange(owedFlashes_, 0);
-                // None owed: the burst is over, and the rest of its count is told.
-                if (sounds + flashes == 0) {
-                    answering_ = false;
-                    told = tally_.take(uptime());
-                }
+                if (sounds + flashes == 0) answering_ = false;
             }
-            if (sounds + flashes == 0) return log(told);
+            if (sounds + flashes == 0) return;
             auto connection = connection_.lock();
             auto client = connection ? connection->remoteObjectProxy<JEQWhereIsMyCompanionConnectionProtocol>() : nullptr;
             for (; client && sounds > 0; --sounds) client->playedSound(false);
             for (; client && flashes > 0; --flashes) client->playedSoundAndLED(false);
         }
     }
-    void log(uint64_t told) const {
-        if (told == 0) return;
-        KQLogError(findLog(), "Refused %d requests of process ID %d: %d of its requests were waiting already",
-                   int64_t(told), int64_t(pid_), JEQClientWaitingLimit);
-    }
-    static double uptime() { return KQClock::now(KQClockKind::Uptime); }
-
     std::weak_ptr<KQQIPCConnection> connection_;
     int32_t pid_;
     std::mutex mutex_;
     uint64_t owedSounds_ = 0, owedFlashes_ = 0;
     bool answering_ = false;
-    KQLogTally tally_;
 };
 
 }  // namespace
@@ -346,12 +334,13 @@ void JEQRemoteFindLocally::cancelAllAlerts() {
 
 bool JEQRemoteFindLocally::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                              const std::shared_ptr<KQQIPCConnection>& connection) {
-    KQLogDefault(findLog(), "########### %d %{public}@", 436,
-                 std::string("-[JEQRemoteFindLocally listener:shouldAcceptNewConnection:]"));
+    // Every connection, entitled or not, passes here: a debug line, or any process could fill the log.
+    KQLogDebug(findLog(), "########### %d %{public}@", 436,
+               std::string("-[JEQRemoteFindLocally listener:shouldAcceptNewConnection:]"));
     // The peer's own signed identity, never anything it says.
     const KQValue entitlement = connection->peerIdentity().valueForEntitlement(JEQFindLocalDeviceEntitlementName);
     if (!(entitlement.isNumber() || entitlement.isBool()) || !entitlement.boolValue()) {
-        KQLogError(findLog(), "########### Warning: Missing entitlement to play sounds on Companion.");
+        KQCallerLogError(findLog(), "########### Warning: Missing entitlement to play sounds on Companion.");
         return false;
     }
     const int32_t pid = connection->peerIdentity().pid;

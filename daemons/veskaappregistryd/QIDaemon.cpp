@@ -6,6 +6,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXSocketLink.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
 
@@ -121,8 +122,8 @@ bool QIDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCLis
     if (listener != workspaceListener_) return false;
     // The watch's app list is for entitled callers only.
     if (!connection->peerIdentity().hasBooleanEntitlement(QIWWorkspaceClientEntitlement)) {
-        KQLogError(QIJWorkspaceLog(), "Refusing workspace client %@: it lacks the entitlement %@",
-                   connection->peerIdentity().description(), std::string(QIWWorkspaceClientEntitlement));
+        KQCallerLogError(QIJWorkspaceLog(), "Refusing workspace client %@: it lacks the entitlement %@",
+                         connection->peerIdentity().description(), std::string(QIWWorkspaceClientEntitlement));
         return false;
     }
     connection->setExportedInterface(QIWWorkspaceServiceInterface());

@@ -1,6 +1,7 @@
 #include "daemons/veskaappregistryd/QIJWatchAppRegistryServer.h"
 
 #include "daemons/veskaappregistryd/QIJLog.h"
+#include "platform/ipc/KQCallerLines.h"
 
 KQ_REGISTER_CLASS(QIJWatchAppRegistryServer)
 
@@ -36,8 +37,8 @@ std::shared_ptr<QIJWatchAppRegistryServer> QIJWatchAppRegistryServer::initWithAp
 
 bool QIJWatchAppRegistryServer::acceptConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
     if (!connection->peerIdentity().hasBooleanEntitlement(KQWatchAppRegistryClientEntitlement)) {
-        KQLogError(QIJWorkspaceLog(), "Refusing watch app registry client %@: it lacks the entitlement %@",
-                   connection->peerIdentity().description(), std::string(KQWatchAppRegistryClientEntitlement));
+        KQCallerLogError(QIJWorkspaceLog(), "Refusing watch app registry client %@: it lacks the entitlement %@",
+                         connection->peerIdentity().description(), std::string(KQWatchAppRegistryClientEntitlement));
         return false;
     }
     connection->setExportedInterface(KQWatchAppRegistryQIPCInterface());

@@ -5,6 +5,7 @@
 #include "platform/dispatch/KQClock.h"
 #include "platform/fs/KQDirectorySize.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/backup/JXWatchLink.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 
@@ -69,13 +70,13 @@ void JXServer::startServing() {
 
 bool JXServer::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                                  const std::shared_ptr<KQQIPCConnection>& connection) {
-    KQLogDefault(JXLogDaemon(), "Listener (%p) asked to accept connection (%p)", static_cast<const void*>(listener.get()),
-                 static_cast<const void*>(connection.get()));
+    KQLogDebug(JXLogDaemon(), "Listener (%p) asked to accept connection (%p)", static_cast<const void*>(listener.get()),
+               static_cast<const void*>(connection.get()));
     // Only a true boolean counts: a string "YES" or a number 0 does not.
     KQValue entitlement = connection->valueForEntitlement(JXBackupClientEntitlement);
     if (!entitlement.isNumber() || !entitlement.boolValue()) {
-        KQLogError(JXLogDaemon(), "Connection (%{public}@) refused; Missing entitlement (%{public}@)",
-                   connection->description(), std::string(JXBackupClientEntitlement));
+        KQCallerLogError(JXLogDaemon(), "Connection (%{public}@) refused; Missing entitlement (%{public}@)",
+                         connection->description(), std::string(JXBackupClientEntitlement));
         return false;
     }
     connection->setExportedInterface(JXServerQIPCInterface());

@@ -1,12 +1,13 @@
 #include "faces/services/QELDServiceSupport.h"
 
 #include "faces/store/QELDActivityTracker.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/faces/QELDefines.h"
 
 bool QELDPeerIsEntitled(const KQQIPCConnection& connection, const std::string& entitlement, const char* service) {
     if (!entitlement.empty() && connection.peerIdentity().hasBooleanEntitlement(entitlement)) return true;
-    KQLogError(QELLoggingObjectForDomain(8), "refusing %s client %@: missing entitlement %@", service,
-               connection.peerIdentity().description(), entitlement);
+    KQCallerLogError(QELLoggingObjectForDomain(8), "refusing %s client %@: missing entitlement %@", service,
+                     connection.peerIdentity().description(), entitlement);
     return false;
 }
 

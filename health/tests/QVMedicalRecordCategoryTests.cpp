@@ -17,7 +17,14 @@ namespace {
 using P = QVMedicalRecordDisplayItemProvider;
 using T = XJClinicalType;
 
-class QVMedicalRecordCategoryTest : public KQTestEnvironment {};
+// The names are the health interface's clinical texts: installed before the registry's first use.
+class QVMedicalRecordCategoryTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
+};
 
 // First in the binary, so the registry's first use is these concurrent readers.
 TEST_F(QVMedicalRecordCategoryTest, ConcurrentReadersShareOneRegistry) {
@@ -41,16 +48,16 @@ TEST_F(QVMedicalRecordCategoryTest, EightCategoriesInTableOrderWithTheirNamesIma
         std::vector<XJObjectTypeRef> types;
     };
     const Row rows[] = {
-        {1, XJUIMetricColors::medicationsClinicalColors(), "MEDICATIONS_CATEGORY", "health_records_medications",
+        {1, XJUIMetricColors::medicationsClinicalColors(), "Medications", "health_records_medications",
          {T::medicationOrderType(), T::medicationDispenseRecordType(), T::medicationRecordType()}},
-        {2, XJUIMetricColors::labResultsClinicalColors(), "LAB_CATEGORY", "health_records_lab_results",
+        {2, XJUIMetricColors::labResultsClinicalColors(), "Lab Results", "health_records_lab_results",
          {T::diagnosticTestReportType(), T::diagnosticTestResultType()}},
-        {3, XJUIMetricColors::vitalsClinicalColors(), "CLINICAL_VITALS_CATEGORY", "health_records_vitals", {T::diagnosticTestResultType()}},
-        {4, XJUIMetricColors::conditionsClinicalColors(), "CONDITION_CATEGORY", "health_records_conditions", {T::conditionRecordType()}},
-        {5, XJUIMetricColors::proceduresClinicalColors(), "PROCEDURE_CATEGORY", "health_records_procedures", {T::procedureRecordType()}},
-        {6, XJUIMetricColors::immunizationsClinicalColors(), "IMMUNIZATION_CATEGORY", "health_records_immunizations", {T::vaccinationRecordType()}},
-        {7, XJUIMetricColors::allergiesClinicalColors(), "ALLERGY_CATEGORY", "health_records_allergies", {T::allergyRecordType()}},
-        {8, XJUIMetricColors::unknownCategoryClinicalColors(), "UNKNOWN_RECORDS", std::nullopt, {T::unknownRecordType()}},
+        {3, XJUIMetricColors::vitalsClinicalColors(), "Vitals", "health_records_vitals", {T::diagnosticTestResultType()}},
+        {4, XJUIMetricColors::conditionsClinicalColors(), "Conditions", "health_records_conditions", {T::conditionRecordType()}},
+        {5, XJUIMetricColors::proceduresClinicalColors(), "Procedures", "health_records_procedures", {T::procedureRecordType()}},
+        {6, XJUIMetricColors::immunizationsClinicalColors(), "Immunizations", "health_records_immunizations", {T::vaccinationRecordType()}},
+        {7, XJUIMetricColors::allergiesClinicalColors(), "Allergies", "health_records_allergies", {T::allergyRecordType()}},
+        {8, XJUIMetricColors::unknownCategoryClinicalColors(), "Other Records", std::nullopt, {T::unknownRecordType()}},
     };
     const auto& categories = P::allSupportedRecordCategories();
     ASSERT_EQ(categories.size(), 8u);
@@ -59,7 +66,7 @@ TEST_F(QVMedicalRecordCategoryTest, EightCategoriesInTableOrderWithTheirNamesIma
         const auto& c = categories[i];
         EXPECT_EQ(c->categoryType(), rows[i].type);
         EXPECT_EQ(c->categoryMetricColors(), rows[i].colors);
-        EXPECT_EQ(c->displayName(), rows[i].name);  // no bundle installed: the key answers itself
+        EXPECT_EQ(c->displayName(), rows[i].name);
         EXPECT_EQ(c->displayImageName(), rows[i].image);
         EXPECT_EQ(c->sampleTypes(), rows[i].types);
         EXPECT_EQ(P::supportedRecordCategoriesByCategoryType().at(rows[i].type), c);

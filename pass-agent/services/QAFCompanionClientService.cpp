@@ -11,6 +11,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCInterface.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
@@ -83,15 +84,16 @@ std::string QAFCompanionAgentLocalizedFormat(const std::string& key, const std::
 // ---- acceptance and connected clients
 
 bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
-    QAFNotice(QAFLogGeneral(), "new QAFCompanionAgent standard listener: %@", connection->description());
+    // Any process may connect: a debug line, or connecting over and over would fill the log.
+    KQLogDebug(QAFLogGeneral(), "Notice: new QAFCompanionAgent standard listener: %@", connection->description());
     const KQValue entitled = connection->valueForEntitlement(QAFCompanionAgentClientEntitlement);
     // A true number only: a string "YES" or any other kind refuses.
     const bool accepted = (entitled.isBool() || entitled.isNumber()) && entitled.boolValue();
     if (!accepted) {
-        QAFError(QAFLogGeneral(),
-                 std::string("A process with PID %llu attempted to connect to QAFCompanionAgent but lacks the \"") +
-                     QAFCompanionAgentClientEntitlement + "\" entitlement",
-                 static_cast<unsigned long long>(static_cast<int64_t>(connection->processIdentifier())));
+        KQCallerLogError(QAFLogGeneral(),
+                         std::string("Error: A process with PID %llu attempted to connect to QAFCompanionAgent but lacks "
+                                     "the \"") + QAFCompanionAgentClientEntitlement + "\" entitlement",
+                         static_cast<unsigned long long>(static_cast<int64_t>(connection->processIdentifier())));
         return false;
     }
     connection->setExportedInterface(QAFCompanionServerProtocolInterface());
@@ -104,7 +106,7 @@ bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<
 }
 
 bool QAFCompanionClientService::shouldAcceptNewPassLibraryConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
-    QAFNotice(QAFLogGeneral(), "new QAFCompanionAgent library listener: %@", connection->description());
+    KQLogDebug(QAFLogGeneral(), "Notice: new QAFCompanionAgent library listener: %@", connection->description());
     auto self = shared_from_this();
     auto library = QAWCompanionPassLibrary::initWithConnectionCompanionPaymentPassDatabaseDataSource(
         connection, host_.companionPaymentPassDatabase(), std::weak_ptr<QAWCompanionPassLibraryDataSource>(self));

@@ -141,6 +141,12 @@ public:
     void tableViewAccessoryButtonTappedForRowWithIndexPath(UXTableView& table, UXIndexPath path) override;
     std::vector<std::shared_ptr<UXTableViewRowAction>> tableViewEditActionsForRowAtIndexPath(UXTableView& table,
                                                                                              UXIndexPath path);
+    // A swipe on a row uncovers these.
+    std::vector<std::shared_ptr<UXTableViewRowAction>> tableViewTrailingSwipeActionsForRowAtIndexPath(
+        UXTableView& table, UXIndexPath path) override
+    {
+        return tableViewEditActionsForRowAtIndexPath(table, path);
+    }
     void tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
     void tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
     const std::shared_ptr<KQOperationQueue>& dataSourcePrefetchingOperationQueue();

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "phone/PhoneApplication.h"
 #include "platform/core/KQException.h"
 #include "phone/voicemail-views/VMLayoutSupport.h"
 #include "phone/Voicemail/VMVoicemailText.h"
@@ -280,15 +279,6 @@ void XNVoicemailTranscriptionUnavailableView::loadView() {
     XNVoicemailTableHeaderView::loadView();
     titleLabel->setText(VMVoicemailUIText("VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_TITLE"));
     messageLabel->setText(VMVoicemailUIText("VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_MESSAGE"));
-}
-
-void XNVoicemailButtonDialsVoicemail(UXButton& button) {
-    button.addActionForControlEvents(
-        [](UXControl&) {
-            if (auto app = std::dynamic_pointer_cast<PhoneApplication>(UXApplication::sharedApplication()))
-                app->dialVoicemail();
-        },
-        UXControlEvents::TouchUpInside);
 }
 
 // The sub-list row.

@@ -100,9 +100,6 @@ protected:
     XNVoicemailTranscriptionUnavailableView() = default;
 };
 
-// Makes a tap of the button dial the voicemail number through the application.
-void XNVoicemailButtonDialsVoicemail(UXButton& button);
-
 class XNVoicemailMailboxTableViewCell : public PHSingleLineTableViewCell {
     KQ_CLASS(XNVoicemailMailboxTableViewCell, PHSingleLineTableViewCell)
 

@@ -7,7 +7,8 @@
 //     "left", "right", "up" or "down"; "began", "ended" or "cancelled", without a phase both ends) on
 //     the car's in-call keypad when shown, else on the selected car screen
 //   {"step": "carInCall", "show": "calls"}: an in-call host standing for the outside one comes over
-//     the car screen with the row of current calls and the in-call buttons ("Car in-call host 1,
+//     the car screen with the row of current calls (each with who is called and where the call is,
+//     as the phone's in-call page says it) and the in-call buttons ("Car in-call host 1,
 //     calls 2, buttons 5"); "press": "KEYPAD" taps its Keypad button, which (like "show": "keypad")
 //     brings the in-call keypad; "press": "END" or "BACK" taps that button of the keypad; each form
 //     logs what is shown
@@ -26,8 +27,13 @@
 #include "phone/carscreen/PHDashloManager.h"
 #include "phone/carscreen/PHDashloRecentsViewController.h"
 #include "phone/carscreen/PHDashloVoicemailPlayerViewController.h"
+#include "phone/incall/PHInCallViewController.h"
+#include "phone/PhoneApplication.h"
 #include "phone/shared/PHPreferences.h"
+#include "platform/core/KQDate.h"
 #include "platform/core/KQSessionSteps.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 #include "platform/ui/UXCarPalette.h"
 #include "platform/ui/UXNavigationController.h"
@@ -110,16 +116,31 @@ public:
         auto self = std::static_pointer_cast<SessionInCallHost>(shared_from_this());
         container_->setDataSource(std::static_pointer_cast<XNDashloPhoneCallContainerDataSource>(self));
         buttons_->setDelegate(std::static_pointer_cast<PHDashloInCallButtonsViewDelegate>(self));
-        container_->reloadData();
+        // Every call's change of state shows in its cell, and a connected call starts its running time.
+        std::weak_ptr<SessionInCallHost> weak = self;
+        statusObserver_ = KQNotificationCenter::defaultCenter().addObserver<SessionInCallHost>(
+            weak, WXCallCenterCallStatusChangedNotification, nullptr, KQQueue::main(),
+            [](SessionInCallHost& host, const KQNotification&) { host.callsChanged(); });
+        callsChanged();
         buttons_->setButtonsModeAnimated(0, false);
     }
+    ~SessionInCallHost() override {
+        if (statusObserver_) KQNotificationCenter::defaultCenter().removeObserver(statusObserver_);
+    }
     uint64_t numberOfViewCellsForPhoneCallContainer(PHDashloPhoneCallContainer&) override { return calls().size(); }
+    // Who is called, as the phone's own in-call page names them.
     std::optional<std::string> phoneCallContainerTitleForViewCellAtIndex(PHDashloPhoneCallContainer&, uint64_t i) override {
         auto list = calls();
-        return i < list.size() && list[i]->handle() ? std::optional(list[i]->handle()->value()) : std::nullopt;
+        if (i >= list.size()) return std::nullopt;
+        return PHInCallViewController::calleeTextForCall(*list[i], PhoneApplication::contactStore());
     }
-    std::optional<std::string> phoneCallContainerSubtitleForViewCellAtIndex(PHDashloPhoneCallContainer&, uint64_t) override {
-        return std::nullopt;
+    // Where the call is: calling, its running time, on hold, as the phone's own in-call page says it.
+    std::optional<std::string> phoneCallContainerSubtitleForViewCellAtIndex(PHDashloPhoneCallContainer&, uint64_t i) override {
+        auto list = calls();
+        if (i >= list.size()) return std::nullopt;
+        auto connected = connectedAt_.find(list[i]->uniqueProxyIdentifier());
+        return PHInCallViewController::statusTextForCall(
+            list[i], connected == connectedAt_.end() ? std::nullopt : std::optional(connected->second));
     }
     bool phoneCallContainerCellIsDimmedAtIndex(PHDashloPhoneCallContainer&, uint64_t i) override {
         auto list = calls();
@@ -143,8 +164,31 @@ protected:
 
 private:
     static std::vector<WXCallRef> calls() { return WXCallCenter::sharedInstance()->currentCalls(); }
+    // Notes when each call was first seen connected, reloads the cells and, while a call runs, ticks its time on.
+    void callsChanged() {
+        bool running = false;
+        for (const auto& call : calls())
+            if (call->status() == WXCallStatus::Active) {
+                connectedAt_.try_emplace(call->uniqueProxyIdentifier(), KQDate::now().timeIntervalSinceReferenceDate());
+                running = true;
+            }
+        container_->reloadData();
+        if (running && !ticking_) {
+            ticking_ = true;
+            std::weak_ptr<SessionInCallHost> weak = kq::weakSelf(this);
+            KQQueue::main()->after(1, [weak] {
+                if (auto strong = weak.lock()) {
+                    strong->ticking_ = false;
+                    strong->callsChanged();
+                }
+            });
+        }
+    }
     std::shared_ptr<PHDashloPhoneCallContainer> container_;
     std::shared_ptr<PHDashloInCallButtonsView> buttons_;
+    std::map<std::string, double> connectedAt_;
+    bool ticking_ = false;
+    KQObserverToken statusObserver_;
 };
 
 // The in-call keypad the session's in-call host shows, while it does.

@@ -134,12 +134,14 @@ void PHInCallViewController::viewDidAppear(bool animated) {
     WXTelephonyCenterPostNotification(PHInCallScreenDidShowNotification);
 }
 
-std::string PHInCallViewController::statusText() const {
-    if (!call_) return inCallText("CALL_ENDED");
-    switch (call_->status()) {
+std::string PHInCallViewController::statusText() const { return statusTextForCall(call_, connectedAt_); }
+
+std::string PHInCallViewController::statusTextForCall(const WXCallRef& call, std::optional<double> connectedAt) {
+    if (!call) return inCallText("CALL_ENDED");
+    switch (call->status()) {
         case WXCallStatus::Active: {
             const double seconds =
-                std::floor(connectedAt_ ? std::max(0.0, KQDate::now().timeIntervalSinceReferenceDate() - *connectedAt_) : 0);
+                std::floor(connectedAt ? std::max(0.0, KQDate::now().timeIntervalSinceReferenceDate() - *connectedAt) : 0);
             // Minutes and seconds, and the hours in front once there are any.
             auto formatter = KQDateComponentsFormatter::init();
             if (seconds < 3600) formatter->setAllowedUnits(KQCalendarUnitMinute | KQCalendarUnitSecond);

@@ -40,6 +40,10 @@ public:
     // The callee as the page writes it: "Voicemail" for a call to the mailbox; the contact's name, else the
     // formatted number, else the handle as dialled.
     static std::string calleeTextForCall(const WXCall& call, const PCContactStoreRef& store);
+    // What an in-call screen says of `call` now: "calling…" while it goes out, the time it has run since
+    // `connectedAt` (seconds since the reference date; none counts from now) while active, on hold, ending,
+    // "Call Ended" once over or without a call.
+    static std::string statusTextForCall(const WXCallRef& call, std::optional<double> connectedAt);
     // The in-call page presented over `root` (of `call` when one is given), if any.
     static std::shared_ptr<PHInCallViewController> shownOver(std::shared_ptr<UXViewController> root,
                                                              const WXCallRef& call = nullptr);

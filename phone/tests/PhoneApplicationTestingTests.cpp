@@ -44,7 +44,7 @@ protected:
 };
 KQ_REGISTER_CLASS(RaisingScreen)
 KQ_REGISTER_METHOD(RaisingScreen, "table", [](RaisingScreen&, const KQArray&) -> KQValue {
-    throw KQException("NSRangeException", "no table here");
+    throw KQException(KQRangeException, "no table here");
 })
 
 TEST_F(PhoneApplicationTestingTests, TheHooksRunOnlyOnInternalInstalls) {
@@ -111,7 +111,7 @@ TEST_F(PhoneApplicationTestingTests, ARecentCallForATestAndAScreensTable) {
     runUntilIdle();
     EXPECT_FALSE(table);
     const auto reports = calls();
-    EXPECT_NE(std::find(reports.begin(), reports.end(), "failed ScrollNowhere: NSRangeException"), reports.end());
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "failed ScrollNowhere: KQRangeException"), reports.end());
 }
 
 TEST_F(PhoneApplicationTestingTests, TheSwitchTestChangesOneTabPerCommit) {

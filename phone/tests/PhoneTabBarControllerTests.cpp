@@ -273,19 +273,21 @@ TEST_F(PhoneTabBarControllerTests, ContinuedActivities) {
     EXPECT_EQ(logged("Activity continuity - Play voicemail activity"), 1u);
 }
 
-// A tap goes through the tab's own answer first: tapping the shown Contacts tab again pops it to its list and
-// selects nothing (no selection notice); a tap from another tab selects it.
+// The toolkit's tap goes through the tab's own answer first: tapping the shown Contacts tab again pops it to
+// its list and selects nothing (no selection notice); a tap from another tab selects it.
 TEST_F(PhoneTabBarControllerTests, ATapAsksTheTabFirstAndTheShownContactsTabRefusesAndPops) {
     PhoneTabFactories().contacts = savedContacts_;
     launch();
     ASSERT_EQ(builtTabs(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
     auto contacts = kq::as<UXNavigationController>(tabs()->viewControllerForTabViewType(PhoneTabViewTypeContacts));
     ASSERT_TRUE(contacts);
-    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_TRUE(tabs()->_tapTab(2)); }), 1u);
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_TRUE(tabs()->_tapTabAtIndex(2)); }),
+              1u);
     EXPECT_EQ(tabs()->currentTabViewType(), 3);
     const auto list = contacts->topViewController();
     contacts->pushViewControllerAnimated(UXViewController::init(), false);
-    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_FALSE(tabs()->_tapTab(2)); }), 0u);
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { EXPECT_FALSE(tabs()->_tapTabAtIndex(2)); }),
+              0u);
     runUntilIdle();
     EXPECT_EQ(contacts->topViewController(), list) << "popped to the list";
     EXPECT_EQ(tabs()->currentTabViewType(), 3);
@@ -312,20 +314,21 @@ TEST_F(PhoneTabBarControllerTests, TheSuspensionImageIsTheSelectedTabsAndOnlyASh
 }
 
 TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
+    installCallwrightStringTables(root() + "/Applications/Callwright.app");  // the contacts prompt's text
     launch();
     auto bar = tabs();
     auto recents = kq::as<UXNavigationController>(bar->viewControllers()[1]);
     bar->switchToTab(2);
     recents->pushViewControllerAnimated(UXViewController::init(), false);
     runUntilIdle();
-    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { bar->_tapTab(1); }), 0u)
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { bar->_tapTabAtIndex(1); }), 0u)
         << "the tab already shown";
-    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { bar->_tapTab(2); }), 1u);
+    EXPECT_EQ(posts(PhoneApplicationDidChangeTabBarSelectionNotification, [&] { bar->_tapTabAtIndex(2); }), 1u);
     EXPECT_FALSE(bar->isBarTransparent());
     EXPECT_FALSE(bar->tabBar()->backgroundImage()) << "the standard bar again";
     EXPECT_FALSE(bar->tabBar()->barTintColor());
     EXPECT_FALSE(bar->tabBar()->_hidesShadow());
-    bar->_tapTab(1);
+    bar->_tapTabAtIndex(1);
     EXPECT_EQ(recents->viewControllers().size(), 1u) << "popped to the list";
     runUntilIdle();
     auto activity = UXUserActivityStore::sharedStore().currentActivity();
@@ -344,7 +347,7 @@ TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
     bar->_willAppearInRemoteViewController();
     EXPECT_EQ((std::vector<int64_t>{1, 2, 3, 4}), builtTabs());
     EXPECT_EQ(bar->currentTabViewType(), 3);
-    EXPECT_EQ(tab(3)->navigationItem()->prompt(), "CREATE_NEW_CALL");
+    EXPECT_EQ(tab(3)->navigationItem()->prompt(), "Create New Call");
 }
 
 TEST_F(PhoneTabBarControllerTests, BadgesReachTheirItemsAndTheApplicationBadge) {

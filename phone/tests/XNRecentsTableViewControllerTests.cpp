@@ -168,7 +168,7 @@ TEST_F(XNRecentsTableViewControllerTest, TheLastDeletionEndsEditingAndShowsTheEm
     list_->setEditingAnimated(true, false);
     EXPECT_EQ(list_->navigationItem()->leftBarButtonItem(), list_->clearButtonItem());
     ASSERT_TRUE(list_->navigationItem()->rightBarButtonItem());
-    auto actions = list_->tableViewEditActionsForRowAtIndexPath(*list_->tableView(), {0, 0});
+    auto actions = list_->tableView()->_swipeTrailingActionsForRow({0, 0});
     ASSERT_EQ(actions.size(), 1u) << "no classification service: no REPORT";
     actions[0]->_perform({0, 0});
     EXPECT_FALSE(list_->isEditing());
@@ -202,13 +202,13 @@ TEST_F(XNRecentsTableViewControllerTest, TapsDialOrJoinAndReportIsOnlyForTelepho
     show({call("a", "9"), group, other});
     auto& table = *list_->tableView();
 
-    EXPECT_EQ(list_->tableViewEditActionsForRowAtIndexPath(table, {0, 0}).size(), 1u) << "no extension installed";
+    EXPECT_EQ(table._swipeTrailingActionsForRow({0, 0}).size(), 1u) << "no extension installed";
     WXCallClassificationTesting::setExtensionInstalled(true);
-    auto actions = list_->tableViewEditActionsForRowAtIndexPath(table, {0, 0});
+    auto actions = table._swipeTrailingActionsForRow({0, 0});
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[1]->title(), "Report");
     EXPECT_EQ(actions[1]->style(), UXTableViewRowActionStyle::Normal);
-    EXPECT_EQ(list_->tableViewEditActionsForRowAtIndexPath(table, {0, 2}).size(), 1u) << "not telephony";
+    EXPECT_EQ(table._swipeTrailingActionsForRow({0, 2}).size(), 1u) << "not telephony";
     // The extension's screen is presented once ready and dismissed with its answer.
     actions[1]->_perform({0, 0});
     auto host = list_->classificationViewController();

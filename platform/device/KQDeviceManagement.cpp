@@ -31,6 +31,7 @@ const char* const KQDeviceManagementSettingAllowEraseContentAndSettings = "allow
 const char* const KQDeviceManagementSettingForceWristDetection = "forceWristDetection";
 const char* const KQDeviceManagementPasscodeKey = "Passcode";
 const char* const KQDeviceManagementPasscodeStatePath = "/var/db/DeviceManagement/Passcode.plist";
+const char* const KQDeviceManagementUserSettingsPath = "/var/db/DeviceManagement/UserSettings.plist";
 const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPasscodeModification";
 const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
 const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation = "allowOnDeviceAppInstallation";
@@ -67,11 +68,18 @@ struct ManagementPasscode {
     KQErrorRef failure;
 };
 
+// The user's own values of settings, as every process shares them.
+struct ManagementUserValues {
+    std::map<std::string, int32_t> values;
+    std::optional<std::tuple<int64_t, int64_t, uint64_t>> fileStamp;  // as last read
+};
+
 struct ManagementState {
     using Passcode = ManagementPasscode;
     std::mutex lock;  // short sections only
     std::optional<std::map<std::string, int32_t>> values;  // seeded from the file on first use
     std::optional<Passcode> passcode;  // likewise
+    ManagementUserValues user;
     std::set<std::string> lockedDown;
 };
 
@@ -153,6 +161,39 @@ void writeStateFileLocked(ManagementPasscode& p, const std::string& passcode) {
         return;
     }
     p.fileStamp = stampOf(path);
+}
+
+// The user's values another process (or this one) wrote since the last read.
+std::map<std::string, int32_t>& userValuesLocked(ManagementState& s) {
+    const std::string path = KQRoot::resolve(KQDeviceManagementUserSettingsPath);
+    auto stamp = stampOf(path);
+    if (stamp == s.user.fileStamp) return s.user.values;
+    s.user.fileStamp = stamp;
+    s.user.values.clear();
+    KQValue stored = stamp ? KQPlist::read(path) : KQValue();
+    for (const auto& [key, value] : stored.dictionaryValue())
+        if (key.isString() && value.isInteger()) s.user.values[key.stringValue()] = value.intValue();
+    return s.user.values;
+}
+
+// Absent `value`: the user's value of the setting is dropped.
+void writeUserValueLocked(ManagementState& s, const std::string& setting, std::optional<int32_t> value) {
+    auto values = userValuesLocked(s);
+    if (value) values[setting] = *value;
+    else if (!values.erase(setting)) return;
+    KQDictionary d;
+    for (const auto& [key, each] : values) d.set(KQValue(key), KQValue(int64_t(each)));
+    const std::string path = KQRoot::resolve(KQDeviceManagementUserSettingsPath);
+    auto manager = KQFileManager::defaultManager();
+    KQErrorRef error;
+    auto data = KQPlist::dataFromValue(KQValue(d), KQPlistFormat::Binary);
+    if (!manager->createDirectoryAtPath(path.substr(0, path.rfind('/')), true, {{KQFilePosixPermissions, int64_t(0700)}}, &error) ||
+        !data || !manager->writeData(*data, path, KQDataWritingAtomic | KQDataWritingOwnerOnly, &error)) {
+        KQLogError(managementLog(), "Could not write the user's device-management settings: %@", error);
+        return;
+    }
+    s.user.values = std::move(values);
+    s.user.fileStamp = stampOf(path);
 }
 
 bool matchesLocked(const ManagementPasscode& p, const std::string& passcode) {
@@ -291,6 +332,11 @@ KQRestrictionValue KQDeviceManagement::effectiveBoolValueForSetting(const std::s
     auto& s = managementState();
     std::lock_guard guard(s.lock);
     auto& values = valuesLocked(s);
+    if (!s.lockedDown.count(setting)) {
+        const auto& user = userValuesLocked(s);
+        auto mine = user.find(setting);
+        if (mine != user.end() && (mine->second == 1 || mine->second == 2)) return static_cast<KQRestrictionValue>(mine->second);
+    }
     auto it = values.find(setting);
     if (it == values.end() || it->second < 0 || it->second > 2) return KQRestrictionValue::NotSet;
     return static_cast<KQRestrictionValue>(it->second);
@@ -310,6 +356,7 @@ void KQDeviceTesting::clearRestriction(const std::string& setting) {
         auto& s = managementState();
         std::lock_guard guard(s.lock);
         valuesLocked(s).erase(setting);
+        writeUserValueLocked(s, setting, std::nullopt);
     }
     KQNotificationCenter::defaultCenter().postNotificationName(KQDeviceManagementEffectiveSettingsChangedNotification,
                                                                KQDeviceManagement::sharedConnection().get());
@@ -321,11 +368,26 @@ void kq::detail::resetDeviceManagement() {
     s.values.reset();
     s.lockedDown.clear();
     s.passcode.reset();
+    s.user = {};
 }
 
+namespace {
+
+// Kept where every process reads it: the choices made in setup and in the settings reach their readers elsewhere.
+void storeUserValue(bool value, const std::string& setting) {
+    {
+        auto& s = managementState();
+        std::lock_guard guard(s.lock);
+        writeUserValueLocked(s, setting, static_cast<int32_t>(value ? KQRestrictionValue::Allowed : KQRestrictionValue::Forbidden));
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(KQDeviceManagementEffectiveSettingsChangedNotification,
+                                                               KQDeviceManagement::sharedConnection().get());
+}
+
+}  // namespace
+
 void KQDeviceManagement::setWheelchairDataSubmissionAllowed(bool allowed) {
-    KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowWheelchairDataSubmission,
-                                    static_cast<int32_t>(allowed ? KQRestrictionValue::Allowed : KQRestrictionValue::Forbidden));
+    storeUserValue(allowed, KQDeviceManagementSettingAllowWheelchairDataSubmission);
 }
 
 bool KQDeviceManagement::isBoolSettingLockedDownByRestrictions(const std::string& setting) const {
@@ -336,8 +398,7 @@ bool KQDeviceManagement::isBoolSettingLockedDownByRestrictions(const std::string
 
 void KQDeviceManagement::setBoolValueForSetting(bool value, const std::string& setting) {
     if (isBoolSettingLockedDownByRestrictions(setting)) return;
-    KQDeviceTesting::setRestriction(setting,
-                                    static_cast<int32_t>(value ? KQRestrictionValue::Allowed : KQRestrictionValue::Forbidden));
+    storeUserValue(value, setting);
 }
 
 void KQDeviceTesting::setSettingLockedDown(const std::string& setting, bool locked) {
@@ -354,6 +415,8 @@ void KQDeviceTesting::setRestriction(const std::string& setting, int32_t value) 
         auto& s = managementState();
         std::lock_guard guard(s.lock);
         valuesLocked(s)[setting] = value;
+        // What the test face sets is the effective value from now on.
+        writeUserValueLocked(s, setting, std::nullopt);
     }
     auto connection = KQDeviceManagement::sharedConnection();
     KQNotificationCenter::defaultCenter().postNotificationName(KQDeviceManagementEffectiveSettingsChangedNotification,

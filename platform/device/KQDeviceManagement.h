@@ -30,6 +30,10 @@ extern const char* const KQDeviceManagementPasscodeKey;  // "Passcode"
 // {"PasscodeSet", "Salt", "Rounds", "Verifier"}, the verifier a salted PBKDF2 (HMAC-SHA-256) of
 // the passcode, never the passcode itself; owner-only (path ours). It overrides the seeded "PasscodeSet".
 extern const char* const KQDeviceManagementPasscodeStatePath;  // "/var/db/DeviceManagement/Passcode.plist"
+// The user's values of settings (setBoolValueForSetting, the wheelchair choice), which every
+// process reads: {setting: 1 allowed or 2 forbidden}; they stand over the seeded value unless a
+// profile locks the setting (path ours).
+extern const char* const KQDeviceManagementUserSettingsPath;  // "/var/db/DeviceManagement/UserSettings.plist"
 // Forbidden (2) stops passcode changes.
 extern const char* const KQDeviceManagementSettingAllowPasscodeModification;  // "allowPasscodeModification"
 // Forbidden (2) stops all diagnostic submission.

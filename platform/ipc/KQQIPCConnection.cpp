@@ -9,6 +9,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQPlistCodec.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCFrame.h"
 #include "platform/ipc/KQQIPCReadingLink.h"
 #include "platform/log/KQLog.h"
@@ -73,7 +74,7 @@ std::shared_ptr<KQKeyedUnarchiver> qipcArgumentReader(const KQData& data) {
 }
 
 void qipcLogRejectedCall(const std::string& selector, const std::string& reason) {
-    KQLogError(qipcLog(), "rejected a call of %{public}@: %{public}@", selector, reason);
+    KQCallerLogError(qipcLog(), "rejected a call of %{public}@: %{public}@", selector, reason);
 }
 
 // The server end of one call's reply block. A block released without being
@@ -85,7 +86,7 @@ public:
 
     ~QIPCServerReplySink() override {
         if (done_ || replyID_ == 0) return;
-        KQLogError(qipcLog(), "the reply block of %{public}@ was released without being called", selector_);
+        KQCallerLogError(qipcLog(), "the reply block of %{public}@ was released without being called", selector_);
         if (auto c = connection_.lock())
             c->_sendFailure(replyID_, KQQIPCConnectionReplyInvalid, "the reply block of " + selector_ + " was released");
     }
@@ -499,7 +500,7 @@ void KQQIPCConnection::_sendFailure(uint64_t replyID, int64_t code, const std::s
 void KQQIPCConnection::linkReceivedFrame(const KQData& data) {
     auto frame = kq::detail::qipcDecodeFrame(data);
     if (!frame) {
-        KQLogError(qipcLog(), "dropped a malformed frame on %{public}@", serviceName_);
+        KQCallerLogError(qipcLog(), "dropped a malformed frame on %{public}@", serviceName_);
         return;
     }
     std::string type = frame->get("t").stringValue();
@@ -516,7 +517,7 @@ void KQQIPCConnection::linkReceivedFrame(const KQData& data) {
         return;
     }
     if (type != "reply" && type != "fail") {
-        KQLogError(qipcLog(), "dropped a frame of unknown type on %{public}@", serviceName_);
+        KQCallerLogError(qipcLog(), "dropped a frame of unknown type on %{public}@", serviceName_);
         return;
     }
     uint64_t replyID = frame->get("rid").unsignedValue();
@@ -587,8 +588,13 @@ void KQQIPCConnection::handleCall(const KQDictionary& frame) {
     auto sink = std::make_shared<kq::detail::QIPCServerReplySink>(
         std::static_pointer_cast<KQQIPCConnection>(shared_from_this()), frame.get("rid").unsignedValue(), selector);
     const KQQIPCOperation* op = iface ? iface->operation(selector) : nullptr;
-    if (!op || !exported) {
-        std::string reason = op ? "nothing is exported" : "the exported interface has no such operation";
+    // A call that waits for an answer its operation never gives is no call of this interface: our clients
+    // ask none of an operation without a reply, and run, it was answered as a released reply block.
+    const bool asksForNoReply = op && !op->hasReply() && frame.get("rid").unsignedValue() != 0;
+    if (!op || !exported || asksForNoReply) {
+        std::string reason = !op            ? "the exported interface has no such operation"
+                             : asksForNoReply ? "it waits for a reply the operation does not give"
+                                              : "nothing is exported";
         kq::detail::qipcLogRejectedCall(selector, reason);
         sink->sendFailure(KQQIPCConnectionReplyInvalid, reason);
         return;
@@ -720,7 +726,7 @@ void KQQIPCListener::acceptLink(std::shared_ptr<kq::detail::QIPCLink> link) {
         auto delegate = self->delegate();
         if (!invalidated && delegate) accept = delegate->listenerShouldAcceptNewConnection(self, connection);
         if (!accept) {
-            KQLogInfo(qipcLog(), "refused a connection to %{public}@ from %{public}@", self->serviceName_,
+            KQCallerLogInfo(qipcLog(), "refused a connection to %{public}@ from %{public}@", self->serviceName_,
                       connection->peerIdentity().description());
             connection->invalidate();
         }

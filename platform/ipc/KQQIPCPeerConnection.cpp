@@ -1,6 +1,7 @@
 #include "platform/ipc/KQQIPCPeerConnection.h"
 
 #include "platform/archive/KQKeyedArchiver.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCFrame.h"
 #include "platform/log/KQLog.h"
 
@@ -189,14 +190,14 @@ void KQQIPCPeerConnection::deliverEvent(KQQIPCPeerEvent event) {
 void KQQIPCPeerConnection::linkReceivedFrame(const KQData& data) {
     auto frame = kq::detail::qipcDecodeFrame(data);
     if (!frame || frame->get("t").stringValue() != "msg") {
-        KQLogError(qipcLog(), "dropped a malformed frame on %{public}@", serviceName_);
+        KQCallerLogError(qipcLog(), "dropped a malformed frame on %{public}@", serviceName_);
         return;
     }
     KQErrorRef error;
     KQValue body = KQKeyedUnarchiver::unarchivedObjectOfClasses(KQValueClasses::propertyListClasses(),
                                                                 frame->get("body").dataValue(), &error);
     if (!body.isDictionary()) {
-        KQLogError(qipcLog(), "dropped a message on %{public}@ that is not a dictionary: %{public}@", serviceName_,
+        KQCallerLogError(qipcLog(), "dropped a message on %{public}@ that is not a dictionary: %{public}@", serviceName_,
                    error ? error->localizedDescription() : std::string());
         return;
     }

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCFrame.h"
 #include "platform/ipc/KQQIPCReadingLink.h"
 #include "platform/ipc/KQSocketFrames.h"
@@ -174,7 +175,7 @@ private:
     void dropLocked(const char* why) {
         if (dropped_) return;
         dropped_ = true;
-        KQLogError(qipcLog(), "dropped the link to %{public}@: %{public}@", peer_.description(), std::string(why));
+        KQCallerLogError(qipcLog(), "dropped the link to %{public}@: %{public}@", peer_.description(), std::string(why));
         ::shutdown(fd_, SHUT_RDWR);
         wakeLoop();
     }
@@ -215,7 +216,7 @@ private:
             auto frame = buffer_.next(oversized);
             if (!frame) {
                 if (oversized) {
-                    KQLogError(qipcLog(), "dropped the link to %{public}@: oversized frame", peer_.description());
+                    KQCallerLogError(qipcLog(), "dropped the link to %{public}@: oversized frame", peer_.description());
                     orderly = true;
                     return true;
                 }
@@ -228,7 +229,7 @@ private:
             if (!greetingRead_) {
                 // The server speaks first, once it took our identity: anything else is no server of ours.
                 if (!isSocketGreeting(*frame)) {
-                    KQLogError(qipcLog(), "dropped the link to %{public}@: it did not greet", peer_.description());
+                    KQCallerLogError(qipcLog(), "dropped the link to %{public}@: it did not greet", peer_.description());
                     orderly = true;
                     return true;
                 }
@@ -237,7 +238,7 @@ private:
                 continue;
             }
             if (!qipcCheckFrame(*frame)) {
-                KQLogError(qipcLog(), "dropped the link to %{public}@: malformed frame", peer_.description());
+                KQCallerLogError(qipcLog(), "dropped the link to %{public}@: malformed frame", peer_.description());
                 orderly = true;
                 return true;
             }

@@ -22,6 +22,7 @@
 
 #include "platform/fs/KQPlistCodec.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/log/KQLog.h"
 
 namespace kq::detail {
@@ -322,20 +323,20 @@ SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPee
         const bool alive = sender->processDescriptor && !hasEnded(*sender->processDescriptor);
         const bool same = alive || (sender->startTime != 0 && processStartTime(sender->pid) == sender->startTime);
         if (!credentials || credentials->pid != sender->pid || credentials->uid != sender->uid || !same) {
-            KQLogError(framesLog(), "refused bytes on the link of %{public}@ sent by pid %d", sender->description(),
+            KQCallerLogError(framesLog(), "refused bytes on the link of %{public}@ sent by pid %d", sender->description(),
                        credentials ? int(credentials->pid) : 0);
             return SocketReceiveStatus::Refused;
         }
         // An ended process execs nothing more; one that lives must run the file it ran when it connected.
         if (alive && sender->executableInode != 0 && !runsExecutable(*sender) &&
             !hasEnded(*sender->processDescriptor)) {
-            KQLogError(framesLog(), "refused bytes on the link of %{public}@: its process runs another executable now",
+            KQCallerLogError(framesLog(), "refused bytes on the link of %{public}@: its process runs another executable now",
                        sender->description());
             return SocketReceiveStatus::Refused;
         }
     }
     if (!buffer.append(bytes, size_t(n))) {
-        KQLogError(framesLog(), "dropped a peer: %zu bytes already in flight", socketBytesInFlight());
+        KQCallerLogError(framesLog(), "dropped a peer: %zu bytes already in flight", socketBytesInFlight());
         return SocketReceiveStatus::OverBudget;
     }
     return SocketReceiveStatus::Received;
@@ -560,7 +561,7 @@ std::optional<KQPeerIdentity> socketPeerIdentity(int fd) {
 bool socketPeerSpokeFirst(int fd, const KQPeerIdentity& peer) {
     int queued = 0;
     if (::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0) return false;
-    KQLogError(framesLog(), "refused %{public}@: it sent before it was accepted", peer.description());
+    KQCallerLogError(framesLog(), "refused %{public}@: it sent before it was accepted", peer.description());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/location/KQLocationTesting.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ struct LocationState {
     int requests = 0;
     // One question on screen at a time.
     bool prompting = false;
-    bool servicesEnabled = true;
     bool headingAvailable = true;
     std::vector<std::weak_ptr<KQLocationManager>> managers;
     std::deque<KQLocationTesting::GeocodeAnswer> answers;
@@ -129,12 +129,15 @@ KQAuthorizationStatus KQLocationManager::authorizationStatus()
 
 bool KQLocationManager::locationServicesEnabled()
 {
-    LocationState& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.servicesEnabled;
+    bool exists = false;
+    const KQValue on = KQPreferences::sharedInstance()->valueForKey(KQLocationPreferencesDomain, KQLocationServicesEnabledKey, &exists);
+    return !exists || on.boolValue();
 }
 
-void KQLocationManager::setLocationServicesEnabled(bool enabled) { KQLocationTesting::setLocationServicesEnabled(enabled); }
+void KQLocationManager::setLocationServicesEnabled(bool enabled)
+{
+    KQPreferences::sharedInstance()->setValueForKey(KQLocationPreferencesDomain, KQLocationServicesEnabledKey, KQValue(enabled));
+}
 
 bool KQLocationManager::headingAvailable()
 {
@@ -265,12 +268,7 @@ int authorizationRequestCount()
     return s.requests;
 }
 
-void setLocationServicesEnabled(bool enabled)
-{
-    LocationState& s = state();
-    std::lock_guard lock(s.mutex);
-    s.servicesEnabled = enabled;
-}
+void setLocationServicesEnabled(bool enabled) { KQLocationManager::setLocationServicesEnabled(enabled); }
 
 void setHeadingAvailable(bool available)
 {
@@ -337,7 +335,6 @@ void reset()
     s.requestAnswer = KQAuthorizationStatus::AuthorizedWhenInUse;
     s.requests = 0;
     s.prompting = false;
-    s.servicesEnabled = true;
     s.headingAvailable = true;
     s.managers.clear();
     s.answers.clear();

@@ -96,6 +96,11 @@ private:
     Parts parts_;
 };
 
+// The phone's location settings (domain and keys ours).
+inline constexpr const char KQLocationPreferencesDomain[] = "com.orvane.locationd";
+inline constexpr const char KQLocationServicesEnabledKey[] = "LocationServicesEnabled";
+inline constexpr const char KQLocationBundleAuthorizationsKey[] = "BundleAuthorizations";
+
 enum class KQAuthorizationStatus : int32_t {
     NotDetermined = 0,
     Restricted = 1,
@@ -156,7 +161,10 @@ public:
     static KQAuthorizationStatus authorizationStatus();
     static bool locationServicesEnabled();
     static bool headingAvailable();
-    // The phone-wide switch, as the settings set it.
+    // The phone-wide switch, as setup and the settings set it. It and the
+    // bundles' authorisations are kept where every process reads them: the
+    // preferences domain KQLocationPreferencesDomain, "LocationServicesEnabled"
+    // (absent: on) and "BundleAuthorizations" ({bundle: status}).
     static void setLocationServicesEnabled(bool enabled);
     // Authorisation of a location bundle by its path (the identity the
     // service authorises it under): NotDetermined until decided.

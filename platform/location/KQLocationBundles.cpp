@@ -4,12 +4,12 @@
 #include "platform/core/KQShared.h"
 #include "platform/location/KQLocation.h"
 #include "platform/location/KQLocationTesting.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
 struct BundleState {
     std::mutex mutex;
-    std::map<std::string, KQAuthorizationStatus> statuses;
     std::map<std::string, int> requests;
     std::vector<const KQLocationInUseAssertion*> live;
 };
@@ -19,7 +19,6 @@ BundleState& bundles() {
         auto* made = new BundleState();
         kq::detail::addTestResetHook([made] {
             std::lock_guard guard(made->mutex);
-            made->statuses.clear();
             made->requests.clear();
         });
         return made;
@@ -30,10 +29,14 @@ BundleState& bundles() {
 }  // namespace
 
 KQAuthorizationStatus KQLocationAuthorizationStatusForBundleIdentifier(const std::string& bundleIdentifier) {
-    BundleState& s = bundles();
-    std::lock_guard guard(s.mutex);
-    auto found = s.statuses.find(bundleIdentifier);
-    return found == s.statuses.end() ? KQAuthorizationStatus::NotDetermined : found->second;
+    const KQValue stored = KQPreferences::sharedInstance()
+                               ->valueForKey(KQLocationPreferencesDomain, KQLocationBundleAuthorizationsKey)
+                               .dictionaryValue()
+                               .get(bundleIdentifier);
+    const int64_t status = stored.isInteger() ? stored.integerValue() : 0;
+    if (status < int64_t(KQAuthorizationStatus::NotDetermined) || status > int64_t(KQAuthorizationStatus::AuthorizedWhenInUse))
+        return KQAuthorizationStatus::NotDetermined;
+    return static_cast<KQAuthorizationStatus>(status);
 }
 
 KQAuthorizationStatus KQLocationManager::authorizationStatusForBundle(const std::string& bundlePath) {
@@ -41,7 +44,12 @@ KQAuthorizationStatus KQLocationManager::authorizationStatusForBundle(const std:
 }
 
 void KQLocationManager::setAuthorizationStatusByTypeForBundle(KQAuthorizationStatus status, const std::string& bundlePath) {
-    KQLocationTesting::setAuthorizationStatusForBundleIdentifier(bundlePath, status);
+    KQPreferences::sharedInstance()->updateValueForKey(
+        KQLocationPreferencesDomain, KQLocationBundleAuthorizationsKey, [&](const KQValue& current) {
+            KQDictionary statuses = current.dictionaryValue();
+            statuses.set(KQValue(bundlePath), KQValue(int64_t(status)));
+            return KQValue(statuses);
+        });
 }
 
 std::shared_ptr<KQLocationManager> KQLocationManagerForBundleIdentifier(const std::string& bundleIdentifier) {
@@ -77,9 +85,7 @@ void KQLocationInUseAssertion::invalidate() {
 
 void KQLocationTesting::setAuthorizationStatusForBundleIdentifier(const std::string& bundleIdentifier,
                                                                   KQAuthorizationStatus status) {
-    BundleState& s = bundles();
-    std::lock_guard guard(s.mutex);
-    s.statuses[bundleIdentifier] = status;
+    KQLocationManager::setAuthorizationStatusByTypeForBundle(status, bundleIdentifier);
 }
 
 int KQLocationTesting::bundleAuthorizationRequests(const std::string& bundleIdentifier) {

@@ -42,7 +42,8 @@ void addGeocodeAnswer(GeocodeAnswer answer);
 // The locations asked about so far.
 std::vector<std::shared_ptr<KQLocation>> geocodeRequests();
 
-// Back to: services on, heading available, not determined, answers when-in-use.
+// Back to: heading available, not determined, answers when-in-use (the switch and the bundles'
+// authorisations are the fresh state root's: on, none decided).
 void reset();
 
 }  // namespace KQLocationTesting

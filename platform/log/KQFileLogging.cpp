@@ -56,18 +56,9 @@ bool makeFolders(const std::filesystem::path& path) {
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-void appendLine(const std::string& path, const KQFileLogConfiguration& configuration, const std::string& line) {
-    std::lock_guard<std::mutex> lock(writeMutex());
-    if (!makeFolders(std::filesystem::path(path).parent_path())) return;
-    struct stat info {};
-    if (configuration.maximumLogFileSize > 0 && ::lstat(path.c_str(), &info) == 0 &&
-        static_cast<uint64_t>(info.st_size) + line.size() > configuration.maximumLogFileSize)
-        kq::detail::rotateLogFiles(path, configuration.maximumLogFileCount);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    ::fchmod(fd, 0600);
-    const char* p = line.data();
-    size_t left = line.size();
+void writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
@@ -75,6 +66,27 @@ void appendLine(const std::string& path, const KQFileLogConfiguration& configura
         p += n;
         left -= static_cast<size_t>(n);
     }
+}
+
+std::string fileLine(const std::string& facility, int level, std::string_view text) {
+    return KQDate::now().description() + " " + facility + "[" + std::to_string(::getpid()) + "] <" +
+           std::to_string(level) + "> " + std::string(text) + "\n";
+}
+
+void appendLine(const std::string& path, const KQFileLogConfiguration& configuration, const std::string& facility,
+                const std::string& line) {
+    std::lock_guard<std::mutex> lock(writeMutex());
+    if (!makeFolders(std::filesystem::path(path).parent_path())) return;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    std::string why;
+    if (configuration.maximumLogFileSize > 0 &&
+        kq::detail::makeRoomForLine(path, fd, line.size(), configuration.maximumLogFileSize,
+                                    configuration.maximumLogFileCount, -1, O_CLOEXEC | O_NOFOLLOW, 0600,
+                                    &why) == kq::detail::LogRoom::Emptied)
+        writeAll(fd, fileLine(facility, 3, kq::detail::emptiedLogNotice(path, why, configuration.maximumLogFileSize)));
+    writeAll(fd, line);
     ::close(fd);
 }
 
@@ -144,9 +156,7 @@ void writeLine(const std::string& facility, int level, std::string_view text) {
     if (level > maximumLogFileLevel(facility)) return;
     auto path = logFilePath(facility);
     if (!path) return;
-    std::string line = KQDate::now().description() + " " + facility + "[" + std::to_string(::getpid()) + "] <" +
-                       std::to_string(level) + "> " + std::string(text) + "\n";
-    appendLine(*path, *configuration, line);
+    appendLine(*path, *configuration, facility, fileLine(facility, level, text));
 }
 
 void setPathResolver(std::function<std::string(const std::string&)> resolver) {

@@ -18,6 +18,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQDate.h"
+#include "platform/log/KQLogRendered.h"
 #include "platform/log/KQLogRotation.h"
 #include "platform/log/KQLogTesting.h"
 
@@ -159,29 +160,18 @@ void writeAll(int fd, const std::string& data) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Before `lineBytes` more would take the file `open` (open at `fd`) past the bound, the file moves
-// aside and `fd` (and `sharing`, when it has the same file open) becomes a fresh live file at `path`.
-// Another process writing the same log may have moved it already: then only the fresh file is opened.
-// False when nothing was rotated.
-bool rotateBeforeLine(const std::string& path, int fd, const struct stat& open, size_t lineBytes, int sharing,
-                      bool closeOnExec, mode_t mode) {
-    if (!S_ISREG(open.st_mode) || open.st_size == 0 || static_cast<uint64_t>(open.st_size) + lineBytes <= KQLogFileMaximumBytes)
-        return false;
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && sameFile(named, open)) kq::detail::rotateLogFiles(path, 2);
-    const int fresh = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
-    if (fresh < 0) return false;
-    struct stat other {};
-    if (sharing >= 0 && ::fstat(sharing, &other) == 0 && sameFile(other, open)) ::dup3(fresh, sharing, closeOnExec ? O_CLOEXEC : 0);
-    ::dup3(fresh, fd, closeOnExec ? O_CLOEXEC : 0);
-    ::close(fresh);
-    return true;
+// The line that tells why a log was emptied in place (its folder refused the move), in the log's own form.
+std::string emptiedLine(const std::string& path, const std::string& why) {
+    static const KQLogHandle handle = KQLogCreate("kq", "log");
+    return formatLine(handle, KQLogLevel::Error, kq::detail::emptiedLogNotice(path, why, KQLogFileMaximumBytes));
 }
 
 void writeToSink(FileSink& sink, const std::string& line) {
     std::lock_guard<std::mutex> lock(sink.mutex);
-    struct stat open {};
-    if (::fstat(sink.fd, &open) == 0) rotateBeforeLine(sink.path, sink.fd, open, line.size(), -1, true, 0644);
+    std::string why;
+    if (kq::detail::makeRoomForLine(sink.path, sink.fd, line.size(), KQLogFileMaximumBytes, 2, -1, O_CLOEXEC, 0644,
+                                    &why) == kq::detail::LogRoom::Emptied)
+        writeAll(sink.fd, emptiedLine(sink.path, why));
     writeAll(sink.fd, line);
 }
 
@@ -191,11 +181,15 @@ void writeToStderr(const std::string& line) {
     std::lock_guard<std::mutex> lock(bounded.mutex);
     struct stat open {};
     // stdout too when it shares the file (the launch host gives a daemon one file for both).
-    if (::fstat(STDERR_FILENO, &open) == 0 && open.st_dev == bounded.device && open.st_ino == bounded.inode &&
-        rotateBeforeLine(bounded.path, STDERR_FILENO, open, line.size(), STDOUT_FILENO, false, 0600) &&
-        ::fstat(STDERR_FILENO, &open) == 0) {
-        bounded.device = open.st_dev;
-        bounded.inode = open.st_ino;
+    if (::fstat(STDERR_FILENO, &open) == 0 && open.st_dev == bounded.device && open.st_ino == bounded.inode) {
+        std::string why;
+        const auto room = kq::detail::makeRoomForLine(bounded.path, STDERR_FILENO, line.size(), KQLogFileMaximumBytes, 2,
+                                                      STDOUT_FILENO, 0, 0600, &why);
+        if (room == kq::detail::LogRoom::Emptied) writeAll(STDERR_FILENO, emptiedLine(bounded.path, why));
+        if (room == kq::detail::LogRoom::Replaced && ::fstat(STDERR_FILENO, &open) == 0) {
+            bounded.device = open.st_dev;
+            bounded.inode = open.st_ino;
+        }
     }
     writeAll(STDERR_FILENO, line);
 }
@@ -317,6 +311,10 @@ bool logWanted(KQLogLevel level) {
 
 void logWrite(const KQLogHandle& handle, KQLogLevel level, std::string_view format,
               std::span<const KQFormatArg> args) {
+    logWriteRendered(handle, level, kq::detail::formatArgsWithPrivacy(format, args));
+}
+
+void logWriteRendered(const KQLogHandle& handle, KQLogLevel level, const KQFormatResult& rendered) {
     std::shared_ptr<LogCaptureState> capture;
     std::vector<std::shared_ptr<FileSink>> files;
     {
@@ -325,7 +323,6 @@ void logWrite(const KQLogHandle& handle, KQLogLevel level, std::string_view form
         if (!s.captures.empty()) capture = s.captures.back();
         files = s.files;
     }
-    KQFormatResult rendered = kq::detail::formatArgsWithPrivacy(format, args);
     const std::string& shown = gPrivate.load() ? rendered.text : rendered.publicText;
 
     if (capture) {

@@ -8,12 +8,7 @@ uint64_t KQLogTally::add(double now, uint64_t n) {
 }
 
 uint64_t KQLogTally::due(double now) {
-    if (lastLine_ && now - *lastLine_ < window_) return 0;
-    return take(now);
-}
-
-uint64_t KQLogTally::take(double now) {
-    if (count_ == 0) return 0;
+    if (count_ == 0 || (lastLine_ && now - *lastLine_ < window_)) return 0;
     lastLine_ = now;
     return std::exchange(count_, 0);
 }

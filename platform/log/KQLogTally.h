@@ -8,8 +8,11 @@
 //   // later, from a timer or a periodic tending, so the last ones are told too:
 //   if (uint64_t n = dropped.due(now)) KQLogError(h, "dropped %d messages", int64_t(n));
 //
+// The window is a real one: nothing is told before it is over, however many
+// bursts it holds (a line at the end of each burst made a line a burst).
 // `now` is in seconds on a clock that never jumps; the caller keeps the
-// tally under its own lock.
+// tally under its own lock. Lines a caller of a service causes go through
+// KQCallerLog (platform/ipc/KQCallerLines.h), which keeps a tally per kind.
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +26,8 @@ public:
     uint64_t add(double now, uint64_t n = 1);
     // What was counted and not logged yet, once the window since the last line has passed; else 0.
     uint64_t due(double now);
-    // What was counted and not logged yet, window or not (the burst is over); a window starts now.
-    uint64_t take(double now);
+    // When what is counted may be told (due answers it then): the end of the window since the last line.
+    double dueAt() const { return lastLine_ ? *lastLine_ + window_ : 0; }
     // Whether counted events still wait for their line.
     bool pending() const { return count_ > 0; }
     // Nothing owed and the window since the last line over: a fresh tally would do the same, so a

@@ -19,6 +19,7 @@
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXAppearanceApplying.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableViewScrolling.h"
 
 KQ_REGISTER_CLASS(XTListController)
 KQ_REGISTER_CLASS(XTViewController)
@@ -193,7 +194,49 @@ void XTListController::reloadSpecifiers() {
 }
 
 void XTListController::reload() {
-    if (table_) table_->reloadData();
+    if (!table_) return;
+    table_->reloadData();
+    // A row waited for may have come with the reload.
+    if (table_->window()) applyDesiredPosition();
+}
+
+// Position
+
+double XTListController::verticalContentOffset() {
+    // One not yet taken is where the page is about to be.
+    if (desiredOffset_) return *desiredOffset_;
+    return table_ ? table_->contentOffset().y : 0;
+}
+
+void XTListController::setDesiredVerticalContentOffset(double offset) {
+    desiredOffset_ = offset;
+    if (table_ && table_->window()) applyDesiredPosition();
+}
+
+void XTListController::setDesiredVerticalContentOffsetItemNamed(const std::string& name) {
+    desiredOffsetItemName_ = name;
+    if (table_ && table_->window()) applyDesiredPosition();
+}
+
+bool XTListController::_scrollToSpecifierWithIDAnimated(const std::string& identifier, bool animated) {
+    const auto path = identifier.empty() ? std::nullopt : indexPathForSpecifier(specifierForID(identifier));
+    if (!path) return false;
+    table()->scrollToRowAtIndexPathAtScrollPositionAnimated(*path, 1, animated);
+    return true;
+}
+
+void XTListController::applyDesiredPosition() {
+    if (desiredOffset_) {
+        UXTableViewScrollToContentOffset(*table(), {table()->contentOffset().x, *desiredOffset_});
+        desiredOffset_.reset();
+    }
+    if (!desiredOffsetItemName_.empty() && _scrollToSpecifierWithIDAnimated(desiredOffsetItemName_, false))
+        desiredOffsetItemName_.clear();
+}
+
+void XTListController::viewWillAppear(bool animated) {
+    UXViewController::viewWillAppear(animated);
+    applyDesiredPosition();
 }
 
 std::vector<XTListController::Section> XTListController::sections() {
@@ -743,7 +786,7 @@ std::shared_ptr<XTSetupController> XTSetupController::init() {
     return page;
 }
 
-void XTSetupController::dismiss() { dismissViewControllerAnimatedCompletion(true, nullptr); }
+void XTSetupController::dismissAnimated(bool animated) { dismissViewControllerAnimatedCompletion(animated, nullptr); }
 
 std::shared_ptr<XTRootController> XTRootController::init() {
     auto root = std::shared_ptr<XTRootController>(new XTRootController());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/settingskit/XTSpecifier.h"
+#include "platform/settingskit/XTURLHandling.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXViewController.h"
 
@@ -55,7 +56,9 @@ void XTSetCustomWatchCapabilityCheck(XTWatchCapabilityCheck check);
 class XTListController : public UXViewController,
                          public XTController,
                          public UXTableViewDataSource,
-                         public UXTableViewDelegate {
+                         public UXTableViewDelegate,
+                         public XTViewControllerOffsetProtocol,
+                         public XTSuspendedStateProtocol {
     KQ_CLASS(XTListController, UXViewController)
 
 public:
@@ -167,9 +170,19 @@ public:
     // Data only: cells are not reused here.
     void setReusesCells(bool reuses) { reusesCells_ = reuses; }
     bool reusesCells() const { return reusesCells_; }
-    // The row (by name) the page should scroll to once its rows are shown.
-    void setDesiredVerticalContentOffsetItemNamed(std::string name) { desiredOffsetItemName_ = std::move(name); }
+
+    // The scroll position, as a URL saves and restores it: how far the rows are scrolled down.
+    double verticalContentOffset() override;
+    // Taken at once while the list is in a window, else when it next appears.
+    void setDesiredVerticalContentOffset(double offset) override;
+    // The row (by identifier) the list scrolls to once it is shown holding that row; kept until then.
+    void setDesiredVerticalContentOffsetItemNamed(const std::string& name) override;
     const std::string& desiredVerticalContentOffsetItemName() const { return desiredOffsetItemName_; }
+    // Scrolls the row of that identifier to the top of the list; whether the list has it.
+    bool _scrollToSpecifierWithIDAnimated(const std::string& identifier, bool animated);
+    // A list may stay on screen when the app comes back from the suspended state; a page
+    // that must not (one that opens the keyboard on a text) answers NO.
+    bool canBeShownFromSuspendedState() override { return true; }
 
     // Table data source and delegate.
     int64_t numberOfSectionsInTableView(UXTableView& table) override;
@@ -191,6 +204,7 @@ public:
                                                       UXIndexPath path) override;
 
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void _appearanceWillApply(const std::vector<const KQClass*>& enclosing) override;
 
 protected:
@@ -223,11 +237,14 @@ private:
     Appearance palette() const;
     void showPalette(const Appearance& palette);
     void showPaletteInCell(const Appearance& palette, XTTableCell& cell);
+    // The wanted position, where the table can take it now.
+    void applyDesiredPosition();
 
     std::vector<XTSpecifierRef> specifiers_;
     std::shared_ptr<UXTableView> table_;
     bool reusesCells_ = false;
     std::string desiredOffsetItemName_;
+    std::optional<double> desiredOffset_;
 };
 
 // A detail page without a table.
@@ -247,7 +264,9 @@ class XTSetupController : public XTListController {
 
 public:
     static std::shared_ptr<XTSetupController> init();
-    void dismiss();
+    // Animated.
+    void dismiss() { dismissAnimated(true); }
+    void dismissAnimated(bool animated);
 
 protected:
     XTSetupController() = default;

@@ -367,6 +367,48 @@ const std::vector<Glyph>& glyphs()
                           {{0.9, 0.7}, {0.14, 0.7}},
                           {{0.32, 0.52}, {0.14, 0.7}, {0.32, 0.88}}});
          }},
+        // The phone's in-call buttons' own glyphs (turning the camera round, a video call's effects).
+        {"CameraWithTurningArrows", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             UXCairoAddRoundedRect(cr, w * 0.04, h * 0.26, w * 0.92, h * 0.62, w * 0.12);
+             UXCairoAddRoundedRect(cr, w * 0.34, h * 0.14, w * 0.32, h * 0.2, w * 0.06);
+             cairo_fill(cr);
+             // Cut out of the body: two bows round its middle, each ending in an arrowhead along its way.
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             const double cx = w / 2, cy = h * 0.57, r = w * 0.2, head = w * 0.09;
+             strokeWidth(cr, 1.8);
+             for (const double start : {kPi * 1.1, kPi * 0.1}) {
+                 const double end = start + kPi * 0.72;
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, cx, cy, r, start, end);
+                 cairo_stroke(cr);
+                 // At the bow's end: forward along its turn, and out and in across it.
+                 const double px = cx + r * std::cos(end), py = cy + r * std::sin(end);
+                 const double tx = -std::sin(end), ty = std::cos(end), nx = std::cos(end), ny = std::sin(end);
+                 cairo_move_to(cr, px + tx * head, py + ty * head);
+                 cairo_line_to(cr, px + nx * head - tx * head * 0.3, py + ny * head - ty * head * 0.3);
+                 cairo_line_to(cr, px - nx * head - tx * head * 0.3, py - ny * head - ty * head * 0.3);
+                 cairo_close_path(cr);
+                 cairo_fill(cr);
+             }
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"Sparkles", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // A large four-pointed star low at the left, a small one high at the right.
+             auto star = [cr](double cx, double cy, double r) {
+                 const double pinch = r * 0.16;
+                 cairo_move_to(cr, cx, cy - r);
+                 cairo_curve_to(cr, cx + pinch, cy - pinch, cx + pinch, cy - pinch, cx + r, cy);
+                 cairo_curve_to(cr, cx + pinch, cy + pinch, cx + pinch, cy + pinch, cx, cy + r);
+                 cairo_curve_to(cr, cx - pinch, cy + pinch, cx - pinch, cy + pinch, cx - r, cy);
+                 cairo_curve_to(cr, cx - pinch, cy - pinch, cx - pinch, cy - pinch, cx, cy - r);
+                 cairo_close_path(cr);
+             };
+             star(w * 0.4, h * 0.6, w * 0.38);
+             star(w * 0.78, h * 0.22, w * 0.2);
+             cairo_fill(cr);
+         }},
         // The glyphs of the settings rows' and health categories' artwork (drawn white on their colour).
         {"Bell", {28, 28},
          [](cairo_t* cr, double w, double h) {

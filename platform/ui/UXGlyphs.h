@@ -12,6 +12,7 @@
 //   "RunningFigure" "Rosette" "TwoPeople" "StackedTrays" "Keypad" "RightArrow"
 //   "TapeReels" "UpPointingTriangle" (the compass's north marker)
 //   "PauseBars" "MergingArrows" "SplittingArrows" "LeftAndRightArrows" (the car's in-call buttons)
+//   "CameraWithTurningArrows" "Sparkles" (the phone's in-call buttons)
 //   and the glyphs of the row icons and category tiles (white on their colour):
 //   "Bell" "Sun" "Moon" "SpeakerWaves" "Airplane" "RaisedHand" "AntennaWaves"
 //   "ChainLink" "Padlock" "SosLetters" "Palette" "NineDots" "OpenArmsFigure"

@@ -1,9 +1,11 @@
 #include "platform/ui/UXLayoutCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -85,6 +87,7 @@ struct Node {
     bool empty = false, nothingOwn = false, current = false;
     bool placeholder = false;
     std::optional<std::string> undrawn, title;
+    std::vector<std::string> draws;  // the texts it draws itself
     std::optional<int> drawn;  // the current page's pixels past its background
 
     // Derived.
@@ -222,6 +225,8 @@ bool parseLine(const std::string& text, Node& node)
             node.undrawn = value;
         } else if (key == "title") {
             node.title = value;
+        } else if (key == "draws") {
+            node.draws.push_back(value);
         } else if (key == "drawn") {
             node.drawn = int(std::strtol(value.c_str(), nullptr, 10));
         } else if (key == "adjusted") {
@@ -235,7 +240,7 @@ bool parseLine(const std::string& text, Node& node)
 
 class TreeCheck {
 public:
-    explicit TreeCheck(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
+    TreeCheck(std::vector<Node> nodes, const std::set<std::string>& keys) : nodes_(std::move(nodes)), keys_(keys) {}
 
     void run(std::vector<UXLayoutFinding>& findings)
     {
@@ -253,6 +258,7 @@ public:
         blankPage(found);
         noRoomForContent(found);
         untitledHeaders(found);
+        keysShown(found);
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
         findings.insert(findings.end(), found.begin(), found.end());
     }
@@ -696,7 +702,51 @@ private:
         }
     }
 
+    // Rule 14.
+    void keysShown(std::vector<UXLayoutFinding>& found)
+    {
+        if (keys_.empty()) return;
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& n = nodes_[i];
+            if (!shows(n)) continue;
+            if (n.title && keys_.count(trimmed(*n.title)))
+                add(found, 14, n, "stands for the title \"" + trimmed(*n.title) + "\", a key of a string table, not its text");
+            // What it draws itself, each text once (a header draws the title it stands for, in capitals or not).
+            std::set<std::string> named;
+            for (const auto& drawn : n.draws) {
+                const std::string text = trimmed(drawn);
+                if (!keys_.count(text) || (n.title && sameLetters(trimmed(*n.title), text)) || !named.insert(text).second) continue;
+                found.push_back({14, n.line, n.name() + " drawing \"" + text + "\"", "draws \"" + text + "\", a key of a string table, not its text"});
+            }
+            if (!n.isLabelWithText() || !keys_.count(trimmed(*n.text)) || inTitledWith(int(i), trimmed(*n.text))) continue;
+            add(found, 14, n, "shows \"" + trimmed(*n.text) + "\", a key of a string table, not its text");
+        }
+    }
+
+    // Whether a header or footer around the view stands for that title (named there already).
+    bool inTitledWith(int node, const std::string& text) const
+    {
+        for (int at = nodes_[size_t(node)].parent; at >= 0; at = nodes_[size_t(at)].parent)
+            if (nodes_[size_t(at)].title && trimmed(*nodes_[size_t(at)].title) == text) return true;
+        return false;
+    }
+
+    static bool sameLetters(const std::string& a, const std::string& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+
+    static std::string trimmed(const std::string& text)
+    {
+        const size_t begin = text.find_first_not_of(" \t\n");
+        if (begin == std::string::npos) return {};
+        return text.substr(begin, text.find_last_not_of(" \t\n") - begin + 1);
+    }
+
     std::vector<Node> nodes_;
+    const std::set<std::string>& keys_;
 };
 
 const char* ruleName(int rule)
@@ -715,13 +765,14 @@ const char* ruleName(int rule)
     case 11: return "blank page";
     case 12: return "content with no room";
     case 13: return "header without its title";
+    case 14: return "a key shown as its text";
     default: return "?";
     }
 }
 
 }  // namespace
 
-std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText)
+std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText, const std::set<std::string>& keys)
 {
     std::vector<UXLayoutFinding> findings;
     std::vector<Node> tree;
@@ -730,7 +781,7 @@ std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText)
     std::string text;
     int lineNumber = 0;
     auto flush = [&] {
-        TreeCheck(std::move(tree)).run(findings);
+        TreeCheck(std::move(tree), keys).run(findings);
         tree.clear();
         stack.clear();
     };
@@ -756,6 +807,26 @@ std::string UXLayoutFindingText(const UXLayoutFinding& finding)
 {
     return "line " + std::to_string(finding.line) + ": " + finding.view + ": rule " + std::to_string(finding.rule) + " (" +
            ruleName(finding.rule) + "): " + finding.detail;
+}
+
+std::set<std::string> UXLayoutCheckKeysOfTables(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    // Compared in small letters: a view that capitalises what it draws shows "CANCEL" for "Cancel".
+    auto folded = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::set<std::string> texts;
+    for (const auto& [key, text] : entries) texts.insert(folded(text));
+    std::set<std::string> keys;
+    for (const auto& [key, text] : entries) {
+        if (key.find_first_not_of(" \t\n") == std::string::npos || texts.count(folded(key))) continue;
+        // One word of small letters, a capital at most first: a word a name or a value may be.
+        const bool plainWord = std::all_of(key.begin(), key.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) &&
+                               std::none_of(key.begin() + 1, key.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+        if (!plainWord) keys.insert(key);
+    }
+    return keys;
 }
 
 GRRect UXLayoutCheckCoverPaintedWhole(GRRect frame, double radius)

@@ -60,7 +60,12 @@
 //      view) is not laid out 0 wide (or 0 x 0);
 //  13. a table's header or footer view that stands for a title (title=: its
 //      section's title, or its own text) shows a label with text of it (with
-//      ink, where the tree gives ink) or a text view.
+//      ink, where the tree gives ink) or a text view;
+//  14. no text shown (a label's, a button's title, the title a header or
+//      footer stands for, a text a view draws itself: an alert's title,
+//      message and buttons, a bar's title and items, draws= in a picture's
+//      tree) is a key of a string table in place of its text: equal, spaces
+//      aside, to one of the keys the check is given (UXLayoutCheckKeysOfTables).
 // A label whose text is spaces alone counts as no text.
 // A view counts only where it shows: not hidden, not faded out (alpha below
 // 0.01 through its superviews), not cut away by a view that clips, not
@@ -69,7 +74,9 @@
 // Findings name the tree's line, the view (class, text, frame) and the rule;
 // where a view breaks rule 1 or 4, the views inside it are not named again.
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/GRGeometry.h"
@@ -88,8 +95,15 @@ struct UXLayoutFinding {
     std::string detail;
 };
 
-// Every finding of every tree in `treeText` (a tree starts at each line without indent), in tree order.
-std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText);
+// Every finding of every tree in `treeText` (a tree starts at each line without indent), in tree order;
+// rule 14 finds a text equal to one of `keys`.
+std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText, const std::set<std::string>& keys = {});
+
+// Rule 14's keys, from every entry (key, English text) of the string tables the program ships: each key
+// that reads as no text. Left out, so a text is never taken for a key: a key that some table's English
+// text equals, letter case aside ("OK" of "OK", "CANCEL" of "Cancel", which a view that draws its title
+// in capitals shows), and a key of one plain word ("Sounds", "other"), which a name or a value can be.
+std::set<std::string> UXLayoutCheckKeysOfTables(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // What a cover of `frame` with corners of `radius` paints for certain: its frame in from each edge to where
 // the corners' arcs cross the diagonals (1 - 1/sqrt(2) of the radius), never past its centre.

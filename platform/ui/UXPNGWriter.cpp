@@ -54,6 +54,7 @@ struct InkMeter {
     // The current page's view (layout check rule 11): all it and its content drew past its own background.
     const UXView* page = nullptr;
     InkPatch pagePatch;
+    std::map<const UXView*, std::vector<std::string>> texts;
 };
 
 InkMeter* activeMeter = nullptr;  // the main thread's, while a picture with its tree is painted
@@ -188,6 +189,7 @@ UXPictureInk finishedInk(const InkMeter& meter)
     for (const auto& [view, patch] : meter.patches) ink.pixels[view] = inkOf(patch);
     ink.page = meter.page;
     ink.pageDrawn = inkOf(meter.pagePatch);
+    ink.texts = meter.texts;
     return ink;
 }
 
@@ -250,6 +252,25 @@ template <class Draw>
 void paintDrawn(cairo_t* cr, GRSize size, double alpha, Draw&& draw)
 {
     paintOperationsOf(cr, recorded(size, std::forward<Draw>(draw)), alpha);
+}
+
+// The texts `view` draws itself among `operations` (but the one at `skipped`), for its tree's draws=: a
+// label's text is its text= already.
+void noteDrawnTexts(const UXView& view, const std::vector<UXDrawOperation>& operations, size_t skipped = SIZE_MAX)
+{
+    if (!activeMeter || kq::as<const UXLabel>(&view)) return;
+    for (size_t i = 0; i < operations.size(); ++i)
+        if (i != skipped && operations[i].kind == UXDrawOperation::Kind::DrawText && operations[i].text)
+            activeMeter->texts[&view].push_back(operations[i].text->string());
+}
+
+// Paints what `draw` draws of `view`'s own, noting its texts.
+template <class Draw>
+void paintOwnDrawn(cairo_t* cr, const UXView& view, GRSize size, double alpha, Draw&& draw)
+{
+    const auto operations = recorded(size, std::forward<Draw>(draw));
+    noteDrawnTexts(view, operations);
+    paintOperationsOf(cr, operations, alpha);
 }
 
 void paintRecordOf(cairo_t* cr, const UXImage& record, double alpha)
@@ -444,7 +465,10 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
     const bool measured = measuresOwnInk(view);
     if (measured) beginInk(cr, view, {{0, 0}, size});
     if (layer && layer->contents()) paintImageFilling(cr, layer->contents(), size, alpha);
-    if (auto contents = view.contents()) paintRecordOf(cr, *contents, alpha);
+    if (auto contents = view.contents()) {
+        noteDrawnTexts(view, contents->operations());
+        paintRecordOf(cr, *contents, alpha);
+    }
     const UXView* title = drawnTitleOf(view);
     const UXView* image = drawnImageOf(view);
     if (title || image) {
@@ -463,6 +487,8 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
                 picture = i;
                 break;
             }
+        // The title is its label's text.
+        noteDrawnTexts(view, operations, title ? text : SIZE_MAX);
         auto paintRange = [&](size_t from, size_t to) {
             paintOperationsOf(cr, std::vector<UXDrawOperation>(operations.begin() + std::ptrdiff_t(from), operations.begin() + std::ptrdiff_t(to)),
                               alpha);
@@ -480,7 +506,7 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
             endInk(*title);
         }
     } else {
-        paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { view._drawAppearanceInContext(context); });
+        paintOwnDrawn(cr, view, size, alpha, [&](UXGraphicsContext& context) { view._drawAppearanceInContext(context); });
     }
     if (measured) endInk(view);
     if (layer) paintSublayers(cr, *layer, {0, 0}, alpha);
@@ -504,9 +530,9 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
     });
     cairo_restore(cr);
 
-    paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { view._drawOverSubviewsInContext(context); });
+    paintOwnDrawn(cr, view, size, alpha, [&](UXGraphicsContext& context) { view._drawOverSubviewsInContext(context); });
     if (auto controller = view._viewDelegate(); controller && controller->viewIfLoaded().get() == &view) {
-        paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { controller->_drawOverViewInContext(context); });
+        paintOwnDrawn(cr, view, size, alpha, [&](UXGraphicsContext& context) { controller->_drawOverViewInContext(context); });
         controller->_forEachViewOverViewForPicture([&](UXView& shown, GRPoint from) {
             UXTestDriver::display(shown);
             paintView(cr, shown, from, alpha);

@@ -271,6 +271,12 @@ private:
             const auto found = ink_->pixels.find(&view);
             out_ += " ink=" + std::to_string(found == ink_->pixels.end() ? 0 : found->second);
         }
+        if (ink_) {
+            const auto drawn = ink_->texts.find(&view);
+            if (drawn != ink_->texts.end())
+                for (const auto& text : drawn->second)
+                    if (text.find_first_not_of(" \t\n") != std::string::npos) out_ += " draws=" + quoted(text);
+        }
         out_ += "\n";
     }
 

@@ -11,7 +11,7 @@
 //           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) adjusted=(top, left, bottom, right)
 //             from=(x, y) to=(x, y)]
 //           [ controller=<class>[ current=1[ drawn=<pixels>]]][ empty=1][ placeholder=1][ undrawn="…"]
-//           [ content=none][ title="…"][ ink=<pixels>]
+//           [ content=none][ title="…"][ ink=<pixels>][ draws="…"]...
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
 //
 // Frames are in the coordinates of the tree's root (a window, or a host's
@@ -42,9 +42,12 @@
 // view whose layer shows content a picture cannot draw (a camera preview, a video, a web page) as the
 // labelled crossed box. kind=drawing: a view that draws content of its own (a rings view). title=: the
 // title a table's section header or footer view stands for (UXView::_pictureTitle), which it should show.
+// draws= (a picture's tree, once per text): a text the view draws itself rather than through a label of
+// its own (an alert's title, message and buttons, a bar's title and items, a segment's title), as drawn.
 
 #include <map>
 #include <string>
+#include <vector>
 
 class UXView;
 
@@ -55,6 +58,8 @@ struct UXPictureInk {
     // The current page's view, and what it and its content drew over what lay behind it.
     const UXView* page = nullptr;
     int pageDrawn = 0;
+    // The texts each view drew itself, in the order drawn (draws=).
+    std::map<const UXView*, std::vector<std::string>> texts;
 };
 
 // The controller's view the window shows now (current=1 above); none when the root is no window.

@@ -1,5 +1,6 @@
 #include "registry/store/VXRegistryProxy.h"
 
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/kits/registry/VXRegistryServer.h"
 
@@ -32,7 +33,8 @@ std::shared_ptr<VXQIPCRegistryDelegate> VXRegistryProxy::registryDelegate() cons
 
 bool VXRegistryProxy::loudHasEntitlement(std::string_view entitlement) const {
     if (hasEntitlement(entitlement)) return true;
-    KQLogError(vx_daemon_log(), "client %{public}@ is missing the %@ entitlement", appPath(), std::string(entitlement));
+    KQCallerLogError(vx_daemon_log(), "client %{public}@ is missing the %@ entitlement", appPath(),
+                     std::string(entitlement));
     return false;
 }
 

@@ -39,7 +39,8 @@ public:
     void viewWillDisappear(bool animated) override;
     void suspend() override;
     bool shouldSelectResponderOnAppearance() const { return true; }
-    bool canBeShownFromSuspendedState() const { return false; }
+    // Its text field holds the keyboard.
+    bool canBeShownFromSuspendedState() override { return false; }
 
 protected:
     RTTRelayController() = default;

@@ -4,6 +4,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXColor.h"
@@ -57,8 +58,6 @@ const KQLogHandle& XJLogQuillmere() {
     static const KQLogHandle handle = KQLogCreate("com.orvane.Rivora", "Quillmere");
     return handle;
 }
-
-std::string XJCareAccessSettingsFrameworkString(const std::string& key) { return key; }
 
 std::optional<std::string> XJCareAccessSettingsUsageDescription(const XJSourceRef& source, const std::string& key) {
     if (!source || !source->_isApplication()) return std::nullopt;
@@ -204,7 +203,7 @@ XTSpecifierRef XJCareAccessSettingsSourceDetailController::_createFamilyLinkSpec
     const std::string& title, int64_t family, const KQClass* detailClass) {
     auto self = std::static_pointer_cast<XJCareAccessSettingsSourceDetailController>(shared_from_this());
     auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-        XJCareAccessSettingsFrameworkString(title), self, {}, "_valueStringForFamilyLinkSpecifier:", detailClass,
+        XJHealthInterfaceLocalizedString(title), self, {}, "_valueStringForFamilyLinkSpecifier:", detailClass,
         XTCellType::LinkList, nullptr);
     row->setIdentifier(title);
     row->setPropertyForKey(KQValue(XJCareAccessSettingsContextOfRow(specifier())), XJSourceContextKey);
@@ -229,9 +228,8 @@ std::string XJCareAccessSettingsSourceDetailController::_valueStringForFamilyLin
     KQ_ASSERT_MSG(!family.isNil(), "Specifier %@ missing required property for key %@.", describe(row), XJDataTypeFamilyKey);
     KQ_ASSERT_MSG(family.integerValue() >= 0 && family.integerValue() <= 1, "Invalid data type family: %@",
                   family.description());
-    return XJCareAccessSettingsFrameworkString(_anyCategoryEnabledForFamily(family.integerValue())
-                                                   ? "AUTHORIZATION_ANY_CATEGORY_ON"
-                                                   : "AUTHORIZATION_ALL_CATEGORIES_OFF");
+    return XJHealthInterfaceLocalizedString(_anyCategoryEnabledForFamily(family.integerValue()) ? "AUTHORIZATION_ANY_CATEGORY_ON"
+                                                                                                : "AUTHORIZATION_ALL_CATEGORIES_OFF");
 }
 
 // ---- the health data screen
@@ -271,7 +269,7 @@ void XJCareAccessSettingsZeroruZataSettingsController::_addResearchStudyUsageDes
     rows.push_back(XTSpecifier::emptyGroupSpecifier());
     auto self = std::static_pointer_cast<XJCareAccessSettingsZeroruZataSettingsController>(shared_from_this());
     auto open = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-        KQFormat(XJCareAccessSettingsFrameworkString("OPEN_%@"), source->name()), self, {}, {}, nullptr,
+        KQFormat(XJHealthFrameworkLocalizedString("OPEN_%@"), source->name()), self, {}, {}, nullptr,
         XTCellType::Button, nullptr);
     open->setIdentifier("OPEN_APP");
     open->setButtonAction("openAppWithSpecifier:");
@@ -285,7 +283,7 @@ void XJCareAccessSettingsZeroruZataSettingsController::_addSpecifiersInSection(i
     const auto types = context->zeroruZataAuthorizationController()->typesInSection(section);
     if (types.empty()) return;
     const std::string title = _titleForGroupInSection(section);
-    auto group = XTSpecifier::groupSpecifierWithName(KQFormat(XJCareAccessSettingsFrameworkString(title), context->source()->name()));
+    auto group = XTSpecifier::groupSpecifierWithName(KQFormat(XJHealthInterfaceLocalizedString(title), context->source()->name()));
     group->setIdentifier(title);
     rows.push_back(group);
     auto self = std::static_pointer_cast<XJCareAccessSettingsZeroruZataSettingsController>(shared_from_this());

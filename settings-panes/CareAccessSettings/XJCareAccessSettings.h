@@ -52,8 +52,6 @@ using XJSourceContextRef = std::shared_ptr<XJCareAccessSettingsSourceContext>;
 XJSourceContextRef XJCareAccessSettingsContextOfRow(const XTSpecifierRef& row);
 // The same; none logs "[<class>] Missing source context".
 XJSourceContextRef XJCareAccessSettingsContextOfSpecifier(const XTSpecifierRef& specifier, const KQObject& screen);
-// A text of the health interface framework's tables, whose texts are not part of this system: the key stands for it.
-std::string XJCareAccessSettingsFrameworkString(const std::string& key);
 // An app's value for one key of its installed bundle's information dictionary; none when absent or gone.
 std::optional<std::string> XJCareAccessSettingsUsageDescription(const XJSourceRef& source, const std::string& key);
 const KQLogHandle& XJLogQuillmere();

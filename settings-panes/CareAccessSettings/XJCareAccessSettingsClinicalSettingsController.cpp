@@ -6,6 +6,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
@@ -31,7 +32,8 @@ namespace {
 constexpr int64_t kContinuous = 0;
 constexpr int64_t kOneTime = 1;
 
-std::string text(const std::string& key) { return XJCareAccessSettingsFrameworkString(key); }
+// The health interface's clinical records table.
+std::string text(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 XTSpecifierRef group(const std::string& title, const std::optional<std::string>& footer) {
     auto made = XTSpecifier::groupSpecifierWithName(title);

@@ -160,7 +160,8 @@ protected:
 class ZYZizaziPlaylistChooser : public UXViewController,
                                 public XTController,
                                 public UXTableViewDataSource,
-                                public UXTableViewDelegate {
+                                public UXTableViewDelegate,
+                                public XTSuspendedStateProtocol {
     KQ_CLASS(ZYZizaziPlaylistChooser, UXViewController)
 
 public:
@@ -189,7 +190,7 @@ public:
     void setPreferenceValueSpecifier(const KQValue&, const XTSpecifierRef&) override {}
     KQValue readPreferenceValue(const XTSpecifierRef&) override { return {}; }
     void willBecomeActive() { _reloadData(); }
-    bool canBeShownFromSuspendedState() const { return true; }
+    bool canBeShownFromSuspendedState() override { return true; }
 
     bool waitingForActiveSyncSessionIdentifierChange() const { return waiting_; }
 

@@ -46,7 +46,8 @@ private:
 
 class ZIVAZizaziAlbumChooser : public XQAlbumListViewController,
                                public XTController,
-                               public PXPhotoLibraryChangeObserver {
+                               public PXPhotoLibraryChangeObserver,
+                               public XTSuspendedStateProtocol {
     KQ_CLASS(ZIVAZizaziAlbumChooser, XQAlbumListViewController)
 
 public:
@@ -70,7 +71,7 @@ public:
     void showControllerAnimate(const std::shared_ptr<UXViewController>& controller, bool animated) override;
     void setPreferenceValueSpecifier(const KQValue&, const XTSpecifierRef&) override {}
     KQValue readPreferenceValue(const XTSpecifierRef&) override { return KQValue::null(); }
-    bool canBeShownFromSuspendedState() const { return true; }
+    bool canBeShownFromSuspendedState() override { return true; }
 
     const PXFetchResultRef& albums() const { return albums_; }
     const PXAssetCollectionRef& favorites() const { return favorites_; }

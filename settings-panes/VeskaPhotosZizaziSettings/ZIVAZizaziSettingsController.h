@@ -58,7 +58,11 @@ private:
 };
 
 // The photos limit chooser: 25, 100, 250 or 500 photos.
-class ZIVAZizaziAmountChooser : public UXViewController, public XTController, public UXTableViewDataSource, public UXTableViewDelegate {
+class ZIVAZizaziAmountChooser : public UXViewController,
+                                public XTController,
+                                public UXTableViewDataSource,
+                                public UXTableViewDelegate,
+                                public XTSuspendedStateProtocol {
     KQ_CLASS(ZIVAZizaziAmountChooser, UXViewController)
 
 public:
@@ -79,7 +83,7 @@ public:
     void showControllerAnimate(const std::shared_ptr<UXViewController>& controller, bool animated) override;
     void setPreferenceValueSpecifier(const KQValue&, const XTSpecifierRef&) override {}
     KQValue readPreferenceValue(const XTSpecifierRef&) override { return KQValue::null(); }
-    bool canBeShownFromSuspendedState() const { return true; }
+    bool canBeShownFromSuspendedState() override { return true; }
 
 protected:
     ZIVAZizaziAmountChooser() = default;

@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQOSTransaction.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -171,10 +172,10 @@ bool QWZClientIsEntitled(const QWZPeerConnectionRef& connection) {
     const KQValue value = connection->valueForEntitlement(QWZClientEntitlement);
     if (value.isBool()) return value.boolValue();
     if (!value.isNil()) {
-        KQLogError(QWZLog(), "entitlement has wrong type");
+        KQCallerLogError(QWZLog(), "entitlement has wrong type");
         return false;
     }
-    KQLogError(QWZLog(), "client is not entitled");
+    KQCallerLogError(QWZLog(), "client is not entitled");
     return false;
 }
 

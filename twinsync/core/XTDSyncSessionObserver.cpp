@@ -1,6 +1,7 @@
 #include "twinsync/core/XTDSyncSessionObserver.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 #include "twinsync/core/XTDSyncStateManager.h"
 
@@ -30,12 +31,14 @@ private:
 
 std::shared_ptr<XTDSyncSessionObserver> XTDSyncSessionObserver::initWithQIPCConnection(
     const std::shared_ptr<KQQIPCConnection>& connection) {
-    KQLogDefault(log(), "XTDSyncSessionObserver: init called");
+    KQLogDebug(log(), "XTDSyncSessionObserver: init called");
     auto observer = std::shared_ptr<XTDSyncSessionObserver>(new XTDSyncSessionObserver());
     KQValue entitlement = connection->valueForEntitlement(XTYProgressObserverEntitlement);
     observer->isClientEntitled_ = entitlement.isNumber() && entitlement.boolValue();
     if (observer->isClientEntitled_) observer->scheduler_ = XTDScheduler::sharedScheduler();
-    else KQLogError(log(), "Client %{public}@ is not entitled to be a progress observer", connection->processIdentifier());
+    else
+        KQCallerLogError(log(), "Client %{public}@ is not entitled to be a progress observer",
+                         connection->processIdentifier());
     observer->connection_ = connection;
     observer->queue_ = KQQueue::serial("com.orvane.syncsessionobserver", KQQueueAttributes::autoreleasing());
     std::weak_ptr<KQQIPCConnection> weakConnection = connection;

@@ -9,6 +9,7 @@
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/launch/KQDaemonRuntime.h"
@@ -245,7 +246,7 @@ bool XTDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCLis
 bool XTDaemon::shouldAcceptNewToolConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
     if (!holds(connection, XTYToolEntitlement)) {
         connection->invalidate();
-        KQLogDefault(log(), "Tool connection %{public}@ is missing entitlement", connection->description());
+        KQCallerLogDefault(log(), "Tool connection %{public}@ is missing entitlement", connection->description());
         return false;
     }
     connection->setExportedInterface(XTYToolInterfaceQIPCInterface());

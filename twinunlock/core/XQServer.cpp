@@ -8,6 +8,7 @@
 #include "platform/device/KQUnlockPairingManager.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXSocketLink.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/twinunlock/XQDefines.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/launch/KQLaunchEvents.h"
@@ -145,7 +146,7 @@ bool XQServer::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCLis
 }
 
 bool XQServer::acceptClient(const std::shared_ptr<KQQIPCConnection>& connection) {
-    KQLogDefault(XQLog(), "Server got new connection");
+    KQLogDebug(XQLog(), "Server got new connection");
     if (!holdsEntitlement(connection, XQUnlockClientEntitlement)) return false;
     auto self = std::static_pointer_cast<XQServer>(shared_from_this());
     connection->setRemoteObjectInterface(XQUnlockClientQIPCInterface());
@@ -175,8 +176,8 @@ bool XQServer::acceptClient(const std::shared_ptr<KQQIPCConnection>& connection)
 
 bool XQServer::acceptPasscodeScreen(const std::shared_ptr<KQQIPCConnection>& connection) {
     if (!holdsEntitlement(connection, XQPasscodeScreenEntitlement)) {
-        KQLogError(XQLog(), "Refused a passcode screen without its entitlement (PID %@)",
-                   std::to_string(connection->processIdentifier()));
+        KQCallerLogError(XQLog(), "Refused a passcode screen without its entitlement (PID %@)",
+                         std::to_string(connection->processIdentifier()));
         return false;
     }
     auto self = std::static_pointer_cast<XQServer>(shared_from_this());

@@ -6,6 +6,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/voicemail/VMQIPCInterfaces.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
@@ -79,8 +80,8 @@ void VMDaemon::stop() { std::exit(0); }
 
 bool VMDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>& listener,
                                                  const std::shared_ptr<KQQIPCConnection>& connection) {
-    KQLogDefault(VMLogDaemon(), "%@ shouldAcceptNewConnection: %@", listener ? listener->description() : "(null)",
-                 connection ? connection->description() : "(null)");
+    KQLogDebug(VMLogDaemon(), "%@ shouldAcceptNewConnection: %@", listener ? listener->description() : "(null)",
+               connection ? connection->description() : "(null)");
     std::shared_ptr<KQQIPCListener> own;
     {
         auto& slot = listenerSlot();
@@ -91,11 +92,11 @@ bool VMDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCLis
         KQLogDefault(VMLogDaemon(), "Asked to accept a listener for an unknown type");
         return false;
     }
-    KQLogDefault(VMLogDaemon(), "Accepting new connection for Daemon QIPC listener");
-    KQLogDefault(VMLogDaemon(), "Checking entitlement for newConnection\u2026");
+    KQLogDebug(VMLogDaemon(), "Accepting new connection for Daemon QIPC listener");
+    KQLogDebug(VMLogDaemon(), "Checking entitlement for newConnection\u2026");
     // The value comes from the kernel-attested peer identity, never from the peer's messages.
     if (!VMEntitlementValueGrants(connection->valueForEntitlement(VMVoicemailClientEntitlement))) {
-        KQLogDefault(VMLogDaemon(), "Client connection was rejected because it was not entitled");
+        KQCallerLogDefault(VMLogDaemon(), "Client connection was rejected because it was not entitled");
         return false;
     }
     KQLogDefault(VMLogDaemon(), "Connection is entitled, adding to peer connections");

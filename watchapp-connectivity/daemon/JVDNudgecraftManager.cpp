@@ -5,6 +5,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQSemaphore.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/libs/usageprediction/KQUsagePrediction.h"
 #include "platform/notify/KQKelpra.h"
@@ -301,10 +302,10 @@ bool JVDNudgecraftManager::listenerShouldAcceptNewConnection(const std::shared_p
     const KQValue value = connection->valueForEntitlement("opv-environment");
     const std::string environment = value.isString() ? value.stringValue() : std::string();
     if (bundleID.empty() || (environment != OPVEnvironmentProduction && environment != OPVEnvironmentDevelopment)) {
-        KQLogError(logger(),
-                   "Rejecting new connection from bundleID: %{public}@ as it has no valid 'opv-environment' entitlement "
-                   "string",
-                   bundleID);
+        KQCallerLogError(logger(),
+                         "Rejecting new connection from bundleID: %{public}@ as it has no valid 'opv-environment' entitlement "
+                         "string",
+                         bundleID);
         return false;
     }
     auto client = clientMadeIfNeededForBundleID(bundleID);

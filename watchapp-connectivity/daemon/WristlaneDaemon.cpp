@@ -7,6 +7,7 @@
 #include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/connectivity/JVDashboard.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/fs/KQFileErrors.h"
@@ -208,7 +209,7 @@ bool WristlaneDaemon::checkAndHandleKovraExtensionConnection(const std::shared_p
     });
     connection->resume();
     if (auto proxy = connection->remoteObjectProxy<JVQIPCManagerClientProtocol>()) proxy->invalidateConnection();
-    KQLogDefault(logger(), "JVSession unavailable to Kovra extensions");
+    KQCallerLogDefault(logger(), "JVSession unavailable to Kovra extensions");
     return true;
 }
 
@@ -216,7 +217,7 @@ bool WristlaneDaemon::listenerShouldAcceptNewConnectionPublic(const std::shared_
     if (checkAndHandleKovraExtensionConnection(connection)) return true;
     auto communicationID = jv_connectionCommunicationID(*connection);
     if (!communicationID) {
-        KQLogError(logger(), "could not resolve communication ID for client %{public}@", connection->description());
+        KQCallerLogError(logger(), "could not resolve communication ID for client %{public}@", connection->description());
         return false;
     }
     KQLogDefault(logger(), "Accepting new connection from client with bundle ID %{public}@ and communicationID %{public}@",
@@ -238,10 +239,10 @@ bool WristlaneDaemon::privateListenerShouldAcceptNewConnection(const std::shared
     const bool entitled = (!complications.empty() && jv_connectionHasEntitlement(*connection, complications)) ||
                           (!testTool.empty() && jv_connectionHasEntitlement(*connection, testTool));
     if (!entitled) {
-        KQLogError(logger(),
-                   "Denying connection from bundle ID %{public}@ with pid %d as it is missing the private entitlement. "
-                   "Please contact the Wristlane team before proceeding!",
-                   jv_connectionBundleID(*connection).value_or("(null)"), int(connection->processIdentifier()));
+        KQCallerLogError(logger(),
+                         "Denying connection from bundle ID %{public}@ with pid %d as it is missing the private entitlement. "
+                         "Please contact the Wristlane team before proceeding!",
+                         jv_connectionBundleID(*connection).value_or("(null)"), int(connection->processIdentifier()));
         return false;
     }
     KQLogDefault(logger(), "Accepting new private connection from client with bundle ID %{public}@",

@@ -2,6 +2,7 @@
 #include "watchapp-connectivity/support/KQURL+Wristlane_Additions.h"
 #include "watchapp-connectivity/support/QLXService+Wristlane_Additions.h"
 
+#include "platform/ipc/KQCallerLines.h"
 #include "watchapp-connectivity/monitor/JVDLogging.h"
 
 bool jv_connectionIsKovraExtension(const KQQIPCConnection& connection) {
@@ -18,7 +19,7 @@ std::optional<std::string> jv_connectionBundleID(const KQQIPCConnection& connect
 
 std::optional<std::string> jv_connectionCommunicationID(const KQQIPCConnection& connection) {
     if (jv_connectionIsKovraExtension(connection)) {
-        KQLogError(JVDLogDaemon(), "JVSession unavailable to Kovra extensions");
+        KQCallerLogError(JVDLogDaemon(), "JVSession unavailable to Kovra extensions");
         return std::nullopt;
     }
     const std::string& bundle = connection.peerIdentity().bundleIdentifier;

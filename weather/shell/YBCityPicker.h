@@ -24,6 +24,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXSearchBar.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXViewController.h"
 
@@ -110,7 +111,10 @@ class YBCityPickerViewController : public UXViewController,
                                    public UXTableViewDataSource,
                                    public UXTableViewDelegate,
                                    public UXSearchBarDelegate,
-                                   public KQLocalSearchCompleterDelegate {
+                                   public KQLocalSearchCompleterDelegate,
+                                   public UXInterfaceOrientationSource,
+                                   public UXNavigationControllerDelegate,
+                                   public UXNavigationControllerOrientationDelegate {
     KQ_CLASS(YBCityPickerViewController, UXViewController)
 
 public:
@@ -132,8 +136,9 @@ public:
     bool isShowing() const { return isShowing_; }
     bool keyboardShowing() const { return keyboardShowing_; }
     bool shouldAutorotate() const { return false; }
-    UXInterfaceOrientationMask supportedInterfaceOrientations() const;
-    UXInterfaceOrientationMask navigationControllerSupportedInterfaceOrientations(UXNavigationController&) const
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override;
+    // The delegate of the navigation controller it is presented in: it answers for the whole stack.
+    UXInterfaceOrientationMask navigationControllerSupportedInterfaceOrientations(UXNavigationController&) const override
     {
         return supportedInterfaceOrientations();
     }

@@ -49,6 +49,7 @@ YBCityPickerPresentation YBCityPickerPresentation::make(const std::shared_ptr<YB
     made.picker->setDelegate(delegate);
     made.delegate = delegate;
     made.navigationController = NonRotatingNavigationController::make(made.picker);
+    made.navigationController->setDelegate(made.picker);
     const auto& bar = made.navigationController->navigationBar();
     bar->setBarStyle(1);
     bar->setTintColor(UXColor::whiteColor());

@@ -17,6 +17,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXInterfaceOrientationMask.h"
 #include "platform/ui/UXSplitViewController.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "weather/shell/YBCollectionControllers.h"
 #include "weather/shell/YBCardCollectionViewController.h"
 #include "weather/shell/YBCityPickerPresentation.h"
@@ -42,7 +43,8 @@ class YBContainerViewController : public UXViewController,
                                   public UXSplitViewControllerDelegate,
                                   public UXNavigationControllerDelegate,
                                   public YBCollectionViewTransitionDelegate,
-                                  public YBCityPickerPresenter {
+                                  public YBCityPickerPresenter,
+                                  public UXInterfaceOrientationSource {
     KQ_CLASS(YBContainerViewController, UXViewController)
 
 public:
@@ -74,7 +76,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    UXInterfaceOrientationMask supportedInterfaceOrientations() const;
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override;
     bool shouldAutorotate() const;
     int64_t preferredStatusBarStyle() const override { return 1; }
     bool prefersStatusBarHidden() const override;

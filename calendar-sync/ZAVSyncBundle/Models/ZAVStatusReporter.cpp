@@ -3,6 +3,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVTinyStore.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/prefs/KQPreferences.h"
 
 KQ_REGISTER_CLASS(ZAVStatusReporterEndpoint)
@@ -54,9 +55,9 @@ bool ZAVStatusReporter::listenerShouldAcceptNewConnection(const std::shared_ptr<
                                                           const std::shared_ptr<KQQIPCConnection>& connection) {
     const std::string entitlement = clientEntitlement();
     if (entitlement.empty() || !connection->peerIdentity().hasBooleanEntitlement(entitlement)) {
-        KQLogError(kq::detail::calendarEnvelopeLog(),
-                   "Refusing status reporter client %{public}@: missing entitlement %{public}@",
-                   connection->peerIdentity().description(), entitlement);
+        KQCallerLogError(kq::detail::calendarEnvelopeLog(),
+                         "Refusing status reporter client %{public}@: missing entitlement %{public}@",
+                         connection->peerIdentity().description(), entitlement);
         return false;
     }
     auto endpoint = ZAVStatusReporterEndpoint::init();

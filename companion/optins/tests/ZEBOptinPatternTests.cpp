@@ -76,7 +76,8 @@ TEST_F(ZEBOptinPatternTests, TheAboutPageOpensAndClosesAnyNumberOfTimesChangingN
         auto about = std::dynamic_pointer_cast<ZEBAboutTextViewController>(page->presentedViewController());
         ASSERT_TRUE(about);
         EXPECT_EQ(about->titleString(), "About Location Services");
-        EXPECT_EQ(about->headerString(), "ABOUT_LOCATION_SERVICES_TEXT_WLAN");
+        EXPECT_EQ(about->headerString(),
+                  "Location Services use GPS, Bluetooth and the locations of nearby WLAN networks and cell towers to find where you are.");
         ASSERT_EQ(about->bullets().size(), 8u);
         EXPECT_EQ(about->bullets().front(), "Traffic");
         EXPECT_EQ(about->bullets().back(), "Significant Locations");

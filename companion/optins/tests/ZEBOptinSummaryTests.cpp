@@ -10,7 +10,6 @@
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
-#include "platform/kits/appregistry/KQWatchAppRegistry.h"
 #include "platform/location/KQLocation.h"
 #include "platform/location/KQLocationTesting.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
@@ -121,23 +120,20 @@ protected:
         ASSERT_TRUE(app->setupController());
         device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
     }
-    std::shared_ptr<KQWatchAppRegistryDeviceConnection> installer() {
-        return KQWatchAppRegistryDeviceConnection::sharedDeviceConnection();
-    }
     VXPairedDeviceRegistry::DeviceRef device;
 };
 
-TEST_F(ZEBAppsChoiceTests, EitherChoiceTurnsAlwaysInstallOnAndMoreOptionsTurnsOnlyItOff) {
+// Where the choice goes and what acts on it: ZEBSetupChoicesTests.
+TEST_F(ZEBAppsChoiceTests, EitherChoiceSetsTheEngineFlagAndMoreOptionsLeavesIt) {
     struct Case {
         std::string button;
-        std::optional<bool> installExisting, alwaysInstall;
         bool engineFlag;
         std::string log;
     };
     for (const Case& c : std::vector<Case>{
-             {"more", std::nullopt, false, false, ""},
-             {"decline", false, true, false, "User Selected to Manually Install Existing Apps Later."},
-             {"accept", true, true, true, "User Selected to Install All Existing Apps."}}) {
+             {"more", false, ""},
+             {"decline", false, "User Selected to Manually Install Existing Apps Later."},
+             {"accept", true, "User Selected to Install All Existing Apps."}}) {
         SCOPED_TRACE(c.button);
         engine->calls.clear();
         auto page = show<ZEBTocksetAppsChoiceViewController>();
@@ -148,8 +144,6 @@ TEST_F(ZEBAppsChoiceTests, EitherChoiceTurnsAlwaysInstallOnAndMoreOptionsTurnsOn
         ASSERT_TRUE(button);
         button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
         EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
-        EXPECT_EQ(installer()->allExistingAppsShouldBeInstalledForDevice(device), c.installExisting);
-        EXPECT_EQ(installer()->alwaysInstallForDevice(device), c.alwaysInstall);
         EXPECT_EQ(app->setupController()->installedAllApps(), c.engineFlag);
         if (!c.log.empty()) {
             EXPECT_TRUE(log().contains(c.log));

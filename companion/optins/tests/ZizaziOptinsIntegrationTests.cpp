@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/device/KQDeviceManagement.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
@@ -50,6 +51,9 @@ TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThrou
               true);
     // Declined on the page, so the profile now says no.
     EXPECT_NE(log.find("Use Fresh State -> Wants Unified FYI Pane"), std::string::npos) << log;
+    // Diagnostics, declined on their page, are off for every other program: this one reads the no.
+    EXPECT_EQ(KQDeviceManagement::sharedConnection()->effectiveBoolValueForSetting(KQDeviceManagementSettingAllowDiagnosticSubmission),
+              KQRestrictionValue::Forbidden);
     // The placeholder finished: the flow map goes on past the pages this watch does not need (the payment
     // and cellular plan pages among them) to the next page it shows.
     const size_t unlocked = log.find("The watch reports unlockPaired");

@@ -143,6 +143,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void suspend() override;
+    // The name field holds the keyboard.
+    bool canBeShownFromSuspendedState() override { return false; }
     const XTSpecifierRef& textSpecifier() const { return textSpecifier_; }
     // The name row's field once its cell is made; none before.
     std::shared_ptr<UXTextField> nameField();

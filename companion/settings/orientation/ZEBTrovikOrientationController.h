@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "companion/shell/ZEBWatchOrientation.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/settingskit/XTListController.h"
 
-inline constexpr const char ZEBVeskaDomain[] = "com.orvane.veska";
-inline constexpr const char ZEBWornOnRightArmKey[] = "wornOnRightArm";
-inline constexpr const char ZEBInvertUIKey[] = "invertUI";
 inline constexpr const char ZEBVeskaOrientationSettingChangedNotification[] = "VeskaOrientationSettingChangedNotification";
 
 class ZEBTrovikOrientationController : public XTListController {

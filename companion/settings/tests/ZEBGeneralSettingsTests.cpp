@@ -17,6 +17,11 @@
 #include "platform/prefs/QEJManager.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJHeartSettings.h"
+#include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXScreen.h"
 
@@ -168,6 +173,30 @@ TEST_F(ZEBGeneralSettingsTests, ThePrivacyHeaderLinksTheLastOccurrenceInAnyScrip
         EXPECT_EQ(text->substringWithRange(runs[1].range), cases[i].linked);
         EXPECT_EQ(text->substringWithRange(runs[2].range), cases[i].after);
     }
+}
+
+// The privacy switches are where their readers look: the heart and workout settings ask whether heart rate is
+// on, and a restored backup moves both from the watch's domain.
+TEST_F(ZEBGeneralSettingsTests, ThePrivacySwitchesAreWhereTheHeartWorkoutAndBackupReadersLook) {
+    startWatch();
+    auto pane = ZEBPrivacyController::init();
+    pane->specifiers();
+    auto table = pane->table();
+    EXPECT_TRUE(XJHeartSettingsUtilities::isHeartRateEnabled()) << "on until turned off";
+    for (const char* id : {"HEART_RATE_ENABLED_ID", "FITNESS_TRACKING_ENABLED_ID"}) {
+        auto path = pane->indexPathForSpecifier(pane->specifierForID(id));
+        ASSERT_TRUE(path) << id;
+        auto cell = kq::as<XTControlTableCell>(table->cellForRowAtIndexPath(*path));
+        ASSERT_TRUE(cell && cell->switchControl()) << id;
+        UXTestDriver::toggleSwitch(*cell->switchControl());
+    }
+    EXPECT_FALSE(XJHeartSettingsUtilities::isHeartRateEnabled());
+    EXPECT_FALSE(KVUIIsHeartRateEnabled());
+    auto watchDomain = QEJDomainAccessor::initWithDomainPairedDevice(kXJFitnessPrivacyPreferencesDomain, watch);
+    ASSERT_TRUE(watchDomain);
+    watchDomain->synchronize();
+    EXPECT_EQ(watchDomain->objectForKey(kXJFitnessPrivacyKeyEnableHeartRate), KQValue(false));
+    EXPECT_EQ(watchDomain->objectForKey(kXJFitnessPrivacyKeyEnableFitnessTracking), KQValue(false));
 }
 
 TEST_F(ZEBGeneralSettingsTests, PrivacyHeaderFootersLinkAndLayout) {

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(ZEBSettingsListAppsTests, InstalledAndAvailableAppsLandInTwoSortedSectionsAndRestrictionDisablesAvailable) {
     seed({{"com.example.zed", "Zed", State::Installed},
-          {"com.example.ebay", "eBay", State::Installed},
+          {"com.example.eqwin", "eqwin", State::Installed},
           {"com.example.alp", "Alp", State::Removing},
           {"com.example.new", "New", State::Installing},
           {"com.example.bee", "Bee", State::NotInstalled}});
@@ -55,7 +55,7 @@ TEST_F(ZEBSettingsListAppsTests, InstalledAndAvailableAppsLandInTwoSortedSection
     auto list = ZEBSettingsListController::init();
     list->specifiers();
     runUntilIdle();
-    EXPECT_EQ(appRows(list), (std::vector<std::string>{"[INSTALLED ON WATCH]", "Alp|2|on", "eBay|2|on", "Zed|2|on", "[AVAILABLE APPS]", "Bee|3|off",
+    EXPECT_EQ(appRows(list), (std::vector<std::string>{"[INSTALLED ON WATCH]", "Alp|2|on", "eqwin|2|on", "Zed|2|on", "[AVAILABLE APPS]", "Bee|3|off",
                                                       "New|3|off"}));
     auto installed = list->specifierForID("com.example.zed");
     EXPECT_EQ(installed->cellType(), XTCellType::LinkList);

@@ -26,7 +26,7 @@ protected:
         app->updateActiveWatch(noWatch ? nullptr : VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
     }
     KQValue watchValue(const char* key) {
-        auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBWatchPreferencesDomain, watch, store);
+        auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBVeskaDomain, watch, store);
         domain->synchronize();
         return domain->objectForKey(key);
     }

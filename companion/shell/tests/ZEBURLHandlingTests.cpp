@@ -5,8 +5,11 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQURL.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTURLHandling.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 
@@ -288,7 +291,8 @@ TEST_F(ZEBURLHandlingTests, UnknownDisabledOrMissingRootsOpenNothingAndADeclinin
     app->processURL("zizazi:root=ROOT%23PRIVACY_ID");
     runUntilIdle();
     EXPECT_EQ(app->settingsController()->viewControllers().size(), 1u);
-    EXPECT_EQ(rootList->desiredVerticalContentOffsetItemName(), "PRIVACY_ID");
+    ASSERT_TRUE(rootList->table()->lastScrolledRow());
+    EXPECT_EQ(rootList->table()->lastScrolledRow()->first, *rootList->indexPathForSpecifier(rootList->specifierForID("PRIVACY_ID")));
 
     // A page that declines: pushed all the same, not handed the URL.
     app->settingsController()->setViewControllersAnimated({}, false);
@@ -376,6 +380,114 @@ TEST_F(ZEBURLHandlingTests, SuspensionKeepsThePagesUpToTheFirstThatMayNotBeShown
     app->clearControllersForSuspendedState();
     EXPECT_EQ(app->settingsController()->topViewController(), second);
     (void)first;
+}
+
+TEST_F(ZEBURLHandlingTests, ARootLinkScrollsTheWatchSettingsListToItsRow) {
+    launch();
+    app->processURL("zizazi:root=GENERAL_LINK");
+    runUntilIdle();
+    auto row = rootList->specifierForID("PASSCODE_ID");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(rootList->table()->lastScrolledRow());
+    ASSERT_TRUE(app->_openURL(*KQURL::URLWithString("zizazi:root=ROOT%23PASSCODE_ID")));
+    runUntilIdle();
+    const auto scrolled = rootList->table()->lastScrolledRow();
+    ASSERT_TRUE(scrolled);
+    EXPECT_EQ(scrolled->first, *rootList->indexPathForSpecifier(row));
+    EXPECT_EQ(rootList->navigationController()->topViewController(), rootList) << "the list is in sight";
+}
+
+TEST_F(ZEBURLHandlingTests, ALinkWithAnOffsetOpensTheShippedPageThereAndTheSavedPositionComesBack) {
+    launch();
+    auto generalPage = [&] {
+        auto page = std::dynamic_pointer_cast<XTListController>(app->settingsController()->topViewController());
+        return page && page->specifier() && page->specifier()->identifier() == "GENERAL_LINK" ? page : nullptr;
+    };
+    ASSERT_TRUE(app->_openURL(*KQURL::URLWithString("zizazi:root=GENERAL_LINK%23120")));
+    runUntilIdle();
+    auto general = generalPage();
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->table()->contentOffset().y, 120);
+
+    // Scrolled on, saved as the app goes to the background, opened again: the same place.
+    UXTableViewScrollToContentOffset(*general->table(), {0, 88});
+    app->generateURL();
+    const std::string saved = KQUserDefaults::standardUserDefaults()->objectForKey(ZEBPreferencePositionKey).stringValue();
+    EXPECT_EQ(saved, "root=GENERAL_LINK%2388");
+    app->settingsController()->setViewControllersAnimated({}, false);
+    app->processURL(saved);
+    runUntilIdle();
+    general = generalPage();
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->table()->contentOffset().y, 88);
+}
+
+// The shipped pages as the app meets them: made by class name, the panes' from their bundles.
+TEST_F(ZEBURLHandlingTests, OnLockAndBackgroundTheShippedPagesThatMayStayStayAndTheOthersGoBackToTheRootPage) {
+    launch();
+    app->processURL("zizazi:root=GENERAL_LINK");
+    runUntilIdle();
+    const auto general = app->settingsController()->topViewController();
+    ASSERT_NE(general, nullptr);
+    struct Case {
+        const char* page;
+        const char* bundle;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"ZEBAboutController", nullptr, true},  // a list page
+        {"ZEBAboutNameEditingController", nullptr, false},  // its text field holds the keyboard
+        {"XTViewController", nullptr, false},  // a page without a list says nothing
+        {"ZYZizaziPlaylistChooser", KQ_TEST_MUSIC_PANE, true},
+        {"ZIVAZizaziAlbumChooser", KQ_TEST_PHOTOS_PANE, true},
+        {"ZIVAZizaziAmountChooser", KQ_TEST_PHOTOS_PANE, true},
+        {"RTTRelayController", KQ_TEST_ASSIST_PANE, false},
+    };
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        if (c.bundle) {
+            ASSERT_NE(KQBundle::loadedBundleAtPath(c.bundle, ""), nullptr);
+        }
+        const KQClass* cls = KQClass::named(c.page);
+        ASSERT_NE(cls, nullptr);
+        auto made = cls->create();
+        auto page = kq::as<UXViewController>(made);
+        auto* settingsPage = dynamic_cast<XTController*>(made.get());
+        ASSERT_TRUE(page && settingsPage);
+        auto row = XTSpecifier::init();
+        row->setIdentifier(c.page);
+        settingsPage->setSpecifier(row);
+        auto show = [&] {
+            app->settingsController()->setViewControllersAnimated({general, page}, false);
+            runUntilIdle();
+        };
+
+        show();
+        app->_suspendForEventsOnly(true);
+        app->_resumeForEventsOnly();
+        runUntilIdle();
+        EXPECT_EQ(app->settingsController()->topViewController(), c.stays ? page : general) << "lock";
+
+        show();
+        app->generateURL();
+        EXPECT_EQ(app->settingsController()->topViewController(), c.stays ? page : general) << "background";
+        EXPECT_EQ(defaults->objectForKey(ZEBPreferencePositionKey).stringValue(),
+                  c.stays ? KQFormat("root=GENERAL_LINK%%230&path=%s%%230", c.page) : std::string("root=GENERAL_LINK%230"));
+    }
+}
+
+TEST_F(ZEBURLHandlingTests, SuspensionDismissesAPresentedSetupPageAtOnce) {
+    launch();
+    app->processURL("zizazi:root=GENERAL_LINK");
+    runUntilIdle();
+    auto setup = XTSetupController::init();
+    app->settingsController()->presentViewControllerAnimatedCompletion(setup, false, nullptr);
+    runUntilIdle();
+    ASSERT_EQ(app->settingsController()->presentedViewController(), setup);
+    app->clearControllersForSuspendedState();
+    EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr);
+    EXPECT_EQ(app->settingsController()->transitionCoordinator(), nullptr) << "no dismissal still running";
 }
 
 }  // namespace

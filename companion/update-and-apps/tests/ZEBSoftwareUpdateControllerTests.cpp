@@ -195,6 +195,10 @@ TEST_F(ZEBSoftwareUpdateControllerTests, CrossingStateThreeReplacesTheRowsAndMov
     EXPECT_TRUE(pane->specifiers().empty());
 }
 
+// The scan-failure alert's messages, as a person reads them.
+constexpr const char* kNetworkScanError = "Checking for an update needs a network connection. Connect your Telvar to the internet and try again.";
+constexpr const char* kGenericScanError = "Something went wrong while checking for an update to your watch.";
+
 TEST_F(ZEBSoftwareUpdateControllerTests, ScanResultsSortIntoUpToDateNoticeQuietAndErrors) {
     const struct {
         const char* name;
@@ -208,9 +212,9 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ScanResultsSortIntoUpToDateNoticeQuietA
         {"code 4", nullptr, error(QWZErrorNoUpdateFound), 1, false, nullptr},
         {"code 34", nullptr, error(QWZErrorCompanionUpdateRequired), 0, true, nullptr},
         {"code 21 of any domain", nullptr, error(21, "elsewhere"), 0, false, nullptr},
-        {"network 3", nullptr, error(3), 0, false, "NETWORK_SCAN_ERROR"},
-        {"network 7 elsewhere", nullptr, error(7, "elsewhere"), 0, false, "NETWORK_SCAN_ERROR"},
-        {"code 4 elsewhere", nullptr, error(4, "elsewhere"), 0, false, "GENERIC_SCAN_ERROR"},
+        {"network 3", nullptr, error(3), 0, false, kNetworkScanError},
+        {"network 7 elsewhere", nullptr, error(7, "elsewhere"), 0, false, kNetworkScanError},
+        {"code 4 elsewhere", nullptr, error(4, "elsewhere"), 0, false, kGenericScanError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,11 +249,11 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheScanAlertOnlyWhileCheckingWithItsSet
     EXPECT_FALSE(alert());
 
     KQDeviceTesting::setInternalInstall(true);
-    EXPECT_EQ(ZEBSoftwareUpdateScanErrorMessage("NETWORK_SCAN_ERROR", error(9)).find(
-                  "NETWORK_SCAN_ERROR\n\n[Internal Only]\nCheck you are connected to an Internal Network."),
+    EXPECT_EQ(ZEBSoftwareUpdateScanErrorMessage(kNetworkScanError, error(9))
+                  .find(std::string(kNetworkScanError) + "\n\n[Internal Only]\nCheck you are connected to an Internal Network."),
               0u);
-    EXPECT_NE(ZEBSoftwareUpdateScanErrorMessage("GENERIC_SCAN_ERROR", error(12)).find("root installed"), std::string::npos);
-    EXPECT_EQ(ZEBSoftwareUpdateScanErrorMessage("GENERIC_SCAN_ERROR", error(12, "elsewhere")).find("Check"), std::string::npos);
+    EXPECT_NE(ZEBSoftwareUpdateScanErrorMessage(kGenericScanError, error(12)).find("root installed"), std::string::npos);
+    EXPECT_EQ(ZEBSoftwareUpdateScanErrorMessage(kGenericScanError, error(12, "elsewhere")).find("Check"), std::string::npos);
     KQDeviceTesting::setInternalInstall(std::nullopt);
 
     pane = ZEBSoftwareUpdateController::init();

@@ -11,6 +11,11 @@ namespace {
 
 class QOFCallTest : public KQTestEnvironment {
 protected:
+    // The call texts come from the phone library's table, installed where the system keeps it.
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
     static WXCallRef call(WXCallStatus status, int32_t reason = 0) {
         auto c = WXTelephonyTesting::addCall("6505550100", false, false, status);
         WXTelephonyTesting::changeFacts(c, [&](WXCall::Facts& f) { f.disconnectedReason = reason; });
@@ -28,9 +33,9 @@ TEST_F(QOFCallTest, GroupingGivesSingleCallsThenOneConferenceWhateverTheOrder) {
         EXPECT_TRUE(records[0]->isEqual(*QOFCall::initWithWXCall(single)));
         EXPECT_TRUE(records[1]->isEqual(*QOFCall::initWithWXCalls({b, a})));
         EXPECT_TRUE(records[1]->isConferenced());
-        EXPECT_EQ(records[1]->displayName(), "CONFERENCE_CALL");
+        EXPECT_EQ(records[1]->displayName(), "Conference");
         // A conference has no label: an active call without duration says it is connecting.
-        EXPECT_EQ(records[1]->statusString(), "CALL_CONNECTING");
+        EXPECT_EQ(records[1]->statusString(), "connecting…");
     }
     EXPECT_FALSE(QOFCall::initWithWXCalls({a})->isEqual(*QOFCall::initWithWXCalls({a, b})));
     EXPECT_FALSE(QOFCall::init());
@@ -61,7 +66,7 @@ TEST_F(QOFCallTest, FailedReasonsRedialTextsAndPushToTalkCalls) {
         auto redial = record->redialPrompt();
         ASSERT_TRUE(redial) << reason;
         EXPECT_EQ(qof_errorAlertMessage(*redial),
-                  reason == 16 ? std::optional<std::string>("CALL_FAILED_CLIENT_DEVICE_BUSY") : std::nullopt);
+                  reason == 16 ? std::optional<std::string>("Call Failed: the Telvar Is Busy") : std::nullopt);
         auto configuration = QOFCallConfiguration::initWithCalls({record}, {}, nullptr);
         EXPECT_EQ(configuration->callsFailed().size(), failing.count(reason)) << reason;
         EXPECT_EQ(configuration->callsEnded().size(), 1 - failing.count(reason)) << reason;
@@ -99,13 +104,13 @@ TEST_F(QOFCallTest, StatusTextsAndNames) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {WXCallStatus{0}, false, "", "CALL_STATUS_IDLE"},
-        {WXCallStatus::Held, false, "", "CALL_STATUS_HOLD"},
-        {WXCallStatus::Sending, true, "", "CALL_STATUS_CALLING"},
+        {WXCallStatus{0}, false, "", "Idle"},
+        {WXCallStatus::Held, false, "", "on hold"},
+        {WXCallStatus::Sending, true, "", "calling…"},
         {WXCallStatus::Ringing, false, "mobile", "mobile"},
-        {WXCallStatus::Ringing, false, "", "INCOMING_CALL"},
-        {WXCallStatus::Active, true, "", "CALL_STATUS_CALLING"},
-        {WXCallStatus::Disconnected, false, "", "CALL_STATUS_CALL_ENDED"},
+        {WXCallStatus::Ringing, false, "", "Incoming Call"},
+        {WXCallStatus::Active, true, "", "calling…"},
+        {WXCallStatus::Disconnected, false, "", "Call Ended"},
     };
     for (const auto& c : cases) {
         auto w = WXTelephonyTesting::addCall("6505550100", c.outgoing, false, c.status);
@@ -117,10 +122,10 @@ TEST_F(QOFCallTest, StatusTextsAndNames) {
     EXPECT_EQ(QOFCall::initWithWXCall(timed)->statusString(), "1:15");
     // An incoming call ending before it connected was declined.
     auto declined = WXTelephonyTesting::addCall("6505550100", false, false, WXCallStatus::Disconnecting);
-    EXPECT_EQ(QOFCall::initWithWXCall(declined)->statusString(), "CALL_DECLINED");
+    EXPECT_EQ(QOFCall::initWithWXCall(declined)->statusString(), "Call Declined");
     EXPECT_EQ(QOFCall::descriptionForCallStatus(6), "WXCallStatusDisconnected");
     EXPECT_EQ(QOFCall::descriptionForCallSupport(2), "WXCallSupportRelayingAudioOrVideo");
-    EXPECT_EQ(QOFCall::descriptionForCallService(3), "CALL_SERVICE_OCUTEL_VIDEO");
+    EXPECT_EQ(QOFCall::descriptionForCallService(3), "Ocutel Video");
     EXPECT_EQ(QOFCall::descriptionForCallStatus(9), "");
 }
 

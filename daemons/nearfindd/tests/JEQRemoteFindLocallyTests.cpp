@@ -7,6 +7,7 @@
 
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/dispatch/KQClock.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCTesting.h"
 #include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/KQSpawn.h"
@@ -325,15 +326,68 @@ TEST_F(FinderTest, AClientPastItsBoundOfWaitingRequestsIsAnsweredNoAndTheDaemonS
     EXPECT_EQ(count(busy->sounds, true), JEQClientWaitingLimit + 1);
     EXPECT_EQ(busy->flashes, std::vector<bool>{false});
     EXPECT_EQ(watch_->received().size(), before + size_t(JEQClientWaitingLimit) + 2);
-    // The first refusal at once, the rest of the burst as one count once it is over.
-    EXPECT_TRUE(log().contains("Refused 1 requests of process ID 71: 64 of its requests were waiting already"));
-    EXPECT_TRUE(log().contains("Refused 10 requests of process ID 71"));
-    EXPECT_FALSE(log().contains("process ID 72:"));
-
     ask(busyConnection, false);
     runUntilIdle();
     EXPECT_EQ(count(busy->sounds, true), JEQClientWaitingLimit + 2);
     EXPECT_EQ(watch_->received().size(), before + size_t(JEQClientWaitingLimit) + 3);
+
+    // A second burst within the window: the first refusal of all was told at once, the rest of both
+    // bursts are one count when the window is over, never a line a burst.
+    for (int64_t i = 0; i < JEQClientWaitingLimit + kExcess; ++i) ask(busyConnection, false);
+    runUntilIdle();
+    EXPECT_EQ(count(busy->sounds, false), 2 * kExcess);
+    const auto refusals = [&] {
+        std::vector<std::string> told;
+        for (const auto& line : log().linesAtLevel(KQLogLevel::Error))
+            if (line.fullText.rfind("Refused a request of process ID 71:", 0) == 0) told.push_back(line.fullText);
+        return told;
+    };
+    EXPECT_EQ(refusals(),
+              std::vector<std::string>{"Refused a request of process ID 71: 64 of its requests were waiting already"});
+    advance(KQCallerLineWindowSeconds);
+    EXPECT_EQ(refusals().size(), 2u);
+    EXPECT_NE(refusals().back().find("(20 times since the last such line)"), std::string::npos) << refusals().back();
+    EXPECT_FALSE(log().contains("process ID 72:"));
+}
+
+// Any process may connect as often as it likes: 20,000 connections without the entitlement leave the
+// daemon's start-up line in its log and add a few lines to it, each kind of refusal line counted.
+TEST_F(FinderTest, TwentyThousandRefusedConnectionsLeaveTheStartUpLineAndAddAFewLines) {
+    // A daemon started afresh with its file log, as the launch host starts it.
+    finder_.reset();
+    runUntilIdle();
+    const std::string path = pathUnderRoot("/var/log/nearfindd.log");
+    ASSERT_TRUE(KQLogAddFileSink(path));
+    finder_ = JEQRemoteFindLocally::init();
+    runUntilIdle();
+    constexpr int kConnections = 20000;
+    std::vector<std::shared_ptr<KQQIPCConnection>> batch;
+    for (int i = 0; i < kConnections; ++i) {
+        auto connection = KQQIPCTesting::connectAs(JEQFindLocalDeviceServerName,
+                                                   KQPeerIdentity::withBundleIdentifier("com.example.stranger", {}));
+        connection->setRemoteObjectInterface(JEQSeekwellControllerQIPCInterface());
+        connection->resume();
+        connection->remoteObjectProxy<JEQSeekwellController>()->playSoundRemotely();
+        batch.push_back(connection);
+        if (batch.size() == 500 || i == kConnections - 1) {
+            runUntilIdle();
+            for (auto& c : batch) c->invalidate();
+            batch.clear();
+        }
+    }
+    runUntilIdle();
+    advance(KQCallerLineWindowSeconds);
+    KQLogRemoveFileSink(path);
+
+    const std::string text = readFile("/var/log/nearfindd.log").value_or("");
+    EXPECT_NE(text.find("########### SETUP COMP-SIDE DAEMON"), std::string::npos) << text;
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 8) << text;
+    const std::string rest = " (" + std::to_string(kConnections - 1) + " times since the last such line)";
+    EXPECT_NE(text.find("Missing entitlement to play sounds on Companion." + rest), std::string::npos) << text;
+    EXPECT_NE(text.find("refused a connection to " + std::string(JEQFindLocalDeviceServerName)), std::string::npos)
+        << text;
+    EXPECT_EQ(log().count("Missing entitlement to play sounds on Companion."), size_t(kConnections) + 1);
+    EXPECT_TRUE(watch_->received().empty());
 }
 
 }  // namespace

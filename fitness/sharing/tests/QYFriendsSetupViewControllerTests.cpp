@@ -61,9 +61,11 @@ protected:
         for (const auto& r : UXAnimationTesting::records()) count += r.duration == QYFriendsSetupViewController::kCrossFadeDuration;
         return count;
     }
-    KQDictionary strings{{"SHARING_SETUP_CIRROCK_DESCRIPTION_RESTRICTED", "Managed by %@."},
+    KQDictionary strings{{"SHARING_SETUP_CIRROCK_DESCRIPTION", "Sign in to share."},
+                         {"SHARING_SETUP_CIRROCK_DESCRIPTION_RESTRICTED", "Managed by %@."},
                          {"SHARING_SETUP_CIRROCK_DESCRIPTION_RESTRICTED_NO_USERNAME", "Managed."},
                          {"SHARING_SETUP_UPGRADE_WATCH_DESCRIPTION", "Upgrade your watch."},
+                         {"SHARING_SETUP_UPGRADE_WATCH_BUTTON_TITLE", "Update Watch"},
                          {"SHARING_SETUP_PRIMARY_DESCRIPTION", longDescription()}};
     std::shared_ptr<SetupDelegate> delegate = std::make_shared<SetupDelegate>();
     std::shared_ptr<UXTabBarController> tabs = UXTabBarController::init();
@@ -90,7 +92,7 @@ TEST_F(FriendsSetupTest, APhaseSetBeforeLoadShowsOnLoadAndLaterChangesCrossFade)
     page->setPhaseAnimated(QYFriendsSetupPhaseUpgradeWatch, true);
     page->loadViewIfNeeded();
     EXPECT_EQ(page->currentDescriptionLabel()->text(), "Upgrade your watch.");
-    EXPECT_EQ(page->nextButton()->titleForState(UXControlState::Normal), "SHARING_SETUP_UPGRADE_WATCH_BUTTON_TITLE");
+    EXPECT_EQ(page->nextButton()->titleForState(UXControlState::Normal), "Update Watch");
     EXPECT_EQ(page->currentDescriptionLabel()->alpha(), 1);
     EXPECT_EQ(page->nextDescriptionLabel()->superview(), nullptr);
     EXPECT_EQ(crossFades(), 0u);
@@ -112,7 +114,7 @@ TEST_F(FriendsSetupTest, SignInWordingFollowsAManagedAccountAndItsUserName) {
         bool managed;
         std::string text;
     };
-    for (const auto& c : {Case{std::nullopt, false, "SHARING_SETUP_CIRROCK_DESCRIPTION"}, Case{"ann@x.y", false, "SHARING_SETUP_CIRROCK_DESCRIPTION"},
+    for (const auto& c : {Case{std::nullopt, false, "Sign in to share."}, Case{"ann@x.y", false, "Sign in to share."},
                           Case{"ann@x.y", true, "Managed by ann@x.y."}, Case{"", true, "Managed."}}) {
         auto store = ATAccountStore::defaultStore();
         for (const auto& a : store->accounts()) store->removeAccount(a);

@@ -376,6 +376,7 @@ TEST_F(WorkoutsListProviderTest, TypeKeysCountStoredWorkoutsMostFirst) {
 }
 
 TEST_F(WorkoutsListProviderTest, DisplayNamesFollowTheirRules) {
+    installLibraryBundles();  // the swim names are the fitness kit's texts
     struct Case {
         const char* name;
         QYWorkoutTypeKeyRef key;
@@ -385,7 +386,7 @@ TEST_F(WorkoutsListProviderTest, DisplayNamesFollowTheirRules) {
         {"all workouts", QYWorkoutTypeKey::emptyKey(), "All Workouts", "All Workouts"},
         {"indoor ride", key(13, true), "Indoor Cycle", "Indoor Cycle"},
         {"outdoor ride", key(13), "Outdoor Cycle", "Outdoor Cycle"},
-        {"pool swim", key(46, false, 1), "SWIMMING_DESCRIPTION_POOL", "SWIMMING_DESCRIPTION_POOL"},
+        {"pool swim", key(46, false, 1), "Pool Swim", "Pool Swim"},
         {"swim of an unknown location", key(46, false, 5), std::nullopt, std::nullopt},
         {"run, indoor or not", key(37, true), KVUILocalizedNameForIndoorAgnosticActivityType(37),
          KVUILocalizedNameForIndoorAgnosticActivityType(37)},

@@ -1,6 +1,7 @@
 #pragma once
 
-// A temporary app bundle with the detail rows' format texts, and a
+// A temporary app bundle with the detail rows' format texts and the month
+// summary's titles, and a
 // formatting manager in kilometres and metres.
 
 #include <gtest/gtest.h>
@@ -30,7 +31,15 @@ protected:
                                                         {"WORKOUT_PACE_TITLE", "Pace"},
                                                         {"WORKOUT_SPEED_TITLE", "Speed"},
                                                         {"WORKOUT_SWIM_PACE_TITLE", "Swim Pace"},
-                                                        {"SWIMMING_SPLITS_HEADER_UNIT_FORMAT_%@_%@", "%@ %@"}}}}));
+                                                        {"SWIMMING_SPLITS_HEADER_UNIT_FORMAT_%@_%@", "%@ %@"},
+                                                        {"WORKOUT_MONTH_SUMMARY_WORKOUTS_TITLE", "Workouts"},
+                                                        {"WORKOUT_MONTH_SUMMARY_WORKOUTS_RUNS", "Runs"},
+                                                        {"WORKOUT_MONTH_SUMMARY_WORKOUTS_WALKS", "Walks"},
+                                                        {"WORKOUT_MONTH_SUMMARY_WORKOUTS_HIKES", "Hikes"},
+                                                        {"WORKOUT_MONTH_SUMMARY_WORKOUTS_RIDES", "Rides"},
+                                                        {"WORKOUT_MONTH_SUMMARY_TIME_TITLE", "Time"},
+                                                        {"WORKOUT_MONTH_SUMMARY_AVG_SPEED_TITLE", "Avg. Speed"},
+                                                        {"WORKOUT_MONTH_SUMMARY_AVG_PACE_TITLE", "Avg. Pace"}}}}));
         KVUITesting::reset();
         store = XJHealthStore::init();
         units = KVUIUnitManager::initWithHealthStore(store);

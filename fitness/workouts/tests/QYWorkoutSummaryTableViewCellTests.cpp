@@ -73,12 +73,12 @@ TEST_F(WorkoutSummaryRowTest, EachFilterKeyPicksItsLines) {
         bool cycling;
     };
     const Case cases[] = {
-        {"all workouts", QYWorkoutTypeKey::emptyKey(), "WORKOUT_MONTH_SUMMARY_WORKOUTS_TITLE", nullptr, false},
-        {"indoor cycling", keyOf(13, true), "WORKOUT_MONTH_SUMMARY_WORKOUTS_TITLE", nullptr, false},
-        {"running", keyOf(37), "WORKOUT_MONTH_SUMMARY_WORKOUTS_RUNS", "WORKOUT_MONTH_SUMMARY_AVG_PACE_TITLE", false},
-        {"walking", keyOf(52), "WORKOUT_MONTH_SUMMARY_WORKOUTS_WALKS", "WORKOUT_MONTH_SUMMARY_AVG_PACE_TITLE", false},
-        {"hiking", keyOf(24), "WORKOUT_MONTH_SUMMARY_WORKOUTS_HIKES", "WORKOUT_MONTH_SUMMARY_AVG_PACE_TITLE", false},
-        {"outdoor cycling", keyOf(13), "WORKOUT_MONTH_SUMMARY_WORKOUTS_RIDES", "WORKOUT_MONTH_SUMMARY_AVG_SPEED_TITLE", true},
+        {"all workouts", QYWorkoutTypeKey::emptyKey(), "Workouts", nullptr, false},
+        {"indoor cycling", keyOf(13, true), "Workouts", nullptr, false},
+        {"running", keyOf(37), "Runs", "Avg. Pace", false},
+        {"walking", keyOf(52), "Walks", "Avg. Pace", false},
+        {"hiking", keyOf(24), "Hikes", "Avg. Pace", false},
+        {"outdoor cycling", keyOf(13), "Rides", "Avg. Speed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST_F(WorkoutSummaryRowTest, EachFilterKeyPicksItsLines) {
         EXPECT_EQ(count.totalText(), "2");
         EXPECT_EQ(count.averageLabel()->text().value_or(""), "") << "the count line has no average";
         EXPECT_EQ(count.averageLabel()->textAlignment(), UXTextAlignment::Natural) << "never set";
-        EXPECT_EQ(cell->durationLabel()->titleText(), "WORKOUT_MONTH_SUMMARY_TIME_TITLE");
+        EXPECT_EQ(cell->durationLabel()->titleText(), "Time");
         EXPECT_EQ(cell->durationLabel()->totalText(), stats->formattedTotalWorkoutDurationWithFormattingManager(*manager));
         EXPECT_EQ(cell->activeEnergyLabel()->titleText(), manager->localizedLongActiveEnergyUnitString());
         EXPECT_EQ(cell->activeEnergyLabel()->averageText(), stats->formattedAverageActiveEnergyBurnWithFormattingManager(*manager));

@@ -39,12 +39,15 @@ class CompanionAgentTest : public VXPairedWatchTest {
 protected:
     void SetUp() override {
         VXPairedWatchTest::SetUp();
+        // The agent's own texts, as the daemon finds them beside it.
+        QAFCompanionAgentSetStringBundlePath(KQ_TEST_PASS_AGENT_RESOURCES);
         QAFStandInClearJournal();
         QEJManager::clearJournal();
     }
     void TearDown() override {
         agent.reset();
         QAFStandInClearJournal();
+        QAFCompanionAgentSetStringBundlePath("");
         VXPairedWatchTest::TearDown();
     }
 
@@ -619,12 +622,12 @@ TEST_F(CompanionAgentTest, PaymentSetupRequestsPostABulletinWithOrWithoutTheAppl
     std::vector<std::string> messages;
     for (const auto& entry : KQBulletinServiceTesting::journal()) {
         const KQDictionary bulletin = entry.get("bulletin").dictionaryValue();
-        if (entry.get("call").stringValue() != "add" || bulletin.get("title").stringValue() != "REMOTE_SETUP_ALERT_TITLE")
+        if (entry.get("call").stringValue() != "add" || bulletin.get("title").stringValue() != "Set Up Payments")
             continue;
         messages.push_back(bulletin.get("message").stringValue());
     }
-    // Without a string table each key stands for its text.
-    EXPECT_EQ(messages, (std::vector<std::string>{"REMOTE_SETUP_ALERT_BODY Bank", "REMOTE_SETUP_ALERT_BODY_NO_APP_NAME"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Bank would like to add a card to Orvane Watch.",
+                                                  "An app would like to add a card to Orvane Watch."}));
     EXPECT_EQ(agent->companionPassSyncServiceSettingsForPassWithUniqueID("not on the watch"), 0);
 }
 
@@ -733,7 +736,7 @@ TEST_F(CompanionAgentTest, RemoteAdministrationsRequestsReachTheAgentAndTheWatch
     runUntilIdle();
     bool posted = false;
     for (const auto& entry : KQBulletinServiceTesting::journal())
-        posted = posted || entry.get("bulletin").dictionaryValue().get("message").stringValue() == "REMOTE_SETUP_ALERT_BODY_NO_APP_NAME";
+        posted = posted || entry.get("bulletin").dictionaryValue().get("message").stringValue() == "An app would like to add a card to Orvane Watch.";
     EXPECT_TRUE(posted);
 }
 
@@ -794,11 +797,11 @@ TEST_F(CompanionAgentTest, AVerifyReminderNamesTheWatchCardAndIsPostedWithoutADe
     for (size_t at = before; at < journal.size(); ++at)
         if (const auto& entry = journal[at]; entry.get("call").stringValue() == "add") {
             const KQDictionary bulletin = entry.get("bulletin").dictionaryValue();
-            EXPECT_EQ(bulletin.get("title").stringValue(), "ORVANE_WATCH");
+            EXPECT_EQ(bulletin.get("title").stringValue(), "Orvane Watch");
             messages.push_back(bulletin.get("message").stringValue());
         }
-    // Without a string table the key stands for its text.
-    EXPECT_EQ(messages, (std::vector<std::string>{"VERIFY_REMINDER_MESSAGE_SPECIFIC Travel Card", "VERIFY_REMINDER_MESSAGE_SPECIFIC "}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Verify Travel Card on Orvane Watch to start using it.",
+                                                  "Verify  on Orvane Watch to start using it."}));
 }
 
 TEST_F(CompanionAgentTest, OnlyAPaymentPassOnThePhoneCountsAsItsPaymentPass) {
@@ -837,8 +840,7 @@ TEST_F(CompanionAgentTest, AnAddReminderIsPostedOnlyForAnActivatedPhoneCardWhile
         }
         return messages;
     };
-    // Without a string table the key stands for its text.
-    const std::vector<std::string> posted{"SETUP_REMINDER_MESSAGE_SPECIFIC Card ACTIVE"};
+    const std::vector<std::string> posted{"Add Card ACTIVE to Orvane Watch to pay with your watch."};
     struct Case {
         const char* id;
         std::vector<std::string> messages;

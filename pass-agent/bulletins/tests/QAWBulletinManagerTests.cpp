@@ -133,11 +133,11 @@ TEST_F(ZizaziBulletinProviderTest, ActionURLFallsBackToThePassThenTheGeneralProv
         EXPECT_EQ(b->context.contains(QKLedgraBulletinPassUniqueIdentifierKey), c.pass && !c.pass->uniqueID.empty());
         EXPECT_TRUE(b->buttons.empty());
     }
-    provider->insertZizaziBulletinWithTitle("B", "M", std::string("ADD_NOW"), std::string("CLOSE"), std::nullopt, nullptr);
+    provider->insertZizaziBulletinWithTitle("B", "M", std::string("Add Now"), std::string("Close"), std::nullopt, nullptr);
     const auto& b = provider->bulletins().at(latestID());
     ASSERT_EQ(b->buttons.size(), 2u);
-    EXPECT_EQ(b->buttons[0], (KQBulletinButton{"ADD_NOW", b->defaultAction}));
-    EXPECT_EQ(b->buttons[1], (KQBulletinButton{"CLOSE", std::nullopt}));
+    EXPECT_EQ(b->buttons[0], (KQBulletinButton{"Add Now", b->defaultAction}));
+    EXPECT_EQ(b->buttons[1], (KQBulletinButton{"Close", std::nullopt}));
 }
 
 TEST_F(ZizaziBulletinProviderTest, QueriesCullingClearingAndRemovalByPass) {

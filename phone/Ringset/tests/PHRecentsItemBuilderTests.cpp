@@ -19,6 +19,7 @@ class PHRecentsItemBuilderTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         controller_ = XNRecentsController::init();
         manager_ = WXCallProviderManager::init();
         controller_->setCallProviderManager(manager_);
@@ -77,8 +78,8 @@ TEST_F(PHRecentsItemBuilderTest, TitleChain) {
         {"5550000002", WXHandleType::PhoneNumber, true, "Network", "555", "Network"},
         {"b@c.org", WXHandleType::EmailAddress, false, std::nullopt, "b@c.org", "b@c.org"},
         {"5550000003", WXHandleType::PhoneNumber, false, std::nullopt, "(555) 000-0003", "(555) 000-0003"},
-        {"", WXHandleType::PhoneNumber, true, std::nullopt, "", "NO_CALLER_ID"},
-        {"", WXHandleType::PhoneNumber, false, std::nullopt, "", "UNKNOWN_CALLER"},
+        {"", WXHandleType::PhoneNumber, true, std::nullopt, "", "No Caller ID"},
+        {"", WXHandleType::PhoneNumber, false, std::nullopt, "", "Unknown Caller"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -142,11 +143,11 @@ TEST_F(PHRecentsItemBuilderTest, SubtitleByProvider) {
         {"5550000003", kQYServiceProviderTelephony, QYMediaType::Audio, "Springfield"},
         // A contact entry without a label gives way to the metadata.
         {"5550000009", kQYServiceProviderTelephony, QYMediaType::Audio, "Maybe Bo"},
-        {"5550000004", kQYServiceProviderTelephony, QYMediaType::Audio, "UNKNOWN_LABEL"},
-        {"5550000001", kQYServiceProviderOcutel, QYMediaType::Video, "RECENTS_OCUTEL_VIDEO"},
-        {"5550000001", kQYServiceProviderOcutel, QYMediaType::Audio, "RECENTS_OCUTEL_AUDIO"},
-        {"5550000001", "com.example.chat", QYMediaType::Audio, "RECENTS_CALL_PROVIDER_NAME_Chat_CALL_CATEGORY_AUDIO"},
-        {"5550000001", "com.example.chat", QYMediaType::Video, "RECENTS_CALL_PROVIDER_NAME_Chat_CALL_CATEGORY_VIDEO"},
+        {"5550000004", kQYServiceProviderTelephony, QYMediaType::Audio, "Unknown"},
+        {"5550000001", kQYServiceProviderOcutel, QYMediaType::Video, "Ocutel Video"},
+        {"5550000001", kQYServiceProviderOcutel, QYMediaType::Audio, "Ocutel Audio"},
+        {"5550000001", "com.example.chat", QYMediaType::Audio, "Chat Audio"},
+        {"5550000001", "com.example.chat", QYMediaType::Video, "Chat Video"},
         {"5550000001", "com.example.chat", static_cast<QYMediaType>(3), std::nullopt},
         {"5550000001", "com.example.none", QYMediaType::Audio, std::nullopt},
     };

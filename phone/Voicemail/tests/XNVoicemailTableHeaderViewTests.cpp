@@ -4,12 +4,9 @@
 
 #include "phone/Voicemail/XNVoicemailTableHeaderView.h"
 #include "phone/Voicemail/tests/VoicemailTabTestSupport.h"
-#include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
-#include "platform/ui/UXApplicationTesting.h"
-#include "platform/stores/telephony/WXDialRequest.h"
 #include "platform/ui/UXColor.h"
 
 namespace {
@@ -159,20 +156,6 @@ TEST_F(XNVoicemailTableHeaderViewTest, TheMailboxRowPlacesItsNameAndCountSideByS
     cell->subtitleLabel()->setText("");
     cell->layoutSubviews();
     EXPECT_DOUBLE_EQ(cell->titleLabel()->frame().maxX(), cell->stackView()->bounds().width() - trailing);
-}
-
-class XNVoicemailCallButtonTest : public PhoneAppTest {};
-
-TEST_F(XNVoicemailCallButtonTest, TheCallVoicemailButtonDialsTheVoicemailNumber) {
-    launch();
-    auto header = XNVoicemailConnectionUnavailableView::init();
-    XNVoicemailButtonDialsVoicemail(*header->button);
-    header->button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-    runUntilIdle();
-    size_t dials = 0;
-    for (const auto& url : UXApplicationTesting::openedURLs())
-        if (url.rfind(std::string(WXDialRequestURLScheme) + ":", 0) == 0 && url.find("dialType=2") != std::string::npos) ++dials;
-    EXPECT_EQ(dials, 1u);
 }
 
 }  // namespace

@@ -161,6 +161,12 @@ TEST_F(VoicemailListTest, TheHeaderPrefersOfflineThenSetUp) {
     PHDevice::currentDevice()->setCellularRadioEnabled(true);
     runUntilIdle();
     EXPECT_FALSE(offline->isButtonHidden());
+    offline->button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    size_t dials = 0;
+    for (const auto& url : UXApplicationTesting::openedURLs())
+        if (url.rfind(std::string(WXDialRequestURLScheme) + ":", 0) == 0 && url.find("dialType=2") != std::string::npos) ++dials;
+    EXPECT_EQ(dials, 1u) << "Call Voicemail dials the voicemail number";
 
     server->setAccounts({VMAccount::initWithUUID(KQUUID::UUID(), "+16505550100", false, "Line 1"),
                          VMAccount::initWithUUID(KQUUID::UUID(), "+16505550101", true, "Line 2")});

@@ -6,6 +6,8 @@
 #include "phone/carscreen/PHDashloContainers.h"
 #include "phone/carscreen/PHDashloGenericViewControllers.h"
 #include "phone/carscreen/PHDashloManager.h"
+#include "phone/carscreen/PHDashloPhoneCallContainer.h"
+#include "phone/incall/PHInCallViewController.h"
 #include "phone/carscreen/PHDashloVoicemailViewController.h"
 #include "phone/PhoneTabBarController.h"
 #include "phone/Voicemail/PHVoicemailNavigationController.h"
@@ -13,6 +15,7 @@
 #include "platform/device/KQHIDEventSystemClient.h"
 #include "platform/contactsinterface/PCDravelContactsViewControllers.h"
 #include "platform/device/RadioSettings.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/media/MDExternalDevice.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -237,6 +240,49 @@ TEST_F(DashloManagerTest, TheCarVoicemailBadgeIsThePhonesVoicemailTabBadge) {
     (void)tab->badge();
     runUntilIdle();
     EXPECT_EQ(PHDashloVoicemailManager::sharedVoicemailManager()->badgeString(), std::nullopt);
+}
+
+// The session's in-call host names each call as the phone's in-call page does and says where it is: calling while it
+// goes out, then its running time on the clock from when it first connected, on hold while held.
+TEST_F(DashloManagerTest, TheSessionsInCallHostSaysWhoIsCalledAndWhereTheCallIs) {
+    installCallwrightStringTables(root() + "/Applications/Callwright.app");
+    WXTelephonyTesting::setNetworkCountryCode("us");
+    launch();
+    connectCar(3, 2);
+    auto call = WXTelephonyTesting::addCall("+12025550143", true, false, WXCallStatus::Sending);
+    runUntilIdle();
+    auto step = KQSessionSteps::handlerFor("carInCall");
+    ASSERT_TRUE(step);
+    ASSERT_EQ((*step)(KQDictionary{{KQValue("show"), KQValue("calls")}}), std::nullopt);
+    runUntilIdle();
+    auto host = manager()->rootContainerViewController()->presentedViewController();
+    ASSERT_TRUE(host);
+    std::shared_ptr<PHDashloPhoneCallContainer> container;
+    for (const auto& view : host->view()->subviews())
+        if (auto found = kq::as<PHDashloPhoneCallContainer>(view)) container = found;
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->visibleCells().size(), 1u);
+    auto cell = container->visibleCells()[0];
+    EXPECT_EQ(cell->mainLabel()->text(), PHInCallViewController::calleeTextForCall(*call, PhoneApplication::contactStore()));
+    EXPECT_NE(cell->mainLabel()->text(), "+12025550143") << "the number as the phone writes it";
+
+    struct Step {
+        std::optional<WXCallStatus> status;
+        double seconds;
+        const char* subtitle;
+    };
+    const Step steps[] = {
+        {std::nullopt, 0, "calling…"},   {WXCallStatus::Active, 0, "0:00"},  {std::nullopt, 5, "0:05"},
+        {WXCallStatus::Held, 0, "on hold"}, {WXCallStatus::Active, 60, "1:05"},
+    };
+    for (const auto& s : steps) {
+        if (s.status) WXTelephonyTesting::setCallStatus(call, *s.status);
+        runUntilIdle();
+        if (s.seconds > 0) advance(s.seconds);
+        EXPECT_EQ(cell->subtitleLabel()->text(), s.subtitle) << s.seconds;
+    }
+    WXTelephonyTesting::endCall(call, 0);
+    runUntilIdle();
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "phone/incall/PHBottomBarButton.h"
 #include "phone/shared/PHUIConfiguration.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
 
 namespace {
@@ -18,6 +20,8 @@ bool same(const UXColorRef& a, const UXColorRef& b) { return a && b ? a->isEqual
 class BottomBarTest : public KQTestEnvironment {
 protected:
     void TearDown() override {
+        // Pictures of buttons set their titles: the font caches go back before the leak check.
+        UXReleasePictureCaches();
         KQTestEnvironment::TearDown();
         KQBundle::setMainBundle(nullptr);
     }
@@ -94,6 +98,105 @@ TEST_F(BottomBarTest, TheEndAndAnswerGlyphsOfEveryCallShipWithTheApp) {
             EXPECT_FALSE(button->icon()->isPlaceholder()) << *button->iconName();
         }
     EXPECT_FALSE(Config::imageForActionCallState(9, PHBottomBarCallStateVoIP)->isPlaceholder());
+}
+
+// A button as the bar shows it, over black, and where its icon lies in the picture.
+struct Pictured {
+    std::shared_ptr<const KQBitmap> bitmap;
+    GRRect icon;  // in pixels
+    double scale = 1;
+    // The colour at a point of the icon given in parts of its width and height, as 0xRRGGBB.
+    uint32_t at(double x, double y) const {
+        const size_t px = size_t(icon.minX() + icon.width() * x), py = size_t(icon.minY() + icon.height() * y);
+        const uint8_t* p = &bitmap->pixels[(py * bitmap->width + px) * 4];
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+};
+
+Pictured picture(const std::shared_ptr<PHBottomBarButton>& button) {
+    auto window = UXWindow::initWithFrame({0, 0, 120, 120});
+    window->setBackgroundColor(UXColor::blackColor());
+    window->addSubview(button);
+    button->setFrame({24, 10, button->diameter(), button->diameter()});
+    window->layoutIfNeeded();
+    button->layoutIfNeeded();
+    auto image = UXViewPictureImage(*window);
+    Pictured out;
+    if (!image || !image->bitmap()) return out;
+    out.bitmap = image->bitmap();
+    out.scale = out.bitmap->width / 120.0;
+    const GRRect icon = button->convertRectToView(button->imageRectForContentRect(button->bounds()), window.get());
+    out.icon = {icon.minX() * out.scale, icon.minY() * out.scale, icon.width() * out.scale, icon.height() * out.scale};
+    return out;
+}
+
+bool near(uint32_t got, uint32_t want, int tolerance = 24) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+uint32_t rgbOf(const UXColorRef& c) {
+    return uint32_t(std::lround(c->red() * 255)) << 16 | uint32_t(std::lround(c->green() * 255)) << 8 |
+           uint32_t(std::lround(c->blue() * 255));
+}
+
+// Every action the bar knows shows an icon of its own in every call state: an image the app ships (no crossed
+// placeholder) whose ink, in the colour the table paints it, stands on the button's disc. The audio route's glyph is
+// the telephony interface's and Blank has none.
+TEST_F(BottomBarTest, EveryActionsButtonShowsItsOwnIconInItsColour) {
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_TEST_CALLWRIGHT_RESOURCES));
+    UXScreenTesting::configureMainScreen({375, 667}, 2);
+    PHUIConfiguration::_resetScreenSize();
+    for (int64_t action : {1, 2, 3, 4, 5, 9, 12, 13, 14, 15, 18, 19, 20, 24})
+        for (int64_t callState = 1; callState <= 4; ++callState) {
+            auto configuration = Config::initWithActionDiameterCallState(action, Config::defaultWidth(), callState);
+            ASSERT_TRUE(configuration && configuration->icon() && configuration->iconName()) << action << "/" << callState;
+            const std::string what = *configuration->iconName() + " of " + std::to_string(action) + "/" + std::to_string(callState);
+            EXPECT_FALSE(configuration->icon()->isPlaceholder()) << what;
+            const Pictured shown = picture(PHBottomBarButton::initWithConfiguration(configuration));
+            ASSERT_TRUE(shown.bitmap) << what;
+            ASSERT_GT(shown.icon.width(), 0) << what;
+            const uint32_t ink = configuration->iconColor() ? rgbOf(configuration->iconColor()) : 0xFFFFFF;
+            size_t inked = 0, all = 0;
+            for (double y = 0; y < 1; y += 0.02)
+                for (double x = 0; x < 1; x += 0.02, ++all) inked += near(shown.at(x, y), ink);
+            EXPECT_GT(inked, all / 50) << what << ": too little ink of its colour";
+            EXPECT_LT(inked, all * 3 / 4) << what << ": ink all over, no shape";
+        }
+}
+
+// The combined answer buttons are drawn whole as their disc: as wide as the bar's buttons on either size of bar, what
+// becomes of the current call at the left, answering at the right, blue where the incoming call is a VoIP call.
+TEST_F(BottomBarTest, TheCombinedAnswerButtonsFillTheirDiscHalfAndHalf) {
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_TEST_CALLWRIGHT_RESOURCES));
+    const uint32_t red = rgbOf(UXColor::systemRedColor()), green = rgbOf(UXColor::systemGreenColor()),
+                   blue = rgbOf(Config::voipTintColor()), grey = 0x8E8E93;
+    struct Case {
+        int64_t action, callState;
+        uint32_t left, right;
+    } cases[] = {
+        {2, 1, red, blue}, {2, 2, red, green}, {2, 3, red, blue}, {2, 4, red, green},
+        {3, 1, red, blue}, {3, 2, red, green}, {3, 3, red, blue}, {3, 4, red, green},
+        {4, 1, grey, blue}, {4, 2, grey, green}, {4, 3, grey, blue}, {4, 4, grey, green},
+    };
+    for (GRSize screen : {GRSize{375, 667}, GRSize{414, 896}}) {  // 72-point buttons; 82-point ones and large assets
+        UXScreenTesting::configureMainScreen(screen, 2);
+        PHUIConfiguration::_resetScreenSize();
+        for (const auto& c : cases) {
+            auto configuration = Config::initWithActionDiameterCallState(c.action, Config::defaultWidth(), c.callState);
+            const std::string what = configuration->iconName().value_or("none") + " on " + std::to_string(screen.height);
+            const Pictured shown = picture(PHBottomBarButton::initWithConfiguration(configuration));
+            ASSERT_TRUE(shown.bitmap) << what;
+            EXPECT_TRUE(near(shown.at(0.3, 0.15), c.left)) << what << std::hex << " left " << shown.at(0.3, 0.15);
+            EXPECT_TRUE(near(shown.at(0.7, 0.15), c.right)) << what << std::hex << " right " << shown.at(0.7, 0.15);
+            EXPECT_TRUE(near(shown.at(0.5, 0.5), 0)) << what << ": a clear line parts the halves";
+            // The ordinary calls' end-and-answer and hold-and-answer have a large form for the larger bar.
+            if (c.callState == PHBottomBarCallStateTelephony && c.action != PHBottomBarActionEndHoldAccept) {
+                EXPECT_EQ(configuration->icon()->size(), (GRSize{Config::defaultWidth(), Config::defaultWidth()})) << what;
+            }
+        }
+    }
 }
 
 TEST_F(BottomBarTest, MetricsFollowTheScreensClasses) {

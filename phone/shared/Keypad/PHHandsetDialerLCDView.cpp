@@ -276,6 +276,13 @@ bool PHHandsetDialerLCDView::canPerformActionWithSender(const std::string& actio
     return UXView::canPerformActionWithSender(action, sender);
 }
 
+bool PHHandsetDialerLCDView::performActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender) {
+    if (action == "copy:") copy();
+    else if (action == "paste:") paste();
+    else return UXView::performActionWithSender(action, sender);
+    return true;
+}
+
 void PHHandsetDialerLCDView::copy() { UXPasteboard::generalPasteboard()->setString(text()); }
 
 void PHHandsetDialerLCDView::paste() {

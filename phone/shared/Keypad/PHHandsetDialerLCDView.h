@@ -55,6 +55,8 @@ public:
     bool canBecomeFirstResponder() const override { return true; }
     bool resignFirstResponder() override;
     bool canPerformActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender) const override;
+    // The menu's Copy and Paste land here.
+    bool performActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender) override;
     void copy();
     // The object's own copy stays callable beside the menu's copy action.
     using KQObject::copy;

@@ -101,6 +101,34 @@ namespace {
 // Another process reads the shared state afresh: the in-memory answers are forgotten.
 void asAnotherProcess() { kq::detail::resetDeviceManagement(); }
 
+// Setup's diagnostics and wheelchair choices are read by other processes (the backup daemon, the health app).
+TEST_F(DeviceManagementTest, TheUsersValuesReachAnotherProcessAndAProfileLockStandsOverThem) {
+    writeFile("/etc/device.plist", *KQPlist::dataFromValue(
+                                       KQValue(KQDictionary{{"Restrictions", KQDictionary{{"allowDiagnosticSubmission", 1}}}}),
+                                       KQPlistFormat::XML, nullptr));
+    auto connection = KQDeviceManagement::sharedConnection();
+    EXPECT_FALSE(connection->hasWheelchairDataSubmissionAllowedBeenSet());
+    connection->setBoolValueForSetting(false, KQDeviceManagementSettingAllowDiagnosticSubmission);
+    connection->setWheelchairDataSubmissionAllowed(true);
+    asAnotherProcess();
+    EXPECT_FALSE(connection->isDiagnosticSubmissionAllowed()) << "the user's no stands over the seeded yes";
+    EXPECT_TRUE(connection->hasWheelchairDataSubmissionAllowedBeenSet());
+    EXPECT_TRUE(connection->isWheelchairDataSubmissionAllowed());
+
+    // What the other process writes later is seen here without a restart.
+    const std::string path = KQDeviceManagementUserSettingsPath;
+    KQDictionary written = KQPlist::read(KQRoot::resolve(path)).dictionaryValue();
+    written.set(KQValue(KQDeviceManagementSettingAllowWheelchairDataSubmission), KQValue(int64_t(2)));
+    writeFile(path, *KQPlist::dataFromValue(KQValue(written), KQPlistFormat::Binary, nullptr));
+    EXPECT_FALSE(connection->isWheelchairDataSubmissionAllowed());
+
+    // A profile that locks the setting keeps its value and takes no other.
+    KQDeviceTesting::setSettingLockedDown(KQDeviceManagementSettingAllowDiagnosticSubmission, true);
+    EXPECT_TRUE(connection->isDiagnosticSubmissionAllowed());
+    connection->setBoolValueForSetting(false, KQDeviceManagementSettingAllowDiagnosticSubmission);
+    EXPECT_TRUE(connection->isDiagnosticSubmissionAllowed());
+}
+
 TEST_F(DeviceManagementTest, APasscodeSetHereIsCheckedInAnotherProcessWithoutBeingWrittenDown) {
     auto connection = KQDeviceManagement::sharedConnection();
     KQErrorRef error;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/KQClock.h"
+#include "platform/ipc/KQQIPCFrame.h"
 #include "platform/ipc/KQQIPCTesting.h"
 #include "platform/ipc/tests/KQQIPCTestTransports.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -421,6 +422,29 @@ TEST_F(KQQIPCConnectionTest, ReplyCalledTwiceIsCaughtAndDroppedReplyIsAnswered) 
     EXPECT_TRUE(kqSettle([&] { return log.errorCodes.size() == 1; }));
     EXPECT_EQ(indexes.size(), 1u);
     EXPECT_EQ(log.errorCodes, (std::vector<int64_t>{KQQIPCConnectionReplyInvalid}));
+}
+
+// Calls that wait for an answer their operation never gives (a reply ID on a call of an operation without
+// a reply, which only a client of its own making sends): each is refused with a failure answer, never run,
+// and never told as a reply block released without being called; the refusals are counted.
+TEST_F(KQQIPCConnectionTest, CallsWaitingForAReplyTheirOperationDoesNotGiveAreRefused) {
+    auto connection = client({});
+    connection->remoteObjectProxy<TestRegistry>()->qipcPing(1);  // connects
+    ASSERT_TRUE(kqSettle([&] { return script->pings == 1 && !serverConnections.empty(); }));
+    KQErrorRef error;
+    const auto arguments = kq::detail::qipcEncodeArguments<int64_t>(&error, int64_t(2));
+    ASSERT_TRUE(arguments);
+    for (uint64_t rid = 900; rid < 950; ++rid)
+        serverConnections.back()->linkReceivedFrame(
+            *kq::detail::qipcEncodeFrame({{"t", "call"}, {"sel", "qipcPing:"}, {"rid", rid}, {"args", *arguments}}));
+    runUntilIdle();
+    EXPECT_EQ(script->pings, 1);
+    EXPECT_FALSE(log().contains("reply block"));
+    size_t told = 0;
+    for (const auto& line : log().linesAtLevel(KQLogLevel::Error))
+        told += line.fullText == "rejected a call of qipcPing:: it waits for a reply the operation does not give";
+    EXPECT_EQ(told, 1u);
+    EXPECT_FALSE(serverConnections.back()->isInvalidated());
 }
 
 TEST_F(KQQIPCConnectionTest, InterruptionCallsTheErrorHandlerNotTheReplyAndTheClientCanReconnect) {

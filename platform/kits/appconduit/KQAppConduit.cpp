@@ -231,6 +231,29 @@ void KQAppConduitDeviceConnection::setAlwaysInstallForDevice(bool alwaysInstall,
     updateWatchEntry(keyOf(device), [alwaysInstall](KQDictionary& entry) { entry.set(kAlwaysInstallKey, alwaysInstall); });
 }
 
+void KQAppConduitDeviceConnection::setAllExistingAppsShouldBeInstalledForNewDevice(bool install, const Device& device) {
+    if (!install || keyOf(device).empty()) return;
+    auto self = std::static_pointer_cast<KQAppConduitDeviceConnection>(shared_from_this());
+    queue_->async([self, device] {
+        KQValue stored;
+        {
+            std::lock_guard lock(fileMutex());
+            stored = watchEntry(keyOf(device)).get(kAppsKey);
+        }
+        if (!stored.isDictionary()) return;
+        for (const auto& [id, value] : stored.dictionaryValue()) {
+            if (!id.isString() || !value.isDictionary()) continue;
+            const KQDictionary& record = value.dictionaryValue();
+            const int64_t status = record.get(KQAppConduitServerStatusKey).integerValue();
+            const bool onWatch = status == int64_t(KQAppConduitInstallState::Installing) ||
+                                 status == int64_t(KQAppConduitInstallState::Installed);
+            const bool runs = !record.contains(KQAppConduitIsCompatibleKey) || record.get(KQAppConduitIsCompatibleKey).boolValue();
+            const bool needsPhoneUpdate = record.get(KQAppConduitArchitectureCompatibilityKey).integerValue() == 2;
+            if (!onWatch && runs && !needsPhoneUpdate) self->installApplicationOnDeviceWithCompletion(id.stringValue(), device, nullptr);
+        }
+    });
+}
+
 void KQAppConduitDeviceConnection::pushAppPreferencesForApplicationKeysDomainOnDevice(const std::string& bundleID,
                                                                                     const std::set<std::string>& keys,
                                                                                     const std::string& domain,

@@ -88,6 +88,14 @@ public:
     void installApplicationOnDeviceWithCompletion(const std::string& bundleID, const Device& device, DoneCompletion completion);
     void removeApplicationFromDeviceWithCompletion(const std::string& bundleID, const Device& device, DoneCompletion completion);
 
+    // A newly set-up watch: with YES, every app of its records that it can run
+    // and does not have yet is installed (each as installApplicationOnDevice…
+    // does, its progress to the observers); an app that needs a newer build of
+    // its phone app first waits for that update. NO leaves them all to the user.
+    void setAllExistingAppsShouldBeInstalledForNewDevice(bool install, const Device& device);
+
+    // Install the watch version of phone apps installed later (the General
+    // pane's switch; NO until set).
     bool alwaysInstallForDevice(const Device& device);
     // The same answer, on the kit's queue.
     void getAlwaysInstallForPairedDeviceCompletion(const Device& device, std::function<void(bool alwaysInstall)> completion);

@@ -85,14 +85,6 @@ public:
     void fetchWatchAppBundleIDForCompanionAppBundleIDCompletion(const std::string& companionAppBundleID,
                                                                 StringCompletion completion);
 
-    // The installation settings of a watch, kept per watch: install the
-    // existing apps on a newly set-up watch; always install the watch
-    // version of phone apps installed later. Recorded only; none until set.
-    void setAllExistingAppsShouldBeInstalledForNewDevice(bool install, const DeviceRef& device);
-    void setAlwaysInstallForDevice(bool alwaysInstall, const DeviceRef& device);
-    std::optional<bool> allExistingAppsShouldBeInstalledForDevice(const DeviceRef& device) const;
-    std::optional<bool> alwaysInstallForDevice(const DeviceRef& device) const;
-
 protected:
     KQWatchAppRegistryDeviceConnection();
 

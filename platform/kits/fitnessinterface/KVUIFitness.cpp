@@ -15,6 +15,7 @@
 #include "platform/kits/fitnessinterface/KVUITesting.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/stores/health/XJHeartSettings.h"
 #include "platform/stores/health/XJQuantity.h"
 
 namespace {
@@ -28,7 +29,6 @@ using TypeKey = std::tuple<uint64_t, bool, int64_t>;
 struct State {
     std::mutex mutex;
     bool wheelchair = false;
-    bool heartRate = true;
     bool gleven = true;
     bool elevation = true;
     std::optional<std::string> energySuffix = std::string("KCAL");
@@ -48,7 +48,6 @@ struct State {
         calls.clear();
         seed.reset();
         wheelchair = false;
-        heartRate = true;
         gleven = true;
         elevation = true;
         energySuffix = std::string("KCAL");
@@ -263,11 +262,7 @@ bool KVUIModel::isWheelchairUser() {
     return s.wheelchair;
 }
 
-bool KVUIIsHeartRateEnabled() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.heartRate;
-}
+bool KVUIIsHeartRateEnabled() { return XJHeartSettingsUtilities::isHeartRateEnabled(); }
 
 bool KVUIDeviceMeetsMinimumOSVersionGleven() {
     State& s = state();
@@ -699,11 +694,7 @@ void setWheelchairUser(bool wheelchair) {
     s.wheelchair = wheelchair;
 }
 
-void setHeartRateEnabled(bool enabled) {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.heartRate = enabled;
-}
+void setHeartRateEnabled(bool enabled) { XJHealthStoreTesting::setWatchHeartRateEnabled(enabled); }
 
 void setMeetsMinimumOSVersionGleven(bool meets) {
     State& s = state();

@@ -5,6 +5,8 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/stores/health/XJCalorieGoal.h"
+#include "platform/stores/health/XJQuery.h"
 
 namespace {
 
@@ -12,7 +14,7 @@ using Completion = std::function<void(bool, KQErrorRef)>;
 
 struct MoveGoalScript {
     std::mutex lock;
-    KVUIMoveGoalTesting::Answer answer = KVUIMoveGoalTesting::Answer::NoGoal;
+    std::optional<KVUIMoveGoalTesting::Answer> answer;  // none: the store answers
     int lookups = 0;
     std::vector<Completion> held;
 };
@@ -27,10 +29,10 @@ void answer(Completion completion, bool hasMoveGoal, KQErrorRef error) {
 
 }  // namespace
 
-void KVUIUserHasExistingMoveGoal(const std::shared_ptr<XJHealthStore>&, std::function<void(bool, KQErrorRef)> completion) {
+void KVUIUserHasExistingMoveGoal(const std::shared_ptr<XJHealthStore>& healthStore, std::function<void(bool, KQErrorRef)> completion) {
     if (!completion) return;
     auto s = script();
-    KVUIMoveGoalTesting::Answer scripted;
+    std::optional<KVUIMoveGoalTesting::Answer> scripted;
     {
         std::lock_guard guard(s->lock);
         ++s->lookups;
@@ -39,6 +41,15 @@ void KVUIUserHasExistingMoveGoal(const std::shared_ptr<XJHealthStore>&, std::fun
             s->held.push_back(std::move(completion));
             return;
         }
+    }
+    if (!scripted) {
+        // The goal the move goal page saves (and the activity app reads): any calorie goal at all.
+        auto query = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+            XJCalorieGoalType(), std::nullopt, 1, {},
+            [completion = std::move(completion)](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> goals,
+                                                 KQErrorRef error) { completion(!error && goals && !goals->empty(), error); });
+        (healthStore ? healthStore : XJHealthStore::init())->executeQuery(query);
+        return;
     }
     if (scripted == KVUIMoveGoalTesting::Answer::Error)
         answer(std::move(completion), false, KQError::make(KVUIMoveGoalErrorDomain, 1));

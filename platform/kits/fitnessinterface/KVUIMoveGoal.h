@@ -1,8 +1,10 @@
 #pragma once
 
-// Whether the user already has a move goal in the health store. The answer
-// comes once, on the store's queue; the test face scripts it: no goal (the
-// default), a goal, an error, or held until the test answers (late, or never).
+// Whether the user already has a move goal in the health store: a calorie
+// goal sample, as the move goal page saves it. The answer comes once, on the
+// store's queue (its error, when the store fails); the test face may script
+// it instead: no goal, a goal, an error, or held until the test answers (late,
+// or never).
 
 #include <functional>
 #include <memory>

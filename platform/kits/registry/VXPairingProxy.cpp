@@ -1,5 +1,6 @@
 #include "platform/kits/registry/VXPairingProxy.h"
 
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 
 #include "platform/core/KQShared.h"
@@ -81,7 +82,7 @@ bool VXPairingProxy::_allowsUnpairWithOptions(const KQDictionary& options) const
 void VXPairingProxy::forward(const char* operation, Hook hook, bool allowed, std::function<void()> refuse,
                              std::function<void(VXQIPCPairingDelegate&)> call) {
     if (!allowed) {
-        KQLogError(vx_framework_log(), "client %{public}@ is not entitled to %{public}s", appPath(), operation);
+        KQCallerLogError(vx_framework_log(), "client %{public}@ is not entitled to %{public}s", appPath(), operation);
         if (refuse) refuse();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 
 std::shared_ptr<VXQIPCServer> VXQIPCServer::initWithProxyClass(const KQClass* proxyClass,
@@ -59,15 +60,15 @@ bool VXQIPCServer::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIP
     KQPeerIdentity identity = connection->peerIdentity();
     if (prototype_->requireAnEntitlement() &&
         !VXQIPCProxy::identityHasEntitlements(identity, prototype_->entitlements())) {
-        KQLogError(vx_framework_log(), "Refusing client %{public}@ of %{public}@: missing entitlement",
-                   identity.description(), serviceName_);
+        KQCallerLogError(vx_framework_log(), "Refusing client %{public}@ of %{public}@: missing entitlement",
+                         identity.description(), serviceName_);
         return false;
     }
     auto proxy = std::dynamic_pointer_cast<VXQIPCProxy>(proxyClass_->create());
     auto exported = proxy ? proxy->serverExportedInterface() : nullptr;
     if (!exported) {
-        KQLogError(vx_framework_log(), "Refusing client %{public}@ of %{public}@: no endpoint interface",
-                   identity.description(), serviceName_);
+        KQCallerLogError(vx_framework_log(), "Refusing client %{public}@ of %{public}@: no endpoint interface",
+                         identity.description(), serviceName_);
         return false;
     }
     proxy->_attach(self(), connection, target_);

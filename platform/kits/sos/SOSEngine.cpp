@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQShared.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -72,7 +73,7 @@ bool SOSEngine::isSendingLocationUpdates() const {
 bool SOSEngine::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                   const std::shared_ptr<KQQIPCConnection>& connection) {
     if (!connection->peerIdentity().hasBooleanEntitlement(SOSClientEntitlement)) {
-        KQLogError(engineLog(), "Refused a client without %{public}@", std::string(SOSClientEntitlement));
+        KQCallerLogError(engineLog(), "Refused a client without %{public}@", std::string(SOSClientEntitlement));
         return false;
     }
     connection->setExportedInterface(SOSEngineServiceQIPCInterface());

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQOnceCallback.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/twinsync/XTYInterfaces.h"
 #include "platform/notify/KQKelpra.h"
 
@@ -166,8 +167,8 @@ bool XTYSyncCoordinator::listenerShouldAcceptNewConnection(const std::shared_ptr
                                                            const std::shared_ptr<KQQIPCConnection>& connection) {
     const KQValue entitled = connection->valueForEntitlement(XTYCoordinatorEntitlement);
     if (!entitled.isNumber() || !entitled.boolValue()) {
-        KQLogError(XTYLogFacility(), "Refusing %{public}@ on %{public}@: missing entitlement %{public}@",
-                   connection->description(), serviceName_, std::string(XTYCoordinatorEntitlement));
+        KQCallerLogError(XTYLogFacility(), "Refusing %{public}@ on %{public}@: missing entitlement %{public}@",
+                         connection->description(), serviceName_, std::string(XTYCoordinatorEntitlement));
         connection->invalidate();
         return false;
     }

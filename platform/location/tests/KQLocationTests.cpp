@@ -1,5 +1,6 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/location/KQLocationTesting.h"
+#include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -155,4 +156,29 @@ TEST_F(KQLocationTests, AFixForAnUnauthorisedRequestFailsAsDenied)
     EXPECT_TRUE(delegate->fixes.empty());
     ASSERT_EQ(delegate->errors.size(), 1u);
     EXPECT_EQ(delegate->errors[0]->code(), int64_t(KQLocationError::Denied));
+}
+
+// The switch and the bundles' authorisations are set in setup and read by other programs (weather, health, the
+// backup daemon): what one process sets, another reads from the shared store.
+TEST_F(KQLocationTests, TheSwitchAndBundleAuthorisationsReachAnotherProcess)
+{
+    EXPECT_TRUE(KQLocationManager::locationServicesEnabled()) << "on until turned off";
+    EXPECT_EQ(KQLocationAuthorizationStatusForBundleIdentifier("/b/Faces.bundle"), KQAuthorizationStatus::NotDetermined);
+    KQLocationManager::setLocationServicesEnabled(false);
+    KQLocationManager::setAuthorizationStatusByTypeForBundle(KQAuthorizationStatus::AuthorizedWhenInUse, "/b/Faces.bundle");
+    KQLocationManager::setAuthorizationStatusByTypeForBundle(KQAuthorizationStatus::Denied, "/b/Route.bundle");
+    auto other = KQPreferences::init();
+    EXPECT_EQ(other->valueForKey(KQLocationPreferencesDomain, KQLocationServicesEnabledKey), KQValue(false));
+    EXPECT_EQ(other->valueForKey(KQLocationPreferencesDomain, KQLocationBundleAuthorizationsKey),
+              KQValue(KQDictionary{{"/b/Faces.bundle", int64_t(4)}, {"/b/Route.bundle", int64_t(2)}}));
+
+    // The other process changes them; this one sees it.
+    other->setValueForKey(KQLocationPreferencesDomain, KQLocationServicesEnabledKey, KQValue(true));
+    other->setValueForKey(KQLocationPreferencesDomain, KQLocationBundleAuthorizationsKey,
+                          KQValue(KQDictionary{{"/b/Faces.bundle", int64_t(2)}, {"/b/Odd.bundle", int64_t(9)}}));
+    EXPECT_TRUE(KQLocationManager::locationServicesEnabled());
+    EXPECT_EQ(KQLocationManager::authorizationStatusForBundle("/b/Faces.bundle"), KQAuthorizationStatus::Denied);
+    EXPECT_EQ(KQLocationManager::authorizationStatusForBundle("/b/Odd.bundle"), KQAuthorizationStatus::NotDetermined)
+        << "a number that is no status";
+    EXPECT_EQ(KQLocationManager::authorizationStatusForBundle("/b/Route.bundle"), KQAuthorizationStatus::NotDetermined);
 }

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/core/KQAssert.h"
 #include "platform/log/KQLog.h"
@@ -153,6 +160,35 @@ TEST(KQLogFileSink, AppendsPublicLinesWithTimeLevelAndHandle) {
     EXPECT_FALSE(KQLogAddFileSink("/proc/no/such/dir/x.log"));
 }
 
+// Writes lines "line <n> <filler>" of some 160 bytes through a file sink at `path` until `bytes` went
+// out, with stderr sent meanwhile to the file `errPath` beside it (as the launch host sends a daemon's);
+// answers how many lines.
+int writeThroughSinkAndStderr(const std::string& path, const std::string& errPath, uint64_t bytes) {
+    const int savedStderr = ::dup(STDERR_FILENO);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (err < 0 || savedStderr < 0) return 0;
+    ::dup2(err, STDERR_FILENO);
+    ::close(err);
+    int lines = 0;
+    if (KQLogAddFileSink(path)) {
+        const KQLogHandle h = KQLogCreate("com.test.log", "bound");
+        const std::string filler(100, 'x');
+        for (uint64_t written = 0; written < bytes; written += 160)
+            KQLogDefault(h, "line %d %{public}@", int64_t(lines++), filler);
+        KQLogRemoveFileSink(path);
+    }
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    return lines;
+}
+
+std::string readText(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // A log that keeps growing (a daemon that logs each call, 400,000 calls): the live file and the one
 // moved aside each stay within the bound, no line is lost or split where the file moved, and stderr sent
 // into the same folder (the launch host's "<label>.stderr.log") is bounded the same way.
@@ -161,28 +197,9 @@ TEST(KQLogFileSink, RotatesAtItsBoundAndBoundsAStderrFileBesideIt) {
     const fs::path dir = fs::temp_directory_path() / ("kq-log-bound-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string path = (dir / "proc.log").string(), errPath = (dir / "proc.stderr.log").string();
-    const int savedStderr = ::dup(STDERR_FILENO);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    ASSERT_GE(err, 0);
-    ::dup2(err, STDERR_FILENO);
-    ::close(err);
-    ASSERT_TRUE(KQLogAddFileSink(path));
-    KQLogHandle h = KQLogCreate("com.test.log", "bound");
     // Past two bounds' worth, so the file moved aside is itself replaced once.
-    const std::string filler(100, 'x');
-    int lines = 0;
-    for (uint64_t written = 0; written < 2 * KQLogFileMaximumBytes + (KQLogFileMaximumBytes / 2); written += 160)
-        KQLogDefault(h, "line %d %{public}@", int64_t(lines++), filler);
-    KQLogRemoveFileSink(path);
-    ::dup2(savedStderr, STDERR_FILENO);
-    ::close(savedStderr);
-
-    auto read = [](const fs::path& file) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    const int lines = writeThroughSinkAndStderr(path, errPath, 2 * KQLogFileMaximumBytes + KQLogFileMaximumBytes / 2);
+    ASSERT_GT(lines, 0);
     for (const std::string& live : {path, errPath}) {
         SCOPED_TRACE(live);
         const std::string moved = kq::detail::rotatedLogPath(live, 1);
@@ -190,13 +207,139 @@ TEST(KQLogFileSink, RotatesAtItsBoundAndBoundsAStderrFileBesideIt) {
         EXPECT_FALSE(fs::exists(kq::detail::rotatedLogPath(live, 2)));
         EXPECT_LE(fs::file_size(live), KQLogFileMaximumBytes);
         EXPECT_LE(fs::file_size(moved), KQLogFileMaximumBytes);
-        const std::string older = read(moved), newer = read(live);
+        const std::string older = readText(moved), newer = readText(live);
         EXPECT_NE(newer.find("line " + std::to_string(lines - 1) + " "), std::string::npos);
         // The seam: the first line of the live file follows the last of the one moved aside.
         const size_t last = older.rfind("] line ", older.size() - 2) + 7;
         const int lastMoved = std::stoi(older.substr(last));
         EXPECT_EQ(std::stoi(newer.substr(newer.find("] line ") + 7)), lastMoved + 1);
         EXPECT_EQ(older.back(), '\n');
+    }
+    fs::remove_all(dir);
+}
+
+// Two processes writing one log, each with its own open file and both reaching the bound on the same
+// lines: only one moves the file aside, the other follows to the fresh one. Each time a file lands on
+// "<name>.1.log" it is a full one: a second move of a fresh file would throw the full one away.
+TEST(KQLogFileSink, TwoProcessesWritingOneLogMoveEachFullFileAsideOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kq-log-writers-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "proc.log").string(), moved = kq::detail::rotatedLogPath(path, 1);
+    const std::string filler(150, 'x');
+    constexpr int kWriters = 2;
+    const int64_t linesEach = int64_t(3 * KQLogFileMaximumBytes / 200);  // some six moves in all
+
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_MOVED_TO), 0);
+    int gate[2], done[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            ::close(done[0]);
+            KQLogSetStderrEnabled(false);
+            KQLogRemoveAllFileSinks();
+            if (!KQLogAddFileSink(path)) ::_exit(1);
+            char go;
+            if (::read(gate[0], &go, 1) != 0) ::_exit(1);  // all start together once the gate closes
+            const KQLogHandle h = KQLogCreate("com.test.log", "writers");
+            for (int64_t i = 0; i < linesEach; ++i)
+                KQLogDefault(h, "writer %d line %08d %{public}@", int64_t(w), i, filler);
+            ::_exit(0);
+        }
+        writers.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(done[1]);  // the children hold its write end: it reads as closed once both are gone
+    ::close(gate[1]);
+
+    // Each move onto the first rotated name, looked at as it comes.
+    std::vector<uint64_t> movedSizes;
+    bool over = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!over && std::chrono::steady_clock::now() < deadline) {
+        pollfd waits[2] = {{watch, POLLIN, 0}, {done[0], POLLIN, 0}};
+        if (::poll(waits, 2, 1000) <= 0) continue;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (char* p = events; p < events + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                struct stat info {};
+                if (event->len > 0 && fs::path(moved).filename() == event->name && ::stat(moved.c_str(), &info) == 0)
+                    movedSizes.push_back(uint64_t(info.st_size));
+                p += sizeof(inotify_event) + event->len;
+            }
+        over = (waits[1].revents & (POLLIN | POLLHUP)) != 0;
+    }
+    ::close(watch);
+    ::close(done[0]);
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    EXPECT_GE(movedSizes.size(), 4u);
+    // A file moves once a line would not fit: within a line of the bound, far from a fresh file.
+    for (uint64_t size : movedSizes) EXPECT_GT(size, KQLogFileMaximumBytes - 4096) << "a fresh file was moved aside";
+    EXPECT_FALSE(fs::exists(kq::detail::rotatedLogPath(path, 2)));
+    // Each writer looks at the size before its line: the others' lines written meanwhile may pass the bound.
+    const uint64_t overshoot = (kWriters - 1) * 512;
+    EXPECT_LE(fs::file_size(path), KQLogFileMaximumBytes + overshoot);
+    EXPECT_LE(fs::file_size(moved), KQLogFileMaximumBytes + overshoot);
+    // What the two files keep is each writer's last lines, whole and without a gap.
+    std::ifstream older(moved), newer(path);
+    std::map<int, std::vector<int64_t>> kept;
+    for (std::ifstream* in : {&older, &newer})
+        for (std::string line; std::getline(*in, line);) {
+            const size_t at = line.find("] writer ");
+            ASSERT_NE(at, std::string::npos) << line;
+            ASSERT_EQ(line.size() - line.rfind(' ') - 1, filler.size()) << line;
+            kept[std::stoi(line.substr(at + 9))].push_back(std::stoll(line.substr(line.find(" line ", at) + 6)));
+        }
+    ASSERT_EQ(kept.size(), size_t(kWriters));
+    for (const auto& [writer, lines] : kept) {
+        SCOPED_TRACE(writer);
+        EXPECT_EQ(lines.back(), linesEach - 1);
+        for (size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(lines[i], lines[i - 1] + 1);
+    }
+    fs::remove_all(dir);
+}
+
+// A folder that will not take the moved file (here "<name>.1.log" is a folder in the way, which stops
+// a process of any rights): the log and its stderr log are emptied at the bound instead, each saying
+// why in one line, rather than growing on and trying the move again on every line.
+TEST(KQLogFileSink, ALogThatCannotMoveAsideIsEmptiedAtItsBoundAndSaysWhyOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kq-log-stuck-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "stuck.log").string(), errPath = (dir / "stuck.stderr.log").string();
+    for (const std::string& live : {path, errPath}) {
+        fs::create_directories(kq::detail::rotatedLogPath(live, 1));
+        std::ofstream(kq::detail::rotatedLogPath(live, 1) + "/keep") << "x";
+    }
+    const int lines = writeThroughSinkAndStderr(path, errPath, KQLogFileMaximumBytes + KQLogFileMaximumBytes / 2);
+    ASSERT_GT(lines, 0);
+    for (const std::string& live : {path, errPath}) {
+        SCOPED_TRACE(live);
+        EXPECT_LE(fs::file_size(live), KQLogFileMaximumBytes);
+        const std::string text = readText(live), first = text.substr(0, text.find('\n'));
+        EXPECT_NE(first.find("<Error> [kq:log] " + live + " cannot move aside (Is a directory): emptied"),
+                  std::string::npos)
+            << first;
+        size_t notices = 0;
+        for (size_t at = 0; (at = text.find("cannot move aside", at)) != std::string::npos; ++at) ++notices;
+        EXPECT_EQ(notices, 1u);
+        EXPECT_NE(text.find("] line " + std::to_string(lines - 1) + " "), std::string::npos);
+        EXPECT_TRUE(fs::is_regular_file(kq::detail::rotatedLogPath(live, 1) + "/keep"));
     }
     fs::remove_all(dir);
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
 
 // A pane of the tests: rows from code, a getter and setter by name.
@@ -136,6 +137,49 @@ TEST_F(XTListControllerTest, RowsAreKeptUntilReloadSpecifiers) {
     pane->reloadSpecifiers();
     EXPECT_EQ(made, 2);
     EXPECT_NE(pane->specifierAtIndex(0), first);
+}
+
+// What the URL code sees of a list, through the position and suspended-state protocols alone.
+TEST_F(XTListControllerTest, AListTakesItsWantedPositionOnceShownAndAWantedRowOnceItHoldsIt) {
+    auto row = [](const char* name) {
+        auto made = XTSpecifier::init();
+        made->setName(name);
+        made->setCellType(XTCellType::Link);
+        return made;
+    };
+    std::vector<XTSpecifierRef> rows{row("A"), row("B"), row("C")};
+    pane->rowsToMake = [&] { return rows; };
+    const std::shared_ptr<UXViewController> page = pane;
+    auto position = std::dynamic_pointer_cast<XTViewControllerOffsetProtocol>(page);
+    auto suspended = std::dynamic_pointer_cast<XTSuspendedStateProtocol>(page);
+    ASSERT_TRUE(position && suspended);
+    EXPECT_TRUE(suspended->canBeShownFromSuspendedState());
+    auto scrolledRow = [&] { return pane->table()->lastScrolledRow().value_or(std::make_pair(UXIndexPath{-1, -1}, int64_t(0))); };
+
+    // Off screen both wait; the list takes them as it appears.
+    position->setDesiredVerticalContentOffset(120);
+    position->setDesiredVerticalContentOffsetItemNamed("C");
+    EXPECT_EQ(pane->table()->contentOffset().y, 0);
+    EXPECT_EQ(position->verticalContentOffset(), 120) << "where it is about to be";
+    EXPECT_FALSE(pane->table()->lastScrolledRow());
+    auto window = UXWindow::initWithFrame({0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    EXPECT_EQ(pane->table()->contentOffset().y, 120);
+    EXPECT_EQ(scrolledRow(), std::make_pair(UXIndexPath{0, 2}, int64_t(1))) << "to the top";
+    EXPECT_EQ(pane->desiredVerticalContentOffsetItemName(), "") << "taken once";
+
+    // On screen: at once; a row the list lacks waits for the reload that brings it.
+    position->setDesiredVerticalContentOffset(40);
+    EXPECT_EQ(pane->table()->contentOffset().y, 40);
+    UXTableViewScrollToContentOffset(*pane->table(), {0, 64});
+    EXPECT_EQ(position->verticalContentOffset(), 64);
+    position->setDesiredVerticalContentOffsetItemNamed("D");
+    EXPECT_EQ(scrolledRow().first, (UXIndexPath{0, 2}));
+    rows.push_back(row("D"));
+    pane->reloadSpecifiers();
+    EXPECT_EQ(scrolledRow().first, (UXIndexPath{0, 3}));
 }
 
 TEST_F(XTListControllerTest, TheRadioCheckMovesAndGettersAndSettersGetTheRow) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/prefs/QEJDomainAccessor.h"
 
 namespace {
 
@@ -41,7 +42,14 @@ int64_t threshold(const char* key, int64_t fallback) {
 
 }  // namespace
 
-bool XJHeartSettingsUtilities::isHeartRateEnabled() { return current().heartRateEnabled; }
+bool XJHeartSettingsUtilities::isHeartRateEnabled() {
+    auto watch = QEJDomainAccessor::initWithDomain(kXJFitnessPrivacyPreferencesDomain);
+    if (!watch) return true;
+    watch->synchronize();
+    bool valid = false;
+    const bool on = watch->boolForKeyKeyExistsAndHasValidFormat(kXJFitnessPrivacyKeyEnableHeartRate, &valid);
+    return !valid || on;
+}
 bool XJHeartSettingsUtilities::isWristDetectionEnabled() { return current().wristDetectionEnabled; }
 bool XJHeartSettingsUtilities::isBackgroundHeartRateEnabled() { return current().backgroundHeartRateEnabled; }
 bool XJHeartSettingsUtilities::isTachycardiaDetectionEnabled() {
@@ -65,7 +73,15 @@ bool XJHeartSettingsUtilities::isBradycardiaDetectionSupportedOnAllWatches() {
 
 namespace XJHealthStoreTesting {
 void setHeartSwitches(const XJHeartSwitches& values) {
-    std::lock_guard lock(switches().mutex);
-    switches().values = values;
+    {
+        std::lock_guard lock(switches().mutex);
+        switches().values = values;
+    }
+    setWatchHeartRateEnabled(values.heartRateEnabled);
+}
+
+void setWatchHeartRateEnabled(bool enabled) {
+    if (auto watch = QEJDomainAccessor::initWithDomain(kXJFitnessPrivacyPreferencesDomain))
+        watch->setBoolForKey(enabled, kXJFitnessPrivacyKeyEnableHeartRate);
 }
 }  // namespace XJHealthStoreTesting

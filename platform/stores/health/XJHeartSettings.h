@@ -2,9 +2,10 @@
 
 // The health framework's heart-rate notification settings: the phone's
 // heart-rate notifications domain with its detection and threshold keys,
-// the option range per kind and the switches of heart-rate measurement. The
-// switches are scripted through XJHealthStoreTesting; reset between tests to
-// all on.
+// the option range per kind and the switches of heart-rate measurement.
+// Heart rate itself is the watch's privacy switch (below: the companion's
+// privacy settings write it, a restored backup moves it); the other switches
+// are scripted through XJHealthStoreTesting, reset between tests to all on.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,11 @@ inline constexpr const char kXJHeartRateKeyStationaryDiscordanceMinimumBPM[] = "
 inline constexpr const char kXJHeartRateKeyEnableBradycardiaDetection[] = "EnableBradycardiaDetection";
 inline constexpr const char kXJHeartRateKeyBradycardiaThresholdBPM[] = "BradycardiaThresholdBPM";
 
+// The watch's fitness privacy switches, in its synced domain (absent: on).
+inline constexpr const char kXJFitnessPrivacyPreferencesDomain[] = "com.orvane.veskalifestyle.privacy";
+inline constexpr const char kXJFitnessPrivacyKeyEnableHeartRate[] = "EnableHeartRate";
+inline constexpr const char kXJFitnessPrivacyKeyEnableFitnessTracking[] = "EnableFitnessTracking";
+
 inline constexpr int64_t XJHeartSettingsTachycardiaThresholdHeartRateMin = 100;
 inline constexpr int64_t XJHeartSettingsTachycardiaThresholdHeartRateMax = 150;
 inline constexpr int64_t XJHeartSettingsTachycardiaThresholdHeartRateIncrement = 10;
@@ -29,6 +35,7 @@ inline constexpr int64_t XJHeartSettingsBradycardiaThresholdHeartRateDefault = 4
 
 class XJHeartSettingsUtilities {
 public:
+    // The active watch's privacy switch; on without a watch.
     static bool isHeartRateEnabled();
     static bool isWristDetectionEnabled();
     static bool isBackgroundHeartRateEnabled();
@@ -42,6 +49,7 @@ public:
 };
 
 struct XJHeartSwitches {
+    // Written to the active watch's privacy switch.
     bool heartRateEnabled = true;
     bool wristDetectionEnabled = true;
     bool backgroundHeartRateEnabled = true;
@@ -51,4 +59,6 @@ struct XJHeartSwitches {
 
 namespace XJHealthStoreTesting {
 void setHeartSwitches(const XJHeartSwitches& switches);
+// The active watch's heart-rate privacy switch, as the companion's privacy settings write it.
+void setWatchHeartRateEnabled(bool enabled);
 }

@@ -173,6 +173,24 @@ void drawDiscPair(cairo_t* cr, GRSize size, const KQArtwork& artwork, bool focus
     cairo_stroke(cr);
 }
 
+// A round button cut into two halves by a clear line down its middle, each half with its glyph about where the
+// half's weight lies.
+void drawSplitDisc(cairo_t* cr, GRSize size, const KQArtwork& artwork)
+{
+    const double radius = size.width / 2, gap = std::max(1.5, size.width * 0.025), side = size.width * 0.3;
+    const Colour ink = colourOf(artwork.glyphColour);
+    for (const bool second : {false, true}) {
+        cairo_save(cr);
+        cairo_rectangle(cr, second ? radius + gap / 2 : 0, 0, radius - gap / 2, size.height);
+        cairo_clip(cr);
+        cairo_arc(cr, radius, size.height / 2, radius, 0, 2 * M_PI);
+        fill(cr, colourOf(second ? artwork.secondColour : artwork.colour));
+        cairo_restore(cr);
+        const double x = radius + (second ? 1 : -1) * radius * 0.46;
+        glyph(cr, second ? artwork.secondGlyph : artwork.glyph, {x - side / 2, size.height / 2 - side / 2, side, side}, ink);
+    }
+}
+
 void draw(cairo_t* cr, const KQArtwork& artwork)
 {
     const GRSize size = KQArtworkSize(artwork);
@@ -215,6 +233,9 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
     case KQArtworkKind::DiscPair:
     case KQArtworkKind::DiscPairFocused:
         drawDiscPair(cr, size, artwork, artwork.kind == KQArtworkKind::DiscPairFocused);
+        break;
+    case KQArtworkKind::SplitDisc:
+        drawSplitDisc(cr, size, artwork);
         break;
     case KQArtworkKind::PlayButton: {
         // The triangle's weight sits left of its box: moved right a little so it looks centred.
@@ -302,6 +323,7 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::Screen: return {140, 200};
     case KQArtworkKind::DiscPair:
     case KQArtworkKind::DiscPairFocused: return {100, 50};
+    case KQArtworkKind::SplitDisc: return {72, 72};
     }
     return {};
 }
@@ -518,16 +540,23 @@ const std::vector<KQArtwork>& KQArtworkTable()
             const uint32_t white = 0xFFFFFF, red = rgb(UXCarRedColor()), green = rgb(UXCarGreenColor());
             const uint32_t voipBlue = 0x3478F6, holdGrey = 0x8E8E93;  // a VoIP call's answer colour; a held call's
             const std::string folder = "phone/resources/";
-            // The car's in-call buttons (named by their button types): each ring's glyph alone, in the colour the
-            // button tints it, 30 points inside its 52-point disc (the handsets, thin in their boxes, more; the thin
-            // cross and plus less, as heavy as the rest).
-            struct RingGlyph {
+            // A glyph alone in its colour, `side` points square.
+            struct GlyphAlone {
                 const char* name;
                 const char* glyph;
                 uint32_t colour;
                 double side = 30;
             };
-            const RingGlyph ringGlyphs[] = {
+            auto glyphsAlone = [&](const std::string& prefix, std::initializer_list<GlyphAlone> list) {
+                for (const auto& alone : list) {
+                    rows.push_back(make(folder + prefix + alone.name, K::ListIcon, alone.glyph, alone.colour));
+                    rows.back().size = {alone.side, alone.side};
+                }
+            };
+            // The car's in-call buttons (named by their button types): each ring's glyph alone, in the colour the
+            // button tints it, 30 points inside its 52-point disc (the handsets, thin in their boxes, more; the thin
+            // cross and plus less, as heavy as the rest).
+            glyphsAlone("dashlo_incall_button_", {
                 {"end", "HandsetLaidDown", white, 34},           {"end_voip", "HandsetLaidDown", white, 34},
                 {"decline_glyph", "HandsetLaidDown", white, 34}, {"decline_glyph_voip", "HandsetLaidDown", white, 34},
                 {"answer_glyph", "Handset", white, 34},          {"answer_glyph_voip", "Handset", white, 34},
@@ -536,11 +565,7 @@ const std::vector<KQArtwork>& KQArtworkTable()
                 {"merge", "MergingArrows", white},               {"swap", "LeftAndRightArrows", white},
                 {"split", "SplittingArrows", white},             {"hold", "PauseBars", white},
                 {"decline_message", "SpeechBubble", white},      {"decline_to_voicemail", "TapeReels", red},
-            };
-            for (const auto& ring : ringGlyphs) {
-                rows.push_back(make(folder + "dashlo_incall_button_" + ring.name, K::ListIcon, ring.glyph, ring.colour));
-                rows.back().size = {ring.side, ring.side};
-            }
+            });
             // The combined answer buttons, drawn whole (they have no ring): what becomes of the current call on the
             // left (ended, held, or the held one ended), answering on the right, blue where the incoming call is a
             // VoIP call; "_selected" is the focused and selected look.
@@ -549,6 +574,7 @@ const std::vector<KQArtwork>& KQArtworkTable()
                 const char* glyph;
                 uint32_t colour;
                 bool voipAnswer;
+                double side = 72;  // a split disc's diameter
             };
             const Pair pairs[] = {
                 {"end_and_answer", "HandsetLaidDown", red, false},     {"end_and_answervoip", "HandsetLaidDown", red, true},
@@ -578,6 +604,39 @@ const std::vector<KQArtwork>& KQArtworkTable()
             rows.back().size = {40, 40};
             rows.push_back(make(folder + "dashlo-call-button-glyph", K::ListIcon, "Handset", white));
             rows.back().size = {26, 26};
+            // The in-call bottom bar's other buttons: each glyph alone in the colour its button paints it (the send to
+            // voicemail one red on its white disc), inside the bar's 72-point disc.
+            glyphsAlone("", {
+                {"cancel", "Cross", white, 24},
+                {"in-call-camera-flip", "CameraWithTurningArrows", white, 32},
+                {"icon-mute-small", "Microphone", white, 28},
+                {"send_to_voicemail", "TapeReels", rgb(UXColor::systemRedColor()), 32},
+                {"leave-a-message", "TapeReels", white, 32},
+                {"in-call-button-effects", "Sparkles", white, 30},
+            });
+            // The bar's combined answer buttons, drawn whole as the button's disc (they have a clear background): what
+            // becomes of the current call on the left (ended, or the held one ended; held), answering on the right,
+            // blue where the incoming call is a VoIP call. The "_large" ones are for the screens whose bar has
+            // 82-point buttons, the others 72 points across.
+            const uint32_t barRed = rgb(UXColor::systemRedColor()), barGreen = rgb(UXColor::systemGreenColor());
+            const Pair splits[] = {
+                {"end_accept", "HandsetLaidDown", barRed, false},
+                {"end_accept_large", "HandsetLaidDown", barRed, false, 82},
+                {"end_accept_voip", "HandsetLaidDown", barRed, true},
+                {"end_voip_accept", "HandsetLaidDown", barRed, false},
+                {"end_voip_accept_voip", "HandsetLaidDown", barRed, true},
+                {"end_hold_accept", "PauseBars", barRed, false},
+                {"end_hold_accept_voip", "PauseBars", barRed, true},
+                {"hold_accept", "PauseBars", holdGrey, false},
+                {"hold_accept_large", "PauseBars", holdGrey, false, 82},
+                {"hold_accept_voip", "PauseBars", holdGrey, true},
+            };
+            for (const auto& split : splits) {
+                rows.push_back(make(folder + split.name, K::SplitDisc, split.glyph, split.colour));
+                rows.back().size = {split.side, split.side};
+                rows.back().secondGlyph = "Handset";
+                rows.back().secondColour = split.voipAnswer ? voipBlue : barGreen;
+            }
         }
         return rows;
     }();

@@ -28,6 +28,9 @@ enum class KQArtworkKind {
     DiscPair,    // two call buttons' discs side by side, 100 × 50: the first in its colour with its glyph, the second
                  // in secondColour with secondGlyph, both glyphs in glyphColour (the car's combined answer buttons)
     DiscPairFocused,  // the same pair inside the car's teal focus ring, its discs smaller, as a focused ring draws its disc
+    SplitDisc,   // a round call button split down its middle, as wide as the button (its size): the left half in its
+                 // colour with its glyph, the right half in secondColour with secondGlyph, both glyphs in glyphColour
+                 // (the phone's combined answer buttons)
 };
 
 struct KQArtwork {
@@ -41,7 +44,7 @@ struct KQArtwork {
     uint32_t glyphColour = 0xFFFFFF;
     // The picture's size in points where it is not its kind's (a Target's screen, a larger glyph).
     GRSize size{};
-    // A DiscPair's second disc.
+    // A DiscPair's second disc, a SplitDisc's right half.
     std::string secondGlyph;
     uint32_t secondColour = 0;
 };

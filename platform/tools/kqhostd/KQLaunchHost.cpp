@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQCallerLines.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchConfiguration.h"
 #include "platform/launch/KQLaunchEvents.h"
@@ -339,9 +340,10 @@ private:
             return;
         }
         if (!caller || !caller->hasBooleanEntitlement(required->second)) {
-            KQLogError(hostLog(), "did not start %{public}@ for %{public}@ on %{public}@: it lacks the %{public}@ entitlement",
-                       job.config.label, caller ? caller->description() : std::string("a process gone"), socket->service,
-                       required->second);
+            KQCallerLogError(hostLog(),
+                             "did not start %{public}@ for %{public}@ on %{public}@: it lacks the %{public}@ entitlement",
+                             job.config.label, caller ? caller->description() : std::string("a process gone"),
+                             socket->service, required->second);
             ::close(fd);
             return;
         }
@@ -489,14 +491,14 @@ private:
             bool oversized = false;
             auto frame = c->buffer.next(oversized);
             if (oversized) {
-                KQLogError(hostLog(), "dropped %{public}@: oversized frame", c->peer.description());
+                KQCallerLogError(hostLog(), "dropped %{public}@: oversized frame", c->peer.description());
                 dropConnection(fd);
                 return;
             }
             if (!frame) return;
             auto message = kq::detail::decodeSocketDictionary(*frame);
             if (!message) {
-                KQLogError(hostLog(), "dropped %{public}@: malformed frame", c->peer.description());
+                KQCallerLogError(hostLog(), "dropped %{public}@: malformed frame", c->peer.description());
                 dropConnection(fd);
                 return;
             }
@@ -521,7 +523,7 @@ private:
         if (!c || isBroken(fd)) return false;
         auto frame = kq::detail::encodeSocketDictionary(message);
         if (frame && c->outbox.add(*frame) && c->outbox.flush(fd)) return true;
-        KQLogError(hostLog(), "dropped %{public}@: it does not take its answers", c->peer.description());
+        KQCallerLogError(hostLog(), "dropped %{public}@: it does not take its answers", c->peer.description());
         markBroken(fd);
         return false;
     }
@@ -534,8 +536,8 @@ private:
     void dropStalled() {
         for (const auto& c : connections_)
             if (c->outbox.stalledSeconds() > kq::detail::kSocketSendTimeOutSeconds) {
-                KQLogError(hostLog(), "dropped %{public}@: it took nothing for the send time-out",
-                           c->peer.description());
+                KQCallerLogError(hostLog(), "dropped %{public}@: it took nothing for the send time-out",
+                                 c->peer.description());
                 markBroken(c->fd);
             }
         dropBroken();

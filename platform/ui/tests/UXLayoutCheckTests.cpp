@@ -105,12 +105,12 @@ public:
     }
 
     // (rule, a part of the view's name) of each finding.
-    std::set<std::pair<int, std::string>> findings(const std::vector<std::string>& names)
+    std::set<std::pair<int, std::string>> findings(const std::vector<std::string>& names, const std::set<std::string>& keys = {})
     {
         window_->layoutIfNeeded();
         tree_ = UXViewTreeText(*window_);
         std::set<std::pair<int, std::string>> out;
-        for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
+        for (const auto& finding : UXCheckLayoutOfTree(tree_, keys)) {
             std::string named = "?";
             for (const auto& name : names)
                 if (finding.view.find(name) != std::string::npos) named = name;
@@ -122,7 +122,7 @@ public:
     // (rule, a part of the view's name) of each finding in the tree of a picture of the screen `build` makes
     // (a covered or blank page is named "current").
     std::set<std::pair<int, std::string>> pictureFindings(const std::function<void(UXLayoutCheckTests&)>& build,
-                                                          const std::vector<std::string>& names)
+                                                          const std::vector<std::string>& names, const std::set<std::string>& keys = {})
     {
         fresh();
         build(*this);
@@ -135,7 +135,7 @@ public:
         text << in.rdbuf();
         tree_ = text.str();
         std::set<std::pair<int, std::string>> found;
-        for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
+        for (const auto& finding : UXCheckLayoutOfTree(tree_, keys)) {
             std::string named = finding.rule == 7 || finding.rule == 11 ? "current" : "?";
             for (const auto& name : names)
                 if (finding.view.find(name) != std::string::npos) named = name;
@@ -798,4 +798,108 @@ TEST_F(UXLayoutCheckTests, PlaceholdersBlankPagesContentWithoutRoomAndUntitledHe
     };
     const std::vector<std::string> names = {"UXImageView (60, 180", "Move", "UXImageView (16, 140", "DrawnRings", "Devices"};
     for (const auto& c : cases) EXPECT_EQ(pictureFindings(c.build, names), c.expected) << c.name << "\n" << tree_;
+}
+
+// Rule 14: the keys that count, read from a program's tables, and the texts shown that are one of them.
+TEST_F(UXLayoutCheckTests, ATextShownThatIsAStringTableKeyIsFoundAndNoTextOrWordIsTakenForOne)
+{
+    const auto keys = UXLayoutCheckKeysOfTables({
+        {"NETWORK_SCAN_ERROR", "No network connection."},
+        {"DisplayAndBrightness", "Display & Brightness"},
+        {"DEVICES_HEADER", "Devices"},
+        {"START_OVER", "Start Over"},
+        {"OK", "OK"},                    // its own text
+        {"CANCEL", "Cancel"},            // its own text, which a view may draw in capitals
+        {"DATA", "Health Data"},         // another table's text: "Data"
+        {"DATA_TITLE", "Data"},
+        {"Sounds", "Sounds & Haptics"},  // a plain word
+        {"other", "%ld songs"},
+    });
+    EXPECT_EQ(keys, (std::set<std::string>{"NETWORK_SCAN_ERROR", "DisplayAndBrightness", "DEVICES_HEADER", "START_OVER", "DATA_TITLE"}));
+
+    const struct {
+        const char* text;
+        bool fails;
+    } texts[] = {
+        {"NETWORK_SCAN_ERROR", true},
+        {" NETWORK_SCAN_ERROR\n", true},
+        {"DisplayAndBrightness", true},
+        {"DATA_TITLE", true},
+        {"No network connection.", false},
+        {"OK", false},
+        {"CANCEL", false},
+        {"DATA", false},
+        {"Sounds", false},
+        {"other", false},
+        {"NETWORK_SCAN_ERROR (3)", false},  // a key among other words is the report's check
+        {"network_scan_error", false},
+    };
+    for (const auto& c : texts) {
+        fresh();
+        page_->view()->addSubview(sizedLabel(c.text, {16, 100}));
+        showAlone();
+        const std::set<std::pair<int, std::string>> expected =
+            c.fails ? std::set<std::pair<int, std::string>>{{14, "UXLabel"}} : std::set<std::pair<int, std::string>>{};
+        EXPECT_EQ(findings({"UXLabel"}, keys), expected) << "\"" << c.text << "\"\n" << tree_;
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void(UXLayoutCheckTests&)> build;
+        std::set<std::pair<int, std::string>> expected;
+    };
+    auto& page = page_;
+    const std::vector<Case> cases = {
+        {"an alert whose message and button are keys, its title a text",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 600}));
+             t.showAlone();
+             auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("Unable to Check for Update", "NETWORK_SCAN_ERROR",
+                                                                                           UXAlertControllerStyle::Alert);
+             alert->addAction(UXAlertAction::actionWithTitleStyleHandler("START_OVER", UXAlertActionStyle::Cancel, nullptr));
+             alert->addAction(UXAlertAction::actionWithTitleStyleHandler("Try Again", UXAlertActionStyle::Default, nullptr));
+             page->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+         },
+         {{14, "NETWORK_SCAN_ERROR"}, {14, "START_OVER"}}},
+        {"a button whose title is a key",
+         [&](UXLayoutCheckTests& t) {
+             auto button = UXButton::buttonWithType(UXButtonType::System);
+             button->setTitleForState("DisplayAndBrightness", UXControlState::Normal);
+             button->setFrame({16, 100, 240, 44});
+             page->view()->addSubview(button);
+             t.showAlone();
+         },
+         {{14, "DisplayAndBrightness"}}},
+        {"a navigation bar whose title is a key",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 300}));
+             t.showInNavigation();
+             page->navigationItem()->setTitle("DisplayAndBrightness");
+         },
+         {{14, "DisplayAndBrightness"}}},
+        {"a key in a hidden label, and in one faded out",
+         [&](UXLayoutCheckTests& t) {
+             auto hidden = sizedLabel("NETWORK_SCAN_ERROR", {16, 100});
+             hidden->setHidden(true);
+             page->view()->addSubview(hidden);
+             auto faded = sizedLabel("START_OVER", {16, 200});
+             faded->setAlpha(0);
+             page->view()->addSubview(faded);
+             page->view()->addSubview(sizedLabel("Stand", {16, 300}));
+             t.showAlone();
+         },
+         {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureFindings(c.build, {"NETWORK_SCAN_ERROR", "START_OVER", "DisplayAndBrightness"}, keys), c.expected) << c.name << "\n" << tree_;
+
+    // A header that stands for a key is named once, not again for the label that shows it.
+    const std::string tree = "UXWindow frame=(0, 0, 375, 667) alpha=1 hidden=0\n"
+                             "  UXTableViewHeaderFooterView frame=(0, 100, 375, 40) alpha=1 hidden=0 kind=header title=\"DEVICES_HEADER\"\n"
+                             "    UXLabel frame=(15, 110, 200, 21) alpha=1 hidden=0 text=\"DEVICES_HEADER\" font=13 textSize=(120, 16)\n";
+    const auto found = UXCheckLayoutOfTree(tree, keys);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(UXLayoutFindingText(found[0]), "line 2: UXTableViewHeaderFooterView titled \"DEVICES_HEADER\" (0, 100, 375, 40): rule 14 (a key "
+                                             "shown as its text): stands for the title \"DEVICES_HEADER\", a key of a string table, not its text");
+    EXPECT_TRUE(UXCheckLayoutOfTree(tree).empty()) << "no tables given, no key";
 }

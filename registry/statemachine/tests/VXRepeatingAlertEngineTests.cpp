@@ -56,10 +56,11 @@ protected:
 };
 
 TEST_F(AlertEngineTest, AnEnabledAlertShowsOnceAtATimeAndStopsAfterItsMaximum) {
+    installLibraryBundles();  // the alerts' texts are the registry library's
     raise("SamePhone");
     EXPECT_EQ(shown(), 1u);
     EXPECT_EQ(KQOSTransaction::liveNames(), std::vector<std::string>{"alert"});
-    EXPECT_EQ(KQUserAlertTesting::alerts()[0].header, "SAME_PHONE_MIGRATION_ALERT_HEADER");
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].header, "Watch Already Paired");
     EXPECT_TRUE(KQUserAlertTesting::alerts()[0].alternateButtonTitle.empty());
     trigger();
     EXPECT_EQ(shown(), 1u) << "no second dialog while one is on screen";

@@ -21,6 +21,7 @@ class CareAccessTest : public PaneTest {
 protected:
     void SetUp() override {
         PaneTest::SetUp();
+        installLibraryBundles();  // the screens' texts are the health interface library's
         KQBundle::setMainBundle(KQBundle::bundleWithPath(XJ_TEST_CARE_ACCESS_BUNDLE));
     }
     void TearDown() override {
@@ -120,7 +121,7 @@ TEST_F(CareAccessTest, TheDataScreenShowsTheRequestedSectionsWithUsageTextsAndCo
     auto deviceScreen = open<XJCareAccessSettingsZeroruZataSettingsController>(device);
     ASSERT_NE(deviceScreen, nullptr);
     EXPECT_EQ(ids(*deviceScreen), (Names{"ALLOW_%@_TO_UPDATE", "2:" + kSteps}));
-    EXPECT_EQ(deviceScreen->specifiers().front()->name(), "ALLOW_Scale_TO_UPDATE");
+    EXPECT_EQ(deviceScreen->specifiers().front()->name(), "Allow Scale to Write Data");
 
     // A research study description brings the open-app button, which opens the app.
     KQDictionary study;
@@ -149,11 +150,11 @@ TEST_F(CareAccessTest, TheChooserReadsAllOffOnceEveryTypeIsSwitchedOff) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(setSwitch(*data, "2:" + kSteps, true));
     chooser->viewWillAppear(false);
-    EXPECT_EQ(value("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ANY_CATEGORY_ON");
+    EXPECT_EQ(value("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"), "On");
     EXPECT_TRUE(setSwitch(*data, "2:" + kSteps, false));
     chooser->viewWillAppear(false);
-    EXPECT_EQ(value("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ALL_CATEGORIES_OFF");
-    EXPECT_EQ(value("AUTHORIZATION_CLINICAL_HEALTH_DATA"), "AUTHORIZATION_ALL_CATEGORIES_OFF");
+    EXPECT_EQ(value("AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"), "Off");
+    EXPECT_EQ(value("AUTHORIZATION_CLINICAL_HEALTH_DATA"), "Off");
 
     // Programming errors stop with the condition's text and its values.
     auto bare = XTSpecifier::emptyGroupSpecifier();
@@ -188,20 +189,20 @@ TEST_F(CareAccessTest, TheClinicalModeBlockFollowsTheSwitchesAndEachModeCommits)
     auto records = app("Records", {}, {}, {kAllergies, kLabs}, info);
     auto screen = open<XJCareAccessSettingsClinicalSettingsController>(records);
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(ids(*screen), (Names{"APP_INFORMATION_TITLE", "_ShareUsageDescriptionSpecifierID", "_ViewAppPrivacyPolicySpecifierID",
-                                   "SHARE_DATA_WITH_APP_Records_TITLE", kAllergies, kLabs}))
+    EXPECT_EQ(ids(*screen), (Names{"App Information", "_ShareUsageDescriptionSpecifierID", "_ViewAppPrivacyPolicySpecifierID",
+                                   "Share Health Records with Records", kAllergies, kLabs}))
         << "no type on: no mode block";
 
     EXPECT_TRUE(setSwitch(*screen, kAllergies, true));
     ASSERT_TRUE(screen->_isShowingAuthorizationModeSpecifiers());
     EXPECT_EQ(checked(*screen, XJModeSelectionGroupSpecifierID)->identifier(), XJAnchorLimitedShareModeSpecifierID);
     EXPECT_EQ(XJAuthorizationTesting::modeCommits(), (std::vector<std::pair<std::string, int64_t>>{{records->bundleIdentifier(), 1}}));
-    EXPECT_NE(footer(*screen, XJModeSelectionGroupSpecifierID).find("ONE_TIME"), std::string::npos);
+    EXPECT_NE(footer(*screen, XJModeSelectionGroupSpecifierID).find("Newer records are not shared."), std::string::npos);
 
     ASSERT_TRUE(select(*screen, screen->specifierForID(XJUnlimitedShareModeSpecifierID)));
     EXPECT_EQ(screen->authorizationMode(), 0);
     EXPECT_EQ(XJAuthorizationTesting::modeCommits().back().second, 0);
-    EXPECT_EQ(footer(*screen, XJModeSelectionGroupSpecifierID).rfind("DETERMINED_RECORDS_CONTINUOUS_AUTHORIZATION_APP_Records_DATE_", 0), 0u);
+    EXPECT_EQ(footer(*screen, XJModeSelectionGroupSpecifierID).rfind("Records can read your records up to ", 0), 0u);
 
     // A second type on keeps the mode; the last one off hides the block and leaves the stored mode.
     EXPECT_TRUE(setSwitch(*screen, kLabs, true));
@@ -223,8 +224,8 @@ TEST_F(CareAccessTest, ThePrivacyPolicyButtonWaitsForTheLookUpAndLeavingCancelsI
     ASSERT_TRUE(select(*screen, screen->specifierForID("_ViewAppPrivacyPolicySpecifierID")));
     auto alert = kq::as<UXAlertController>(screen->presentedViewController());
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->message(), std::optional<std::string>("VIEW_APP_PRIVACY_POLICY_URL_ERROR_TRY_LATER"));
-    EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "VIEW_APP_PRIVACY_POLICY_URL_ERROR_OK_BUTTON"));
+    EXPECT_EQ(alert->message(), std::optional<std::string>("The privacy policy cannot be shown now. Try again later."));
+    EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "OK"));
     runUntilIdle();
 
     advance(5);

@@ -290,6 +290,7 @@ TEST_F(YBWeatherCityViewBindingTests, UnchangedStackingAndLayoutOptionsDoNothing
 
 TEST_F(YBWeatherCityViewBindingTests, ExtendedWeatherFillsEveryDetailAndLogsNamesPrivately)
 {
+    installLibraryBundles();  // the details' titles are the weather kit's texts
     view->setMode(0);
     WeatherCityDetails details;
     details.sunriseTime = 545;
@@ -312,7 +313,7 @@ TEST_F(YBWeatherCityViewBindingTests, ExtendedWeatherFillsEveryDetailAndLogsName
     const auto& block = view->detailsView();
     for (int64_t detail = 0; detail < 12; ++detail)
         EXPECT_NE(text(block->valueLabelForDetail(detail)), "") << detail;
-    EXPECT_EQ(text(block->titleLabelForDetail(11)), "AQ_DESCRIPTION");
+    EXPECT_EQ(text(block->titleLabelForDetail(11)), "AIR QUALITY");
     EXPECT_NE(text(view->pageTree().naturalLanguageDescriptionLabel).find("Clear skies."), std::string::npos);
 
     bool sawUpdate = false;

@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();  // the titles are the weather kit's texts
         UXScreenTesting::configureMainScreen({375, 667}, 2);
         KQIntlTesting::setCurrentLocaleIdentifier("en_US");
         view = YBWeatherCityView::initWithFrame({0, 0, 375, 667});
@@ -44,8 +45,8 @@ TEST_F(YBWeatherCityViewDetailsTests, SunTimesAreFormattedFromFourDigits)
 
 TEST_F(YBWeatherCityViewDetailsTests, TheChanceTitleFollowsThePrecipitationType)
 {
-    const std::pair<int64_t, const char*> cases[] = {{3, "CHANCE_OF_SNOW"}, {4, "CHANCE_OF_HAIL"}, {0, "CHANCE_OF_RAIN"},
-                                                     {1, "CHANCE_OF_RAIN"}, {2, "CHANCE_OF_RAIN"}, {5, "CHANCE_OF_RAIN"}};
+    const std::pair<int64_t, const char*> cases[] = {{3, "CHANCE OF SNOW"}, {4, "CHANCE OF HAIL"}, {0, "CHANCE OF RAIN"},
+                                                     {1, "CHANCE OF RAIN"}, {2, "CHANCE OF RAIN"}, {5, "CHANCE OF RAIN"}};
     std::vector<WeatherHourlyForecast> hours{{"1000", 10, 11, 20}, {"1100", 10, 11, 70}};
     for (auto [type, expected] : cases) {
         view->setPrecipitationsWithPrecipitationForecastHourlyForecasts(type, hours);
@@ -115,7 +116,7 @@ TEST_F(YBWeatherCityViewDetailsTests, TheSettersFillTheirDetailsAndAMissingAirQu
     auto wind = details->valueLabelForDetail(4)->attributedText();
     EXPECT_EQ(wind->attributesAtIndex(0).font->features(), (std::vector<UXFontFeature>{{38, 1}}));
     EXPECT_EQ(value(9), "7");
-    EXPECT_EQ(title(10), "AQI");
+    EXPECT_EQ(title(10), "AIR QUALITY INDEX");
     EXPECT_EQ(value(10), "42");
     EXPECT_EQ(value(11), "Moderate");
     view->setAirQualityIdx(std::nullopt);

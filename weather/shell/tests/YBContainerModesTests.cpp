@@ -3,6 +3,7 @@
 // showing pages and the card list, split view separation and the picker.
 
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
 
 class YBContainerModesTests : public WeatherTest {
@@ -11,6 +12,15 @@ protected:
     std::shared_ptr<UXViewController> top() { return navigation().topViewController(); }
     UXSplitViewController& split() { return *container().splitViewController(); }
     void tablet(GRSize portrait) { UXScreenTesting::configureMainScreen(portrait, 2); }
+    // What the toolkit is told when it asks from the top of the window.
+    static UXInterfaceOrientationMask orientations(const std::shared_ptr<UXViewController>& controller)
+    {
+        return UXSupportedInterfaceOrientationsOfController(controller);
+    }
+    UXInterfaceOrientationMask windowOrientations()
+    {
+        return orientations(UXApplication::sharedApplication()->keyWindow()->rootViewController());
+    }
 };
 
 TEST_F(YBContainerModesTests, APhoneCountsAsCollapsedWithTheCompactOverrideAndStartsOnThePage)
@@ -28,7 +38,7 @@ TEST_F(YBContainerModesTests, APhoneCountsAsCollapsedWithTheCompactOverrideAndSt
     EXPECT_TRUE(navigation().isNavigationBarHidden());
     EXPECT_EQ(pages().activeCityIndex(), 1u);
     EXPECT_FALSE(container().isShowingCardList());
-    EXPECT_EQ(container().supportedInterfaceOrientations(), UXInterfaceOrientationMask::Portrait);
+    EXPECT_EQ(windowOrientations(), UXInterfaceOrientationMask::Portrait);
     EXPECT_EQ(container().preferredStatusBarStyle(), 1);
 
     struct Case {
@@ -55,7 +65,7 @@ TEST_F(YBContainerModesTests, DisplayModesFollowTheCollapsedRuleAndTheLargeTable
         seed(2);
         launch();
         EXPECT_EQ(split().preferredDisplayMode(), c.mode) << c.portrait.width << " " << int(c.orientation);
-        EXPECT_EQ(container().supportedInterfaceOrientations(), UXInterfaceOrientationMask::All);
+        EXPECT_EQ(windowOrientations(), UXInterfaceOrientationMask::All);
         UXTestDriver::rotate(UXDeviceOrientation::Portrait);
         runUntilIdle();
     }
@@ -151,6 +161,7 @@ TEST_F(YBContainerModesTests, ThePickerComesAfterTheListAndLeavesWithItsCompleti
     EXPECT_EQ(pickerNavigation->modalPresentationStyle(), 17);
     EXPECT_EQ(pickerNavigation->navigationBar()->barStyle(), 1);
     EXPECT_TRUE(pickerNavigation->navigationBar()->tintColor()->isEqual(*UXColor::whiteColor()));
+    EXPECT_EQ(orientations(pickerNavigation), UXInterfaceOrientationMask::Portrait) << "the picker answers for its stack";
     container().showLocationPickerAnimated(true);  // one picker at a time
     runUntilIdle();
     EXPECT_EQ(container().cityPickerNavigationController(), pickerNavigation);
@@ -179,6 +190,7 @@ TEST_F(YBContainerModesTests, AFullListOpensNoPickerAndARegularWidthGetsAFormShe
     runUntilIdle();
     ASSERT_TRUE(container().isShowingCityPicker());
     EXPECT_EQ(container().cityPickerNavigationController()->modalPresentationStyle(), 2);
+    EXPECT_EQ(orientations(container().cityPickerNavigationController()), UXInterfaceOrientationMask::All);
     UXTestDriver::rotate(UXDeviceOrientation::Portrait);
     runUntilIdle();
 }

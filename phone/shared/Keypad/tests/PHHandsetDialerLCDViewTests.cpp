@@ -103,8 +103,10 @@ TEST_F(NumberDisplayTest, AFirstTapOnAnEmptyDisplayOpensTheMenuWithCopyRefused) 
     display_->handleTapGesture();
     EXPECT_TRUE(menu->isMenuVisible());
 
+    // The menu's items reach the display.
     UXPasteboard::generalPasteboard()->setString("555");
-    display_->paste();
+    EXPECT_EQ(menu->menuItems(), std::vector<std::string>{"paste:"});
+    EXPECT_TRUE(menu->performMenuItem("paste:"));
     EXPECT_FALSE(menu->isMenuVisible());
     EXPECT_EQ(delegate_->pasted, std::vector<std::string>{"555"});
     UXPasteboard::generalPasteboard()->setString(std::nullopt);
@@ -112,8 +114,8 @@ TEST_F(NumberDisplayTest, AFirstTapOnAnEmptyDisplayOpensTheMenuWithCopyRefused) 
     EXPECT_EQ(delegate_->pasted.size(), 1u) << "an empty pasteboard does nothing";
 
     display_->setTextNeedsFormat("\u202A12", true);
-    EXPECT_TRUE(display_->canPerformActionWithSender("copy:", nullptr));
-    display_->copy();
+    display_->handleTapGesture();
+    EXPECT_TRUE(menu->performMenuItem("copy:"));
     EXPECT_EQ(UXPasteboard::generalPasteboard()->string(), "12");
 }
 

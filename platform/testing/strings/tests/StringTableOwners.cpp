@@ -153,6 +153,8 @@ const std::vector<KQStringOwner>& StringTableOwners() {
             {"OptinDescriptions", "WHAT_IS_VOKRA_DESCRIPTION", std::nullopt},
             {"OptinDescriptions", "ABOUT_DIAGNOSTICS_PRIVACY", std::nullopt},
             {"OptinDescriptions", "ABOUT_DIAGNOSTICS_INFO_TEXT", std::nullopt},
+            // The location page's learn-more header on a phone that says WLAN.
+            {"OptinDescriptions", "ABOUT_LOCATION_SERVICES_TEXT_WLAN", std::nullopt},
         },
     },
     {
