@@ -11,6 +11,7 @@
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewScrolling.h"
+#include "platform/ui/UXTextMeasurement.h"
 #include "platform/ui/UXTableViewVisibleRows.h"
 
 const std::shared_ptr<UXView>& UXTableViewCell::contentView()
@@ -524,6 +525,15 @@ void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)
             break;
         case UXTableViewCellAccessoryType::None: break;
         }
+    }
+    if (const auto path = showingDeleteConfirmation_ && table ? table->indexPathForCell(*this) : std::nullopt) {
+        // The delete button over the row's trailing end, its title the delegate's.
+        const std::string title = table->_titleForDeleteConfirmationButtonForRow(*path);
+        const UXFontRef font = UXFont::systemFontOfSize(17);
+        const double width = std::min(size.width, UXTextBoundingSizeWithLineFragments(title, font, {size.width, 0}).width + 2 * 15);
+        const GRRect button{size.width - width, 0, width, size.height};
+        kq::detail::fillRoundedRect(context, button, 0, UXColor::systemRedColor());
+        kq::detail::drawTextInRect(context, title, font, UXColor::whiteColor(), button, UXTextAlignment::Center);
     }
     if (table && table->metrics().separatorStyle == 0) return;
     const UXColorRef colour = separatorColorOf(table.get());

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXVisualEffectView.h"
@@ -318,6 +321,88 @@ TEST_F(UXPictureTests, AGroupedSectionDrawsTheEdgesItsDelegateAllows)
     EXPECT_TRUE(near(pixel(5, 60), kWhite, 2));
     EXPECT_TRUE(near(pixel(200, 147), kWhite, 2));
     EXPECT_FALSE(near(pixel(200, 103), kWhite, 8)) << "the separator between the rows stays";
+}
+
+// A row's editing style, as its delegate gives it, decides what a swipe and a tap on its edit control do;
+// the delete button they uncover takes the delegate's title and is drawn over the row's trailing end.
+TEST_F(UXPictureTests, ARowsEditingStyleDecidesItsControlsAndItsDeleteButtonTakesTheDelegatesTitle)
+{
+    using Style = UXTableViewCellEditingStyle;
+    struct Editable : Rows {
+        Style style = Style::Delete;
+        std::optional<std::string> title;
+        std::vector<std::pair<Style, UXIndexPath>> committed;
+        // The second section's row may not be edited.
+        bool tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath path) override { return path.section == 0; }
+        Style tableViewEditingStyleForRowAtIndexPath(UXTableView&, UXIndexPath) override { return style; }
+        std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UXTableView&, UXIndexPath) override
+        {
+            return title;
+        }
+        void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView&, Style committedStyle, UXIndexPath path) override
+        {
+            committed.push_back({committedStyle, path});
+        }
+    };
+    auto rows = std::make_shared<Editable>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 300}, UXTableViewStyle::Grouped);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window_->addSubview(table);
+    const UXIndexPath first{0, 0}, locked{1, 0};
+    using Commits = std::vector<std::pair<Style, UXIndexPath>>;
+    const Commits deleted{{Style::Delete, first}};
+    struct Case {
+        Style style;
+        std::optional<std::string> title;
+        std::vector<std::string> swiped;  // the buttons a swipe uncovers
+        bool controlTaps;
+        Commits byControl;
+    };
+    for (const Case& c : {Case{Style::None, "Remove", {}, false, {}},
+                          Case{Style::Insert, "Remove", {}, true, {{Style::Insert, first}}},
+                          Case{Style::Delete, "Remove", {"Remove"}, true, {}},
+                          Case{Style::Delete, std::nullopt, {"Delete"}, true, {}}}) {
+        SCOPED_TRACE(int(c.style));
+        rows->style = c.style;
+        rows->title = c.title;
+        rows->committed.clear();
+        table->setEditingAnimated(false, false);
+        std::vector<std::string> swiped;
+        for (const auto& action : table->_swipeTrailingActionsForRow(first)) swiped.push_back(action->title());
+        EXPECT_EQ(swiped, c.swiped);
+        EXPECT_TRUE(table->_swipeTrailingActionsForRow(locked).empty()) << "a row the data source keeps";
+        EXPECT_EQ(UXTestDriver::swipeDelete(*table, first), c.style == Style::Delete);
+        EXPECT_EQ(rows->committed, c.style == Style::Delete ? deleted : Commits());
+        EXPECT_FALSE(UXTestDriver::tapEditControl(*table, first)) << "no edit control outside editing";
+
+        rows->committed.clear();
+        table->setEditingAnimated(true, false);
+        EXPECT_FALSE(UXTestDriver::tapEditControl(*table, locked));
+        EXPECT_EQ(UXTestDriver::tapEditControl(*table, first), c.controlTaps);
+        EXPECT_EQ(rows->committed, c.byControl);
+        EXPECT_EQ(table->cellForRowAtIndexPath(first)->showingDeleteConfirmation(), c.style == Style::Delete);
+        EXPECT_EQ(table->_tapDeleteConfirmationButton(first), c.style == Style::Delete);
+        EXPECT_FALSE(table->cellForRowAtIndexPath(first)->showingDeleteConfirmation());
+        EXPECT_EQ(rows->committed, c.style == Style::Delete ? deleted : c.byControl);
+    }
+
+    // The button spans its title (the first row runs 60..104) and goes when editing ends.
+    const RGB red = rgb(UXColor::systemRedColor());
+    for (const char* title : {"Remove", "Remove from the favourites"}) {
+        SCOPED_TRACE(title);
+        rows->title = title;
+        table->setEditingAnimated(true, false);
+        ASSERT_TRUE(UXTestDriver::tapEditControl(*table, first));
+        paint();
+        EXPECT_TRUE(near(pixel(310, 62), red, 8)) << "at the trailing end";
+        EXPECT_EQ(near(pixel(150, 62), red, 8), std::string(title).size() > 10) << "as wide as its title";
+        EXPECT_FALSE(near(pixel(5, 62), red, 8));
+        EXPECT_FALSE(near(pixel(310, 106), red, 8)) << "on its own row only";
+        table->setEditingAnimated(false, false);
+        paint();
+        EXPECT_FALSE(near(pixel(310, 62), red, 8));
+    }
 }
 
 // A wheel whose delegate gives views shows them at the rows it shows whole, each place offered the
