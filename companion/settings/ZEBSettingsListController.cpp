@@ -600,25 +600,28 @@ void ZEBSettingsListController::updateInstallProgressForApplicationProgressInsta
 
 // ---- table
 
-double ZEBSettingsListController::tableViewHeightForHeaderInSection(int64_t section) {
-    if (section == 0) return 35;
+bool ZEBSettingsListController::_isFaceGallerySection(int64_t section) {
     auto gallery = specifierForID("MY_FACE_GALLERY_GROUP_ID");
-    auto path = gallery && gallery->isGroup() ? indexPathForSpecifier(gallery) : std::nullopt;
-    if (gallery && gallery->isGroup()) {
-        // The section a group starts is the one of its first row, or the next when it has none.
-        int64_t groups = 0;
-        for (const auto& row : rows()) {
-            if (row == gallery) break;
-            if (row->isGroup()) ++groups;
-        }
-        const bool leading = !rows().empty() && !rows().front()->isGroup();
-        if (section == groups + (leading ? 1 : 0)) return 5;
+    if (!gallery || !gallery->isGroup()) return false;
+    // The section a group starts is the one of its first row, or the next when it has none.
+    int64_t groups = 0;
+    for (const auto& row : rows()) {
+        if (row == gallery) break;
+        if (row->isGroup()) ++groups;
     }
-    (void)path;
-    return -1;
+    const bool leading = !rows().empty() && !rows().front()->isGroup();
+    return section == groups + (leading ? 1 : 0);
 }
 
-bool ZEBSettingsListController::tableViewShouldDrawTopSeparatorForSection(int64_t section) { return tableViewHeightForHeaderInSection(section) != 5 || section == 0; }
+std::optional<double> ZEBSettingsListController::tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) {
+    if (section == 0) return 35;
+    if (_isFaceGallerySection(section)) return 5;
+    return XTListController::tableViewHeightForHeaderInSectionOfTable(table, section);
+}
+
+bool ZEBSettingsListController::tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t section) {
+    return section == 0 || !_isFaceGallerySection(section);
+}
 
 void ZEBSettingsListController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     auto row = specifierAtIndex(indexForIndexPath(path));

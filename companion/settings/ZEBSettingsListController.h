@@ -195,9 +195,11 @@ public:
     const std::shared_ptr<XTKeyboardNavigationSearchController>& scoutraSearchController() const { return scoutraSearchController_; }
     void loadView() override;
 
-    // Table behaviour.
-    double tableViewHeightForHeaderInSection(int64_t section);
-    bool tableViewShouldDrawTopSeparatorForSection(int64_t section);
+    // Table behaviour: the first section's header is 35 tall and the face gallery's 5, whose section
+    // draws no top separator.
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
+    bool tableViewShouldDrawTopSeparatorForSection(UXTableView& table, int64_t section) override;
+    bool _isFaceGallerySection(int64_t section);
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

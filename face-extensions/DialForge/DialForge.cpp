@@ -396,7 +396,7 @@ void QELEChooseWatchFaceViewController::viewDidLayoutSubviews() {
 
 void QELEChooseWatchFaceViewController::_adjustContentHeight() {
     if (!scrollView_) return;
-    const UXEdgeInsets insets = scrollView_->contentInset();
+    const UXEdgeInsets insets = scrollView_->adjustedContentInset();
     const double visible = scrollView_->frame().size.height - insets.top - insets.bottom;
     const double height = std::max(visible, contentGuideHeight_);
     contentViewHeightConstraint_->setConstant(height);

@@ -145,8 +145,8 @@ public:
     const UXLayoutConstraintRef& leadingMarginConstraint() const { return leadingMarginConstraint_; }
     const UXLayoutConstraintRef& trailingMarginConstraint() const { return trailingMarginConstraint_; }
     double edgeMargin() const { return leadingMarginConstraint_ ? leadingMarginConstraint_->constant() : 0; }
-    // The scroll view's delegate hook: its insets changed (the content inset stands for the adjusted one).
-    void scrollViewDidChangeAdjustedContentInset(UXView& scrollView);
+    // The scroll view's adjusted content inset changed: the content follows the visible height.
+    void scrollViewDidChangeAdjustedContentInset(UXView& scrollView) override;
     void _updateEdgeMargins();
     void _adjustContentHeight();
 

@@ -990,7 +990,8 @@ void XNVoicemailTableViewController::handleDialVoiceMail() {
 
 void XNVoicemailTableViewController::showHideProgressView() {
     auto manager = voicemailManager();
-    if (manager && manager->isTranscribing() && !progressView_) {
+    auto progress = manager ? manager->transcriptionProgress() : nullptr;
+    if (progress && !progress->isFinished() && !progressView_) {
         KQLogDefault(PHDefaultLog(), "Showing progress view");
         showProgressView();
     } else {
@@ -1006,6 +1007,7 @@ void XNVoicemailTableViewController::showProgressView() {
     GRRect bar = tabs ? tabs->tabBar()->frame() : GRRect();
     progressView_ = VMMessageTranscriptionProgressView::initWithFrame(
         GRRect(bar.origin.x, bar.origin.y - kProgressViewHeight, bar.size.width, kProgressViewHeight));
+    if (auto manager = voicemailManager()) progressView_->progressView->setObservedProgress(manager->transcriptionProgress());
     if (tabs) tabs->view()->addSubview(progressView_);
 }
 

@@ -10,6 +10,11 @@ double KQProgress::fractionCompleted() const {
     return static_cast<double>(completedUnitCount()) / static_cast<double>(total);
 }
 
+bool KQProgress::isFinished() const {
+    const int64_t total = totalUnitCount();
+    return total > 0 && completedUnitCount() >= total;
+}
+
 std::string KQProgress::description() const {
     return KQFormat("%@ completed %lld of %lld%s", KQObject::description(), completedUnitCount(), totalUnitCount(),
                     isCancelled() ? ", cancelled" : "");

@@ -61,6 +61,8 @@ public:
 
     // completed / total; 0 while the total is not positive.
     double fractionCompleted() const;
+    // Every unit of a positive total completed.
+    bool isFinished() const;
     // "<KQProgress: 0x…> completed 3 of 7" with ", cancelled" once cancelled.
     std::string description() const override;
 

@@ -24,6 +24,8 @@ void VMTestVoicemailServer::setStorageUsage(uint64_t v) {
 }
 
 void VMTestVoicemailServer::setTranscribing(bool v) {
+    if (v && (!progress_ || progress_->isFinished())) progress_ = KQProgress::progressWithTotalUnitCount(1);
+    if (!v && progress_) progress_->setCompletedUnitCount(progress_->totalUnitCount());
     state_.transcribing = v;
     VMVoicemailManager::backendStateDidChange(VMServiceStateChange::Transcribing);
 }

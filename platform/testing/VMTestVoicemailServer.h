@@ -4,7 +4,8 @@
 // over the real store file under the test root. Flag and removal requests
 // change the store and post its changed notification; the state (subscribed,
 // online, waiting, storage use, accounts, transcribing) and the greeting and
-// passcode replies are scripted. Replies come from a background queue.
+// passcode replies are scripted. Replies come from a background queue. A
+// transcription has a progress from its start, finished at its end.
 
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@ public:
     size_t passcodeRequests() const { return passcodes_; }
 
     VMServiceState state() override { return state_; }
+    std::shared_ptr<KQProgress> transcriptionProgress() override { return progress_; }
     void setFlag(const std::vector<uint64_t>& identifiers, uint32_t flag, bool on, Reply reply) override;
     void removeVoicemails(const std::vector<uint64_t>& identifiers, Reply reply) override;
     void greetingForAccount(const KQUUID& account, std::function<void(VMVoicemailGreetingRef, KQErrorRef)> reply) override;
@@ -63,6 +65,7 @@ public:
 private:
     void answer(std::function<void(bool, KQErrorRef)> reply);
     VMServiceState state_;
+    std::shared_ptr<KQProgress> progress_;
     ReplyKind replyKind_ = ReplyKind::Success;
     double lateSeconds_ = 5;
     VMVoicemailGreetingRef greeting_;

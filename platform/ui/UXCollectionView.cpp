@@ -464,6 +464,12 @@ UXEdgeInsets UXCollectionView::_automaticContentInset() const
 
 UXEdgeInsets UXCollectionView::adjustedContentInset() const { return UXEdgeInsetsSum(contentInset_, _automaticContentInset()); }
 
+void UXCollectionView::setContentInset(UXEdgeInsets insets)
+{
+    contentInset_ = insets;
+    _safeAreaMayHaveChanged();
+}
+
 void UXCollectionView::_safeAreaMayHaveChanged()
 {
     const UXEdgeInsets automatic = _automaticContentInset();
@@ -472,6 +478,10 @@ void UXCollectionView::_safeAreaMayHaveChanged()
         setBounds({origin, b.size});
         // The supplementary views follow the visible area.
         if (layout_) setNeedsLayout();
+    }
+    if (const UXEdgeInsets adjusted = UXEdgeInsetsSum(contentInset_, automatic); adjusted != toldAdjustedInset_) {
+        toldAdjustedInset_ = adjusted;
+        if (auto delegate = scrollDelegate()) delegate->scrollViewDidChangeAdjustedContentInset(*this);
     }
 }
 

@@ -191,8 +191,9 @@ public:
     std::optional<UXIndexPath> indexPathForCell(const UXCollectionViewCell& cell) const;
     // Room around the content; data only.
     UXEdgeInsets contentInset() const { return contentInset_; }
-    void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
-    // As a scroll view's (UXScrollView.h): a vertical collection under bars lies below them at offset 0.
+    void setContentInset(UXEdgeInsets insets);
+    // As a scroll view's (UXScrollView.h): a vertical collection under bars lies below them at offset 0,
+    // and the scroll delegate hears each change of the adjusted inset.
     UXScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustmentBehavior_; }
     void setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior behavior);
     UXEdgeInsets adjustedContentInset() const;
@@ -324,6 +325,7 @@ private:
     std::shared_ptr<UXPanGestureRecognizer> pan_;
     UXScrollDragging drag_{*this};
     UXEdgeInsets contentInset_;
+    UXEdgeInsets toldAdjustedInset_;
     UXScrollViewContentInsetAdjustmentBehavior adjustmentBehavior_ = UXScrollViewContentInsetAdjustmentBehavior::Automatic;
     bool pagingEnabled_ = false;
     bool bounces_ = true;

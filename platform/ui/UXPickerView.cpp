@@ -97,28 +97,66 @@ void drawSelectionLines(UXGraphicsContext& context, GRSize size)
 }
 }  // namespace
 
+std::vector<UXPickerView::ShownRow> UXPickerView::shownRows()
+{
+    std::vector<ShownRow> shown;
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return shown;
+    const int64_t around = int64_t(size.height / 2 / kPickerRowHeight);
+    double x = 0;
+    for (int64_t component = 0; component < numberOfComponents(); ++component) {
+        const double width = widthForComponent(component);
+        const int64_t selected = selectedRowInComponent(component), rows = numberOfRowsInComponent(component);
+        for (int64_t row = std::max<int64_t>(0, selected - around); selected >= 0 && row < rows && row <= selected + around; ++row) {
+            const double offset = double(row - selected);
+            shown.push_back({component, row, {x + 4, (size.height - kPickerRowHeight) / 2 + offset * kPickerRowHeight, width - 8, kPickerRowHeight}, offset});
+        }
+        x += width;
+    }
+    return shown;
+}
+
+std::map<std::pair<int64_t, int64_t>, std::shared_ptr<UXView>> UXPickerView::shownRowViews()
+{
+    std::map<std::pair<int64_t, int64_t>, std::shared_ptr<UXView>> views;
+    auto d = delegate_.lock();
+    if (!d) return views;
+    const double height = bounds().height();
+    for (const ShownRow& shown : shownRows()) {
+        // Only a row the wheel shows whole: a view is never cut at the picker's edge.
+        if (shown.rect.y() < 0 || shown.rect.maxY() > height) continue;
+        const std::pair place{shown.component, int64_t(shown.offset)};
+        auto view = d->pickerViewViewForRowForComponentReusingView(*this, shown.row, shown.component, placeViews_[place]);
+        placeViews_[place] = view;
+        if (!view) continue;
+        view->setFrame(shown.rect);
+        view->layoutIfNeeded();
+        views[{shown.component, shown.row}] = view;
+    }
+    return views;
+}
+
 void UXPickerView::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
     drawSelectionLines(context, size);
-    double x = 0;
-    const int64_t around = int64_t(size.height / 2 / kPickerRowHeight);
-    for (int64_t component = 0; component < numberOfComponents(); ++component) {
-        const double width = widthForComponent(component);
-        const int64_t selected = selectedRowInComponent(component), rows = numberOfRowsInComponent(component);
-        for (int64_t row = std::max<int64_t>(0, selected - around); selected >= 0 && row < rows && row <= selected + around; ++row) {
-            auto title = attributedTitleForRowForComponent(row, component);
-            if (!title) continue;
-            const double offset = double(row - selected);
-            const GRRect rect{x + 4, (size.height - kPickerRowHeight) / 2 + offset * kPickerRowHeight, width - 8, kPickerRowHeight};
-            const auto font = UXFont::systemFontOfSize(row == selected ? 21 : 19);
-            kq::detail::drawTextInRect(context, title->string(), font,
-                                       UXColor::colorWithWhiteAlpha(0, std::max(0.15, 1 - 0.3 * std::abs(offset))), rect,
-                                       UXTextAlignment::Center);
-        }
-        x += width;
+    const auto views = shownRowViews();
+    for (const ShownRow& shown : shownRows()) {
+        if (views.count({shown.component, shown.row})) continue;
+        auto title = attributedTitleForRowForComponent(shown.row, shown.component);
+        if (!title) continue;
+        const auto font = UXFont::systemFontOfSize(shown.offset == 0 ? 21 : 19);
+        kq::detail::drawTextInRect(context, title->string(), font,
+                                   UXColor::colorWithWhiteAlpha(0, std::max(0.15, 1 - 0.3 * std::abs(shown.offset))), shown.rect,
+                                   UXTextAlignment::Center);
     }
+}
+
+void UXPickerView::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit)
+{
+    for (const auto& [at, view] : shownRowViews())
+        if (!view->superview()) visit(*view, {0, 0});
 }
 
 void UXDatePicker::_drawAppearanceInContext(UXGraphicsContext& context)

@@ -1,13 +1,14 @@
 #pragma once
 
 // Pickers: a spinning list of rows in one or more components, asking its
-// data source for the counts and its delegate for the titles, and a date
+// data source for the counts and its delegate for each row's view or title, and a date
 // picker (a control that sends value-changed). Headless: the test face
 // turns a wheel as a finger would (the delegate, or the control's actions,
 // hear of it); choosing a row or date in code tells no one.
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,18 +74,33 @@ public:
     // False when the row is not there.
     bool _userSelectRowInComponent(int64_t row, int64_t component);
 
-    // Pictures: each wheel's selected row between the selection lines, its neighbours fading above and below.
+    // Pictures: each wheel's selected row between the selection lines, its neighbours above and
+    // below: the delegate's view of a row where it gives one (each row the wheel shows is offered the
+    // view it had there last time), else its title, fading away from the middle.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    void _forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit) override;
 
 protected:
     UXPickerView() = default;
 
 private:
+    struct ShownRow {
+        int64_t component = 0, row = 0;
+        GRRect rect;
+        double offset = 0;  // rows away from the selected one
+    };
+    // The rows each wheel shows whole, left to right and top to bottom.
+    std::vector<ShownRow> shownRows();
+    // The delegate's views of the shown rows, by their place on the wheel; laid out at their rows.
+    std::map<std::pair<int64_t, int64_t>, std::shared_ptr<UXView>> shownRowViews();
+
     std::weak_ptr<UXPickerViewDataSource> dataSource_;
     std::weak_ptr<UXPickerViewDelegate> delegate_;
     std::vector<int64_t> selected_;
     bool showsSelectionIndicator_ = false;
     std::map<int64_t, std::shared_ptr<UXView>> rowViews_;
+    // Per wheel and place (rows from the selected one): the view shown there last.
+    std::map<std::pair<int64_t, int64_t>, std::shared_ptr<UXView>> placeViews_;
 };
 
 enum class UXDatePickerMode : int64_t { Time = 0, Date = 1, DateAndTime = 2 };

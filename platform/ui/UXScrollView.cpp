@@ -74,11 +74,22 @@ GRPoint UXScrollView::_maximumContentOffset() const
             std::max(least.y, contentSize_.height + automatic.top + adjusted.bottom - bounds().height())};
 }
 
+void UXScrollView::setContentInset(UXEdgeInsets insets)
+{
+    contentInset_ = insets;
+    _safeAreaMayHaveChanged();
+}
+
 void UXScrollView::_safeAreaMayHaveChanged()
 {
     const UXEdgeInsets automatic = _automaticContentInset();
     const GRPoint origin{contentOffset_.x - automatic.left, contentOffset_.y - automatic.top};
     if (const GRRect b = bounds(); !(b.origin == origin)) setBounds({origin, b.size});
+    // Noted before the delegate hears it, so an inset it sets in answer is told once more at most.
+    if (const UXEdgeInsets adjusted = UXEdgeInsetsSum(contentInset_, automatic); adjusted != toldAdjustedInset_) {
+        toldAdjustedInset_ = adjusted;
+        if (auto delegate = delegate_.lock()) delegate->scrollViewDidChangeAdjustedContentInset(*this);
+    }
 }
 
 const std::shared_ptr<UXLayoutGuide>& UXScrollView::frameLayoutGuide() {

@@ -68,10 +68,11 @@ public:
     void flashScrollIndicators() { ++scrollIndicatorFlashes_; }
     int scrollIndicatorFlashes() const { return scrollIndicatorFlashes_; }
     UXEdgeInsets contentInset() const { return contentInset_; }
-    void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
+    void setContentInset(UXEdgeInsets insets);
     UXScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustmentBehavior_; }
     void setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior behavior);
-    // The content inset with the safe area's part its behaviour takes added.
+    // The content inset with the safe area's part its behaviour takes added. The delegate hears
+    // each change of it (UXScrollViewDelegate.h).
     UXEdgeInsets adjustedContentInset() const;
     // That part alone: how far in the content lies at offset 0.
     UXEdgeInsets _automaticContentInset() const;
@@ -146,6 +147,7 @@ private:
     int scrollIndicatorFlashes_ = 0;
     UXScrollViewContentInsetAdjustmentBehavior adjustmentBehavior_ = UXScrollViewContentInsetAdjustmentBehavior::Automatic;
     UXEdgeInsets contentInset_;
+    UXEdgeInsets toldAdjustedInset_;
     UXEdgeInsets indicatorInsets_;
     std::shared_ptr<UXPanGestureRecognizer> pan_;
     UXScrollDragging drag_{*this};

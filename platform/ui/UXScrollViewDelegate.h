@@ -4,7 +4,9 @@
 // will begin dragging, did scroll (every offset change), will end dragging
 // (the landing point may be changed), did end dragging (whether it will
 // decelerate), will begin decelerating, did end decelerating; and did end scrolling animation after
-// an animated offset change. The scrolling view is passed as a view.
+// an animated offset change; and did change adjusted content inset whenever the content inset with
+// the safe area's part it takes differs from the one last told (its first non-zero value included).
+// The scrolling view is passed as a view.
 
 #include "platform/ui/GRGeometry.h"
 
@@ -27,4 +29,5 @@ public:
     virtual void scrollViewWillBeginDecelerating(UXView& scrollView) { (void)scrollView; }
     virtual void scrollViewDidEndDecelerating(UXView& scrollView) { (void)scrollView; }
     virtual void scrollViewDidEndScrollingAnimation(UXView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidChangeAdjustedContentInset(UXView& scrollView) { (void)scrollView; }
 };

@@ -293,9 +293,28 @@ std::optional<UXIndexPath> UXTableView::indexPathForRowAtPoint(GRPoint point) {
 }
 
 std::vector<std::shared_ptr<UXTableViewRowAction>> UXTableView::_swipeTrailingActionsForRow(UXIndexPath path) {
+    if (!exists(path)) return {};
+    if (auto d = delegate())
+        if (auto actions = d->tableViewTrailingSwipeActionsForRowAtIndexPath(*this, path); !actions.empty()) return actions;
+    if (_editingStyleForRow(path) != UXTableViewCellEditingStyle::Delete) return {};
+    auto weak = weak_from_this();
+    return {UXTableViewRowAction::rowActionWithStyleTitleHandler(
+        UXTableViewRowActionStyle::Destructive, _titleForDeleteConfirmationButtonForRow(path), [weak](UXTableViewRowAction&, UXIndexPath row) {
+            if (auto table = std::static_pointer_cast<UXTableView>(weak.lock())) table->_commitEditingStyle(UXTableViewCellEditingStyle::Delete, row);
+        })};
+}
+
+UXTableViewCellEditingStyle UXTableView::_editingStyleForRow(UXIndexPath path) {
+    auto source = dataSource();
+    if (!source || !exists(path) || !source->tableViewCanEditRowAtIndexPath(*this, path)) return UXTableViewCellEditingStyle::None;
     auto d = delegate();
-    if (!d || !exists(path)) return {};
-    return d->tableViewTrailingSwipeActionsForRowAtIndexPath(*this, path);
+    return d ? d->tableViewEditingStyleForRowAtIndexPath(*this, path) : UXTableViewCellEditingStyle::Delete;
+}
+
+std::string UXTableView::_titleForDeleteConfirmationButtonForRow(UXIndexPath path) {
+    if (auto d = delegate())
+        if (auto title = d->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, path)) return *title;
+    return "Delete";
 }
 
 std::optional<std::string> UXTableView::titleForFooterInSection(int64_t section) {
@@ -398,8 +417,10 @@ void UXTableView::setEditingAnimated(bool editing, bool animated) {
         selected_.reset();
     }
     editing_ = editing;
-    for (auto& [path, cell] : cells_)
+    for (auto& [path, cell] : cells_) {
+        if (!editing) cell->_setShowingDeleteConfirmation(false);
         if (cell->isEditing() != editing) cell->setEditingAnimated(editing, animated);
+    }
 }
 
 namespace {
@@ -530,10 +551,29 @@ bool UXTableView::_selectRow(UXIndexPath path) {
 }
 
 bool UXTableView::_commitEditingStyle(UXTableViewCellEditingStyle style, UXIndexPath path) {
-    auto source = dataSource();
-    if (!source || !exists(path) || !source->tableViewCanEditRowAtIndexPath(*this, path)) return false;
-    source->tableViewCommitEditingStyleForRowAtIndexPath(*this, style, path);
+    if (style == UXTableViewCellEditingStyle::None || _editingStyleForRow(path) != style) return false;
+    dataSource()->tableViewCommitEditingStyleForRowAtIndexPath(*this, style, path);
     return true;
+}
+
+bool UXTableView::_tapEditControl(UXIndexPath path) {
+    if (!editing_) return false;
+    switch (_editingStyleForRow(path)) {
+    case UXTableViewCellEditingStyle::None: return false;
+    case UXTableViewCellEditingStyle::Insert: return _commitEditingStyle(UXTableViewCellEditingStyle::Insert, path);
+    case UXTableViewCellEditingStyle::Delete: break;
+    }
+    auto cell = cellForRowAtIndexPath(path);
+    if (!cell) return false;
+    cell->_setShowingDeleteConfirmation(true);
+    return true;
+}
+
+bool UXTableView::_tapDeleteConfirmationButton(UXIndexPath path) {
+    auto cell = exists(path) ? cellForRowAtIndexPath(path) : nullptr;
+    if (!cell || !cell->showingDeleteConfirmation()) return false;
+    cell->_setShowingDeleteConfirmation(false);
+    return _commitEditingStyle(UXTableViewCellEditingStyle::Delete, path);
 }
 
 bool UXTableView::_moveRow(UXIndexPath from, UXIndexPath proposed) {

@@ -91,8 +91,9 @@ public:
     void setTextAlpha(double alpha) { textAlpha_ = alpha; }
     // The built-in image view, inside the content view, made on first use.
     const std::shared_ptr<class UXImageView>& imageView();
-    // Editing: the table passes its state to its cells; a swipe shows a
-    // delete confirmation while the cell edits.
+    // Editing: the table passes its state to its cells; a tap on a delete
+    // control shows the delete confirmation (its button drawn at the
+    // trailing edge) until editing ends.
     bool isEditing() const { return editing_; }
     virtual void setEditingAnimated(bool editing, bool animated);
     bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
@@ -198,6 +199,11 @@ public:
     virtual std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
     // A section footer's height; none: the footer view's own height, else room for the footer title, else 0.
     virtual std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
+    // A grouped table asks these as it draws a section's edges: whether its first row has a hairline
+    // across its top, and whether its last row has one across its bottom (in place of its inset
+    // separator, so no: none there).
+    virtual bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) { return true; }
+    virtual bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) { return true; }
     // The buttons a leading-to-trailing swipe uncovers on a row, first nearest the edge; none: the delete button.
     virtual std::vector<std::shared_ptr<class UXTableViewRowAction>> tableViewTrailingSwipeActionsForRowAtIndexPath(
         UXTableView&, UXIndexPath) {
@@ -426,8 +432,14 @@ public:
     GRRect _rectForTableFooterView();
     // The row whose rectangle holds a point of the content; none over a header or below the last row.
     std::optional<UXIndexPath> indexPathForRowAtPoint(GRPoint point);
-    // A swipe on a row: the delegate's trailing actions (empty when the row does not exist).
+    // A swipe on a row outside editing: the delegate's trailing actions, else the delete button on a row
+    // whose editing style is Delete (empty when the row does not exist or offers neither).
     std::vector<std::shared_ptr<class UXTableViewRowAction>> _swipeTrailingActionsForRow(UXIndexPath path);
+    // A row's editing style as the delegate gives it (Delete without one); None for a row that does not
+    // exist or that the data source does not let edit.
+    UXTableViewCellEditingStyle _editingStyleForRow(UXIndexPath path);
+    // The title of a row's delete button: the delegate's, else the toolkit's own.
+    std::string _titleForDeleteConfirmationButtonForRow(UXIndexPath path);
     double _layoutHeightForRow(UXIndexPath path);
     // A row's own height as its cell's constraints give it at the table's width (its content view's
     // fitting height; UXLayoutFitting.h), kept until the rows change or are measured again; none for a
@@ -447,7 +459,14 @@ public:
     // delegate and data source as the real table would. False when the row
     // does not exist or the data source refuses.
     bool _selectRow(UXIndexPath path);
+    // Refused for a row whose editing style is not `style`.
     bool _commitEditingStyle(UXTableViewCellEditingStyle style, UXIndexPath path);
+    // A tap on a row's edit control while the table edits: an insert control commits the insert, a
+    // delete control uncovers the delete button (the cell shows its delete confirmation). False when
+    // the table does not edit or the row has no control.
+    bool _tapEditControl(UXIndexPath path);
+    // A tap on the delete button a row's edit control uncovered: commits the delete.
+    bool _tapDeleteConfirmationButton(UXIndexPath path);
     bool _moveRow(UXIndexPath from, UXIndexPath proposed);
     bool _tapAccessoryButton(UXIndexPath path);
 

@@ -11,6 +11,7 @@
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewScrolling.h"
+#include "platform/ui/UXTextMeasurement.h"
 #include "platform/ui/UXTableViewVisibleRows.h"
 
 const std::shared_ptr<UXView>& UXTableViewCell::contentView()
@@ -525,10 +526,29 @@ void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)
         case UXTableViewCellAccessoryType::None: break;
         }
     }
+    if (const auto path = showingDeleteConfirmation_ && table ? table->indexPathForCell(*this) : std::nullopt) {
+        // The delete button over the row's trailing end, its title the delegate's.
+        const std::string title = table->_titleForDeleteConfirmationButtonForRow(*path);
+        const UXFontRef font = UXFont::systemFontOfSize(17);
+        const double width = std::min(size.width, UXTextBoundingSizeWithLineFragments(title, font, {size.width, 0}).width + 2 * 15);
+        const GRRect button{size.width - width, 0, width, size.height};
+        kq::detail::fillRoundedRect(context, button, 0, UXColor::systemRedColor());
+        kq::detail::drawTextInRect(context, title, font, UXColor::whiteColor(), button, UXTextAlignment::Center);
+    }
     if (table && table->metrics().separatorStyle == 0) return;
-    const UXEdgeInsets& inset = separatorInset_;
-    kq::detail::strokeLine(context, {inset.left, size.height - 0.25}, {size.width - inset.right, size.height - 0.25}, separatorColorOf(table.get()),
-                           0.5);
+    const UXColorRef colour = separatorColorOf(table.get());
+    UXEdgeInsets inset = separatorInset_;
+    // A grouped section's edges span the row's width, each as the delegate allows.
+    if (const auto path = table && table->style() == UXTableViewStyle::Grouped ? table->indexPathForCell(*this) : std::nullopt) {
+        const auto d = table->delegate();
+        if (path->row == 0 && (!d || d->tableViewShouldDrawTopSeparatorForSection(*table, path->section)))
+            kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, colour, 0.5);
+        if (path->row == table->numberOfRowsInSection(path->section) - 1) {
+            if (d && !d->tableViewShouldDrawBottomSeparatorForSection(*table, path->section)) return;
+            inset = {};
+        }
+    }
+    kq::detail::strokeLine(context, {inset.left, size.height - 0.25}, {size.width - inset.right, size.height - 0.25}, colour, 0.5);
 }
 
 void UXTableViewCell::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit)

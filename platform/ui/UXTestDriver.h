@@ -69,7 +69,11 @@ public:
     // table's delegate and data source, or the control's actions). False when
     // the row, action or item is not there or refuses.
     static bool selectRow(UXTableView& table, UXIndexPath path);
+    // Deletes a row as a person does: outside editing a swipe and a tap on the first destructive button
+    // it uncovers; while editing a tap on the row's delete control, then on the delete button.
     static bool swipeDelete(UXTableView& table, UXIndexPath path);
+    // A tap on a row's edit control while the table edits (UXTableView::_tapEditControl).
+    static bool tapEditControl(UXTableView& table, UXIndexPath path);
     // Drops the row at `proposed`; the delegate may retarget it.
     static bool dragRow(UXTableView& table, UXIndexPath from, UXIndexPath proposed);
     static void toggleSwitch(UXSwitch& control);

@@ -2,13 +2,22 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXTestDriver.h"
 
 bool UXTestDriver::selectRow(UXTableView& table, UXIndexPath path) { return table._selectRow(path); }
 
 bool UXTestDriver::swipeDelete(UXTableView& table, UXIndexPath path) {
-    return table._commitEditingStyle(UXTableViewCellEditingStyle::Delete, path);
+    if (table.isEditing()) return table._tapEditControl(path) && table._tapDeleteConfirmationButton(path);
+    for (const auto& action : table._swipeTrailingActionsForRow(path))
+        if (action->style() == UXTableViewRowActionStyle::Destructive) {
+            action->_perform(path);
+            return true;
+        }
+    return false;
 }
+
+bool UXTestDriver::tapEditControl(UXTableView& table, UXIndexPath path) { return table._tapEditControl(path); }
 
 bool UXTestDriver::dragRow(UXTableView& table, UXIndexPath from, UXIndexPath proposed) {
     return table._moveRow(from, proposed);

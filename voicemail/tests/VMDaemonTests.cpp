@@ -160,21 +160,30 @@ TEST_F(DaemonClientTest, TheManagerShowsTheDaemonsStateAndFollowsItsPushes) {
     EXPECT_EQ(identifiers(*manager->allVoicemails()), std::vector<uint64_t>{3});
     KQNotificationCenter::defaultCenter().removeObserver(token);
 
-    // Transcription progress through the mirror.
-    daemon->transcriptionService()->transcriptionController()->setProgress(0, 8);
-    daemon->transcriptionService()->transcriptionController()->setTranscribing(true);
-    runUntilIdle();
-    std::optional<bool> ended;
-    auto progress = backend->requestTranscriptionProgress([&](bool ok) { ended = ok; });
-    runUntilIdle();
-    daemon->transcriptionService()->transcriptionController()->setProgress(4, 8);
-    runUntilIdle();
-    EXPECT_EQ(progress->totalUnitCount(), 8);
-    EXPECT_EQ(progress->completedUnitCount(), 4);
-    daemon->transcriptionService()->transcriptionController()->setTranscribing(false);
-    runUntilIdle();
-    EXPECT_EQ(ended, std::optional<bool>(true));
-    EXPECT_FALSE(manager->isTranscribing());
+    // A transcription the daemon starts is followed: the manager's progress mirrors the daemon's and
+    // is finished when it ends; the next one has a progress of its own.
+    EXPECT_FALSE(manager->transcriptionProgress()) << "before any transcription";
+    auto* controller = daemon->transcriptionService()->transcriptionController().get();
+    std::shared_ptr<KQProgress> previous;
+    for (int round = 0; round < 2; ++round) {
+        controller->setProgress(0, 8);
+        controller->setTranscribing(true);
+        runUntilIdle();
+        auto progress = manager->transcriptionProgress();
+        ASSERT_TRUE(progress) << round;
+        EXPECT_NE(progress, previous);
+        previous = progress;
+        EXPECT_FALSE(progress->isFinished());
+        controller->setProgress(4, 8);
+        runUntilIdle();
+        EXPECT_EQ(progress->totalUnitCount(), 8);
+        EXPECT_EQ(progress->completedUnitCount(), 4);
+        controller->setTranscribing(false);
+        runUntilIdle();
+        EXPECT_TRUE(progress->isFinished()) << round;
+        EXPECT_EQ(manager->transcriptionProgress(), progress) << "kept, finished, until the next transcription";
+        EXPECT_FALSE(manager->isTranscribing());
+    }
 }
 
 TEST_F(DaemonClientTest, TheClientWaitsForTheServiceAndReconnectsAfterAnInterruption) {

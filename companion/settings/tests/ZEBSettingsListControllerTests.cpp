@@ -262,11 +262,18 @@ TEST_F(ZEBSettingsListControllerTests, HeaderHeightsAndTheGallerySeparator) {
     auto list = ZEBSettingsListController::init();
     list->specifiers();
     const int64_t gallerySection = list->indexPathForSpecifier(list->specifierForID("APP_LAYOUT_ID"))->section;
-    EXPECT_EQ(list->tableViewHeightForHeaderInSection(0), 35);
-    EXPECT_EQ(list->tableViewHeightForHeaderInSection(gallerySection), 5);
-    EXPECT_EQ(list->tableViewHeightForHeaderInSection(1), -1) << "the base value";
-    EXPECT_FALSE(list->tableViewShouldDrawTopSeparatorForSection(gallerySection));
-    EXPECT_TRUE(list->tableViewShouldDrawTopSeparatorForSection(1));
+    // What the list's table asks of its delegate as it lays out and draws.
+    auto table = list->table();
+    table->reloadData();
+    auto asked = table->delegate();
+    EXPECT_EQ(table->rectForHeaderInSection(0).size.height, 35);
+    EXPECT_EQ(table->rectForHeaderInSection(gallerySection).size.height, 5);
+    EXPECT_EQ(asked->tableViewHeightForHeaderInSectionOfTable(*table, 1),
+              list->XTListController::tableViewHeightForHeaderInSectionOfTable(*table, 1))
+        << "the base value";
+    EXPECT_FALSE(asked->tableViewShouldDrawTopSeparatorForSection(*table, gallerySection));
+    EXPECT_TRUE(asked->tableViewShouldDrawTopSeparatorForSection(*table, 0));
+    EXPECT_TRUE(asked->tableViewShouldDrawTopSeparatorForSection(*table, 1));
 }
 
 TEST_F(ZEBSettingsListControllerTests, TheCellularRowSpinsUntilThePlanAnswerAndAnotherTapCancels) {

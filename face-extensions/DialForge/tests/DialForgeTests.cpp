@@ -411,9 +411,10 @@ TEST_F(DialForgeTest, TextSizeSetsTheMarginsTheTitleAndItsBaseline) {
 }
 
 // The guide holds the choices 14 from its top, 30 apart and 14 from its
-// bottom; the content is the visible height when they fit (the guide centred
-// in it) and the guide's height when they do not. Placing again after an
-// inset change moves nothing twice.
+// bottom; the content is the visible height (within the adjusted insets) when
+// they fit (the guide centred in it) and the guide's height when they do not.
+// An inset change after the layout reaches the chooser through the scroll
+// view's delegate, and placing again moves nothing twice.
 TEST_F(DialForgeTest, TheChooserCentresItsChoicesWhenTheyFitAndScrollsWhenTheyDoNot) {
     start({data(jpeg(64, 48))});
     auto c = chooser();
@@ -422,13 +423,13 @@ TEST_F(DialForgeTest, TheChooserCentresItsChoicesWhenTheyFitAndScrollsWhenTheyDo
     } cases[] = {{667, 0, 0}, {667, 64, 34}, {200, 0, 0}, {200, 64, 34}};
     for (const auto& t : cases) {
         c->view()->setFrame(GRRect{{0, 0}, {375, t.height}});
-        c->scrollView()->setContentInset(UXEdgeInsets{t.insetTop, 0, t.insetBottom, 0});
         c->view()->setNeedsLayout();
         c->view()->layoutIfNeeded();
-        c->scrollViewDidChangeAdjustedContentInset(*c->scrollView());
+        c->scrollView()->setContentInset(UXEdgeInsets{t.insetTop, 0, t.insetBottom, 0});
         const GRRect photos = c->choices()[0]->frame(), kaleidoscope = c->choices()[1]->frame();
         const double guide = 14 + photos.size.height + 30 + kaleidoscope.size.height + 14;
-        const double visible = t.height - t.insetTop - t.insetBottom;
+        const UXEdgeInsets adjusted = c->scrollView()->adjustedContentInset();
+        const double visible = t.height - adjusted.top - adjusted.bottom;
         const double content = std::max(visible, guide);
         EXPECT_DOUBLE_EQ(c->contentViewHeightConstraint()->constant(), content) << t.height << " " << t.insetTop;
         EXPECT_DOUBLE_EQ(c->contentView()->frame().size.height, content);

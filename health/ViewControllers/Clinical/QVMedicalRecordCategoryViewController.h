@@ -180,8 +180,8 @@ public:
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) { return true; }
-    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) { return true; }
+    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) override { return true; }
+    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) override { return true; }
 
     void medicalRecordCountProviderDidUpdateCountForCategories(QVMedicalRecordCountProvider& provider,
                                                                const std::vector<QVMedicalRecordCategoryRef>& categories) override;

@@ -182,6 +182,18 @@ TEST_F(VoicemailListTest, TheHeaderPrefersOfflineThenSetUp) {
     runUntilIdle();
     ASSERT_TRUE(inbox->progressView()) << "shown while transcription runs";
     EXPECT_EQ(inbox->tableView()->contentInset().bottom, 40);
+    // The bar follows the service's progress, and goes once the transcription ended.
+    auto progress = server->transcriptionProgress();
+    progress->setTotalUnitCount(4);
+    progress->setCompletedUnitCount(1);
+    runUntilIdle();
+    EXPECT_FLOAT_EQ(inbox->progressView()->progressView->progress(), 0.25f);
+    server->setTranscribing(false);
+    runUntilIdle();
+    EXPECT_FALSE(inbox->progressView()) << "the finished transcription hides the bar";
+    server->setTranscribing(true);
+    runUntilIdle();
+    ASSERT_TRUE(inbox->progressView()) << "the next one shows it again";
     std::vector<bool> shown;
     for (int i = 0; i < 2; ++i) {
         KQNotificationCenter::defaultCenter().postNotificationName(VMVoicemailTranscribingStatusChangedNotification);

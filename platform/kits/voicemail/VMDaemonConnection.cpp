@@ -49,6 +49,8 @@ struct VMDaemonConnection::Receiver : VMClientQIPCProtocol {
     }
     void setTranscribing(bool v) override {
         with([&](VMDaemonConnection& o) {
+            // The progress exists before the managers hear of the transcription.
+            if (v) o.followTranscription();
             o.apply([&](VMServiceState& s) { s.transcribing = v; }, {VMServiceStateChange::Transcribing});
         });
     }
@@ -189,6 +191,7 @@ void VMDaemonConnection::requestInitialState() {
         auto self = weak.lock();
         if (!self) return;
         self->setVoicemails(voicemails);
+        if (transcribing) self->followTranscription();
         self->apply(
             [&](VMServiceState& s) {
                 s.subscribed = subscribed;
@@ -264,6 +267,52 @@ std::shared_ptr<KQProgress> VMDaemonConnection::requestTranscriptionProgress(std
     }
     proxy->requestTranscriptionProgress(answer);
     return progress;
+}
+
+namespace {
+// What the daemon's "ended" leaves undone is done then.
+void finish(KQProgress& progress) {
+    if (progress.totalUnitCount() <= 0) progress.setTotalUnitCount(1);
+    progress.setCompletedUnitCount(progress.totalUnitCount());
+}
+}  // namespace
+
+void VMDaemonConnection::followTranscription() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (followed_ && !followed_->isFinished()) return;
+    }
+    // The answer may come before the progress is handed back (at once, when the daemon cannot be reached).
+    struct Follow {
+        std::weak_ptr<KQProgress> progress;
+        std::optional<bool> ended;
+    };
+    auto follow = std::make_shared<Follow>();
+    std::weak_ptr<VMDaemonConnection> weak = weak_from_this();
+    auto progress = requestTranscriptionProgress([weak, follow](bool ended) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::shared_ptr<KQProgress> asked;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            follow->ended = ended;
+            asked = follow->progress.lock();
+            if (!ended && asked && self->followed_ == asked) self->followed_.reset();
+        }
+        if (ended && asked) finish(*asked);
+    });
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        follow->progress = progress;
+        if (follow->ended == false) return;
+        followed_ = progress;
+    }
+    if (follow->ended == true) finish(*progress);
+}
+
+std::shared_ptr<KQProgress> VMDaemonConnection::transcriptionProgress() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return followed_;
 }
 
 void VMDaemonConnection::synchronize() {

@@ -3,7 +3,8 @@
 // The voicemail client's backend that reaches the daemon over its connection
 // service. It asks for the initial state as soon as it connects, keeps what
 // the daemon pushes (state, accounts, the voicemail list) and tells every
-// manager of each change. After an interruption it asks again on the same
+// manager of each change. Whenever the daemon transcribes, it follows that
+// transcription's progress (the managers' transcriptionProgress). After an interruption it asks again on the same
 // connection, which starts a new daemon; a connection that ends (refused,
 // or no service) is replaced once the daemon posts that it serves again.
 
@@ -28,6 +29,8 @@ public:
     // The daemon's progress of the current transcription, mirrored here;
     // `reply` says how the wait ended (false at once while nothing is transcribed).
     std::shared_ptr<KQProgress> requestTranscriptionProgress(std::function<void(bool)> reply);
+    // The followed transcription's: finished when the daemon said it ended, none when it refused.
+    std::shared_ptr<KQProgress> transcriptionProgress() override;
     void synchronize();
     void invalidate();
     // Whether the initial state has arrived from the current daemon.
@@ -61,6 +64,8 @@ private:
     std::shared_ptr<VMServerQIPCProtocol> synchronousServer();
     void apply(const std::function<void(VMServiceState&)>& change, std::vector<VMServiceStateChange> changes);
     void setVoicemails(const std::vector<VMVoicemailRef>& voicemails);
+    // Asks for the progress of the transcription the daemon runs, unless one is followed already.
+    void followTranscription();
 
     mutable std::mutex mutex_;  // guards the fields below; never held while calling out
     std::shared_ptr<KQQIPCConnection> connection_;
@@ -68,6 +73,7 @@ private:
     VMServiceState state_;
     std::optional<std::vector<VMStoreRecord>> records_;
     std::shared_ptr<KQProgress> progress_;
+    std::shared_ptr<KQProgress> followed_;
     bool hasInitialState_ = false;
     bool invalidated_ = false;
     int connections_ = 0;

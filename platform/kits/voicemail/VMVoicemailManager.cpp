@@ -331,6 +331,11 @@ bool VMVoicemailManager::isTranscribing() const {
     return impl_->state.transcribing;
 }
 
+std::shared_ptr<KQProgress> VMVoicemailManager::transcriptionProgress() const {
+    auto backend = impl_->link();
+    return backend ? backend->transcriptionProgress() : nullptr;
+}
+
 uint64_t VMVoicemailManager::storageUsage() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->state.storageUsage;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQProgress.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/voicemail/VMVoicemail.h"
 
@@ -76,6 +77,9 @@ public:
     virtual int64_t maximumPasscodeLength(const KQUUID& account) = 0;
     virtual bool isGreetingChangeSupported(const KQUUID& account) = 0;
     virtual bool isPasscodeChangeSupported(const KQUUID& account) = 0;
+    // The service's progress of the transcription under way, followed here; none before one began.
+    // It is finished once the transcription ended.
+    virtual std::shared_ptr<KQProgress> transcriptionProgress() { return nullptr; }
     // Fire-and-forget feedback on a message's transcript.
     virtual void reportTranscriptionRatedAccurate(uint64_t, bool) {}
     virtual void reportTranscriptionProblem(uint64_t) {}
@@ -116,6 +120,8 @@ public:
     bool isOnline() const;
     bool isMessageWaiting() const;
     bool isTranscribing() const;
+    // The backend's (VMVoicemailBackend::transcriptionProgress).
+    std::shared_ptr<KQProgress> transcriptionProgress() const;
     uint64_t storageUsage() const;
     std::vector<VMAccountRef> accounts() const;
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXTableView.h"
@@ -203,6 +205,46 @@ TEST_F(UXBarsAndInsetsTests, AVerticalCollectionStartsBelowTheBar)
         show(collection, true, false);
         EXPECT_EQ(collection->adjustedContentInset().top, horizontal ? 0 : 64) << horizontal;
         EXPECT_EQ(collection->convertPointToView({0, 0}, window_.get()).y, horizontal ? 0 : 64) << horizontal;
+    }
+}
+
+// A scrolling view's delegate hears each change of its adjusted content inset, whether its own inset
+// or the bars' part changed, and only a change: an inset set again, or a bar that covers it as before,
+// tells nothing.
+TEST_F(UXBarsAndInsetsTests, TheScrollDelegateHearsEachChangeOfTheAdjustedInset)
+{
+    struct Heard : UXScrollViewDelegate, KQObject {
+        std::vector<UXEdgeInsets> insets;
+        std::function<UXEdgeInsets()> read;
+        void scrollViewDidChangeAdjustedContentInset(UXView&) override { insets.push_back(read()); }
+    };
+    auto scroll = UXScrollView::initWithFrame({0, 0, 320, 480});
+    auto collection = UXCollectionView::initWithFrame({0, 0, 320, 480}, false);
+    for (bool isCollection : {false, true}) {
+        auto heard = std::make_shared<Heard>();
+        std::shared_ptr<UXView> view;
+        if (isCollection) {
+            collection->setDelegate(heard);
+            heard->read = [&] { return collection->adjustedContentInset(); };
+            view = collection;
+        } else {
+            scroll->setDelegate(heard);
+            scroll->setAlwaysBounceVertical(true);
+            heard->read = [&] { return scroll->adjustedContentInset(); };
+            view = scroll;
+        }
+        auto setInset = [&](UXEdgeInsets inset) {
+            if (isCollection) collection->setContentInset(inset);
+            else scroll->setContentInset(inset);
+        };
+        setInset({0, 0, 40, 0});
+        setInset({0, 0, 40, 0});
+        show(view, true, false);
+        window_->layoutIfNeeded();
+        navigation_->navigationBar()->setTranslucent(false);
+        navigation_->view()->setNeedsLayout();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(heard->insets, (std::vector<UXEdgeInsets>{{0, 0, 40, 0}, {64, 0, 40, 0}, {0, 0, 40, 0}})) << isCollection;
     }
 }
 

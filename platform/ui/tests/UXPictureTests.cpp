@@ -5,7 +5,10 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -20,12 +23,16 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXViewTree.h"
+#include "platform/ui/UXPickerView.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXSegmentedControl.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXVisualEffectView.h"
@@ -275,6 +282,178 @@ TEST_F(UXPictureTests, ATableDrawsItsRowsWithTheirAccessoriesSeparatorsAndHeader
     paint();
     EXPECT_GT(ink({15, 20, 150, 44}), 10) << "scrolled, the last row is at the top";
     EXPECT_TRUE(near(pixel(200, 120), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "and nothing is below it";
+}
+
+// A grouped section's edges are hairlines across the whole row, drawn as the delegate allows; the
+// separators between its rows keep their inset.
+TEST_F(UXPictureTests, AGroupedSectionDrawsTheEdgesItsDelegateAllows)
+{
+    struct Edged : Rows {
+        bool topOfFirst = true, bottomOfFirst = true;
+        std::vector<std::string> asked;
+        bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t section) override
+        {
+            asked.push_back("top " + std::to_string(section));
+            return section == 0 ? topOfFirst : false;
+        }
+        bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t section) override
+        {
+            asked.push_back("bottom " + std::to_string(section));
+            return section == 0 ? bottomOfFirst : false;
+        }
+    };
+    auto rows = std::make_shared<Edged>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 300}, UXTableViewStyle::Grouped);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window_->addSubview(table);
+    // Rows 60..104 and 104..148 in the first section, 168..212 in the second (as above).
+    paint();
+    EXPECT_FALSE(near(pixel(5, 60), kWhite, 8)) << "the first section's top, across the row";
+    EXPECT_TRUE(near(pixel(5, 103), kWhite, 2)) << "between its rows, the inset separator";
+    EXPECT_FALSE(near(pixel(200, 103), kWhite, 8));
+    EXPECT_FALSE(near(pixel(5, 147), kWhite, 8)) << "its bottom, across the row";
+    EXPECT_TRUE(near(pixel(5, 168), kWhite, 2)) << "the second section asks for no top";
+    EXPECT_TRUE(near(pixel(200, 211), kWhite, 2)) << "and no bottom, inset or not";
+    EXPECT_EQ(rows->asked, (std::vector<std::string>{"top 0", "bottom 0", "top 1", "bottom 1"}));
+    rows->topOfFirst = rows->bottomOfFirst = false;
+    paint();
+    EXPECT_TRUE(near(pixel(5, 60), kWhite, 2));
+    EXPECT_TRUE(near(pixel(200, 147), kWhite, 2));
+    EXPECT_FALSE(near(pixel(200, 103), kWhite, 8)) << "the separator between the rows stays";
+}
+
+// A row's editing style, as its delegate gives it, decides what a swipe and a tap on its edit control do;
+// the delete button they uncover takes the delegate's title and is drawn over the row's trailing end.
+TEST_F(UXPictureTests, ARowsEditingStyleDecidesItsControlsAndItsDeleteButtonTakesTheDelegatesTitle)
+{
+    using Style = UXTableViewCellEditingStyle;
+    struct Editable : Rows {
+        Style style = Style::Delete;
+        std::optional<std::string> title;
+        std::vector<std::pair<Style, UXIndexPath>> committed;
+        // The second section's row may not be edited.
+        bool tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath path) override { return path.section == 0; }
+        Style tableViewEditingStyleForRowAtIndexPath(UXTableView&, UXIndexPath) override { return style; }
+        std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UXTableView&, UXIndexPath) override
+        {
+            return title;
+        }
+        void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView&, Style committedStyle, UXIndexPath path) override
+        {
+            committed.push_back({committedStyle, path});
+        }
+    };
+    auto rows = std::make_shared<Editable>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 300}, UXTableViewStyle::Grouped);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window_->addSubview(table);
+    const UXIndexPath first{0, 0}, locked{1, 0};
+    using Commits = std::vector<std::pair<Style, UXIndexPath>>;
+    const Commits deleted{{Style::Delete, first}};
+    struct Case {
+        Style style;
+        std::optional<std::string> title;
+        std::vector<std::string> swiped;  // the buttons a swipe uncovers
+        bool controlTaps;
+        Commits byControl;
+    };
+    for (const Case& c : {Case{Style::None, "Remove", {}, false, {}},
+                          Case{Style::Insert, "Remove", {}, true, {{Style::Insert, first}}},
+                          Case{Style::Delete, "Remove", {"Remove"}, true, {}},
+                          Case{Style::Delete, std::nullopt, {"Delete"}, true, {}}}) {
+        SCOPED_TRACE(int(c.style));
+        rows->style = c.style;
+        rows->title = c.title;
+        rows->committed.clear();
+        table->setEditingAnimated(false, false);
+        std::vector<std::string> swiped;
+        for (const auto& action : table->_swipeTrailingActionsForRow(first)) swiped.push_back(action->title());
+        EXPECT_EQ(swiped, c.swiped);
+        EXPECT_TRUE(table->_swipeTrailingActionsForRow(locked).empty()) << "a row the data source keeps";
+        EXPECT_EQ(UXTestDriver::swipeDelete(*table, first), c.style == Style::Delete);
+        EXPECT_EQ(rows->committed, c.style == Style::Delete ? deleted : Commits());
+        EXPECT_FALSE(UXTestDriver::tapEditControl(*table, first)) << "no edit control outside editing";
+
+        rows->committed.clear();
+        table->setEditingAnimated(true, false);
+        EXPECT_FALSE(UXTestDriver::tapEditControl(*table, locked));
+        EXPECT_EQ(UXTestDriver::tapEditControl(*table, first), c.controlTaps);
+        EXPECT_EQ(rows->committed, c.byControl);
+        EXPECT_EQ(table->cellForRowAtIndexPath(first)->showingDeleteConfirmation(), c.style == Style::Delete);
+        EXPECT_EQ(table->_tapDeleteConfirmationButton(first), c.style == Style::Delete);
+        EXPECT_FALSE(table->cellForRowAtIndexPath(first)->showingDeleteConfirmation());
+        EXPECT_EQ(rows->committed, c.style == Style::Delete ? deleted : c.byControl);
+    }
+
+    // The button spans its title (the first row runs 60..104) and goes when editing ends.
+    const RGB red = rgb(UXColor::systemRedColor());
+    for (const char* title : {"Remove", "Remove from the favourites"}) {
+        SCOPED_TRACE(title);
+        rows->title = title;
+        table->setEditingAnimated(true, false);
+        ASSERT_TRUE(UXTestDriver::tapEditControl(*table, first));
+        paint();
+        EXPECT_TRUE(near(pixel(310, 62), red, 8)) << "at the trailing end";
+        EXPECT_EQ(near(pixel(150, 62), red, 8), std::string(title).size() > 10) << "as wide as its title";
+        EXPECT_FALSE(near(pixel(5, 62), red, 8));
+        EXPECT_FALSE(near(pixel(310, 106), red, 8)) << "on its own row only";
+        table->setEditingAnimated(false, false);
+        paint();
+        EXPECT_FALSE(near(pixel(310, 62), red, 8));
+    }
+}
+
+// A wheel whose delegate gives views shows them at the rows it shows whole, each place offered the
+// view it had before; a wheel given none shows its titles.
+TEST_F(UXPictureTests, APickerShowsTheRowViewsItsDelegateGivesElseTheTitles)
+{
+    struct Wheels : UXPickerViewDataSource, UXPickerViewDelegate {
+        int64_t made = 0, reused = 0;
+        int64_t numberOfComponentsInPickerView(UXPickerView&) override { return 2; }
+        int64_t pickerViewNumberOfRowsInComponent(UXPickerView&, int64_t) override { return 10; }
+        std::shared_ptr<UXView> pickerViewViewForRowForComponentReusingView(UXPickerView&, int64_t row, int64_t component,
+                                                                           const std::shared_ptr<UXView>& reusing) override
+        {
+            if (component == 1) return nullptr;
+            auto label = kq::as<UXLabel>(reusing);
+            if (label) ++reused;
+            else {
+                ++made;
+                label = UXLabel::initWithFrame({});
+                label->setTextAlignment(UXTextAlignment::Center);
+            }
+            label->setText("Row " + std::to_string(row));
+            return label;
+        }
+        UXAttributedStringRef pickerViewAttributedTitleForRowForComponent(UXPickerView&, int64_t row, int64_t) override
+        {
+            return UXAttributedString::initWithString("Title " + std::to_string(row));
+        }
+    };
+    auto wheels = std::make_shared<Wheels>();
+    auto picker = UXPickerView::init();
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    picker->selectRowInComponentAnimated(4, 0, false);
+    picker->selectRowInComponentAnimated(4, 1, false);
+    picker->setFrame({0, 100, 320, 216});
+    window_->addSubview(picker);
+    paint();
+    // The middle row lies 192..224 in the window; the left wheel ends at x 160.
+    EXPECT_GT(ink({4, 192, 152, 32}), 20) << "the left wheel's selected row shows its view";
+    EXPECT_GT(ink({164, 192, 152, 32}), 20) << "the right wheel its title";
+    EXPECT_EQ(wheels->made, 5) << "a view for each row shown whole: the selected one and two on each side";
+    const std::string tree = UXViewTreeText(*window_);
+    EXPECT_NE(tree.find("Row 4"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Row 2"), std::string::npos);
+    EXPECT_EQ(tree.find("Row 1"), std::string::npos) << "a row cut at the wheel's edge shows no view";
+    const int64_t madeFirst = wheels->made;
+    picker->selectRowInComponentAnimated(5, 0, false);
+    paint();
+    EXPECT_EQ(wheels->made, madeFirst) << "each place reuses its view";
+    EXPECT_NE(UXViewTreeText(*window_).find("Row 7"), std::string::npos) << "the turned wheel shows its new rows";
 }
 
 TEST_F(UXPictureTests, AGroupedTablesSectionTitlesStandInCapitalsOfTheUsersLanguage)

@@ -127,7 +127,8 @@ TEST_F(UXTablesTest, HeadersTakeTheirHeightInTheGeometryAndPointsFindTheirRow) {
     ASSERT_EQ(actions.size(), 1u);
     actions[0]->_perform({0, 1});
     EXPECT_EQ(rows->selected, (std::vector<UXIndexPath>{UXIndexPath{0, 1}}));
-    EXPECT_TRUE(table->_swipeTrailingActionsForRow({2, 0}).empty());
+    ASSERT_EQ(table->_swipeTrailingActionsForRow({2, 0}).size(), 1u) << "the delegate's none: the delete button";
+    EXPECT_EQ(table->_swipeTrailingActionsForRow({2, 0})[0]->title(), "Delete");
     EXPECT_TRUE(table->_swipeTrailingActionsForRow({0, 7}).empty()) << "no such row";
 
     auto navigation = UXNavigationController::initWithRootViewController(UXViewController::init());

@@ -87,9 +87,13 @@ protected:
         runUntilIdle();
     }
     UXIndexPath pathOf(const std::string& id) { return *page->indexPathForSpecifier(page->specifierForID(id)); }
-    void commit(const std::string& id, UXTableViewCellEditingStyle style) {
-        page->tableViewCommitEditingStyleForRowAtIndexPath(*page->table(), style, pathOf(id));
+    // A tap on the row's edit control; for a delete, then on the delete button it uncovers.
+    bool commit(const std::string& id, UXTableViewCellEditingStyle style) {
+        auto& table = *page->table();
+        const bool done = style == UXTableViewCellEditingStyle::Delete ? UXTestDriver::swipeDelete(table, pathOf(id))
+                                                                        : UXTestDriver::tapEditControl(table, pathOf(id));
         runUntilIdle();
+        return done;
     }
     std::shared_ptr<UXAlertController> alert() { return kq::as<UXAlertController>(page->presentedViewController()); }
     static int64_t counter(const char* key) { return KQDiagnosticsTesting::counterValue(key).value_or(0); }
@@ -172,15 +176,17 @@ TEST_F(DockEditorTest, InsertAppendsDeleteReturnsToTheSortedPlaceAndEachSavePush
     store(5, Names{kWeather, kMail}, false);
     open();
     page->setEditingAnimated(true, false);
-    EXPECT_EQ(page->tableViewEditingStyleForRowAtIndexPath(*page->table(), pathOf(kMail)), UXTableViewCellEditingStyle::Delete);
-    EXPECT_EQ(page->tableViewEditingStyleForRowAtIndexPath(*page->table(), pathOf(kPhone)), UXTableViewCellEditingStyle::Insert);
-    EXPECT_FALSE(page->tableViewCanEditRowAtIndexPath(*page->table(), pathOf("DOCK_ORDERING_MRU")));
-    EXPECT_EQ(page->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*page->table(), pathOf(kMail)), "Remove");
+    auto& table = *page->table();
+    EXPECT_EQ(table._editingStyleForRow(pathOf(kMail)), UXTableViewCellEditingStyle::Delete);
+    EXPECT_EQ(table._editingStyleForRow(pathOf(kPhone)), UXTableViewCellEditingStyle::Insert);
+    EXPECT_EQ(table._editingStyleForRow(pathOf("DOCK_ORDERING_MRU")), UXTableViewCellEditingStyle::None);
+    EXPECT_FALSE(UXTestDriver::tapEditControl(table, pathOf("DOCK_ORDERING_MRU")));
+    EXPECT_EQ(table._titleForDeleteConfirmationButtonForRow(pathOf(kMail)), "Remove");
 
-    commit(kPhone, UXTableViewCellEditingStyle::Insert);
+    ASSERT_TRUE(commit(kPhone, UXTableViewCellEditingStyle::Insert));
     EXPECT_EQ(page->activeBundleIDs(), (Names{kWeather, kMail, kPhone}));
     EXPECT_EQ(storedFavorites(), (Names{kWeather, kMail, kPhone}));
-    commit(kWeather, UXTableViewCellEditingStyle::Delete);
+    ASSERT_TRUE(commit(kWeather, UXTableViewCellEditingStyle::Delete));
     EXPECT_EQ(page->inactiveBundleIDs(), (Names{kMaps, kNotes, kWeather}));
     Names rows = ids(*page);
     EXPECT_EQ(Names(rows.begin() + 3, rows.end()),
@@ -205,7 +211,7 @@ TEST_F(DockEditorTest, AFullDockRefusesNewFavouritesButStillReorders) {
         open();
         Names before = page->activeBundleIDs();
         page->setEditingAnimated(true, false);
-        commit(kWeather, UXTableViewCellEditingStyle::Insert);
+        ASSERT_TRUE(commit(kWeather, UXTableViewCellEditingStyle::Insert));
         ASSERT_TRUE(alert());
         EXPECT_EQ(alert()->title(), "Dock Is Full");
         EXPECT_EQ(alert()->message(), "The Dock holds up to 2 favorites. Remove one to add another.");
@@ -266,7 +272,7 @@ TEST_F(DockEditorTest, StaleFavouritesAreDroppedAndDuplicatesTakeTheOtherDevelop
     EXPECT_EQ(page->specifierForID(kMail)->name(), "Mail Plus");
     EXPECT_EQ(storedFavorites(), (Names{"com.example.gone", kMail})) << "kept until the next save";
     page->setEditingAnimated(true, false);
-    commit(kMaps, UXTableViewCellEditingStyle::Insert);
+    ASSERT_TRUE(commit(kMaps, UXTableViewCellEditingStyle::Insert));
     EXPECT_EQ(storedFavorites(), (Names{kMail, kMaps}));
 }
 

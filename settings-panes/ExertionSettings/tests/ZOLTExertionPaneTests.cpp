@@ -360,6 +360,8 @@ TEST_F(ZOLTActivityTypePageTest, DeleteAndInsertMoveTheRowAndSendAnEventPerRealC
     EXPECT_EQ(metrics(*page, 0), (std::vector<uint64_t>{1, 2, 3, 5}));
     EXPECT_EQ(metrics(*page, 1), (std::vector<uint64_t>{4, 7, 8, 9, 14, 15, 16}));  // no elevation without the capability
     auto distance = page->specifierAtIndex(page->indexForIndexPath({0, 0}));
+    EXPECT_FALSE(UXTestDriver::swipeDelete(*page->table(), {0, 0})) << "rows are removed while editing only";
+    page->setEditingAnimated(true, false);
     ASSERT_TRUE(UXTestDriver::swipeDelete(*page->table(), {0, 0}));
     // enabled count 3 + disabled index 0 + 2
     EXPECT_EQ(page->indexOfSpecifier(distance), 5);
@@ -377,7 +379,7 @@ TEST_F(ZOLTActivityTypePageTest, DeleteAndInsertMoveTheRowAndSendAnEventPerRealC
     // Insert: the row goes to its place in the enabled list (after the group row).
     auto laps = page->specifierAtIndex(page->indexForIndexPath({1, 4}));
     ASSERT_EQ(zolt_metricType(*laps), 9u);
-    ASSERT_TRUE(page->table()->_commitEditingStyle(UXTableViewCellEditingStyle::Insert, {1, 4}));
+    ASSERT_TRUE(UXTestDriver::tapEditControl(*page->table(), {1, 4}));
     EXPECT_EQ(page->indexOfSpecifier(laps), 4);
     ASSERT_EQ(events().size(), 2u);
     EXPECT_EQ(kq::as<ZOLTWorkoutOWDWorkoutMetricChangeEvent>(events()[1].record)->changeType(), 1);
@@ -456,6 +458,7 @@ TEST_F(ZOLTActivityTypePageTest, TheHeartRateRowDimsByHeartRateAndPowerSaving) {
 TEST_F(ZOLTActivityTypePageTest, WithoutAnActivityTypeTheChangeIsMadeAndNothingSent) {
     auto page = ZOLTExertionAppActivityTypeSettingsController::init();
     page->setSpecifier(XTSpecifier::groupSpecifierWithID("opener"));
+    page->setEditingAnimated(true, false);
     ASSERT_TRUE(UXTestDriver::swipeDelete(*page->table(), {0, 0}));
     EXPECT_EQ(page->settingManager()->orderedEnabledMetrics().size(), 3u);
     EXPECT_TRUE(events().empty());

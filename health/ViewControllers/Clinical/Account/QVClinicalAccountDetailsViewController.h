@@ -74,8 +74,8 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) { return false; }
-    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) { return true; }
+    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) override { return false; }
+    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) override { return true; }
 
     void _scrollClinicalRecordsRootViewControllerToTop();
     void _popToClinicalRecordsRootViewController();

@@ -45,8 +45,8 @@ public:
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t) override { return std::nullopt; }
     std::optional<std::string> tableViewTitleForFooterInSection(UXTableView&, int64_t) override { return std::nullopt; }
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView&, UXIndexPath) override { return std::nullopt; }
-    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t section) const { return section == 1 || section == 2; }
-    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t section) const { return section == 1; }
+    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t section) override { return section == 1 || section == 2; }
+    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t section) override { return section == 1; }
 
     const std::function<void()>& completionBlock() const { return completionBlock_; }
     void setCompletionBlock(std::function<void()> block) { completionBlock_ = std::move(block); }

@@ -61,8 +61,8 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewWillDisplayCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path) override;
-    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) const { return false; }
-    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) const { return true; }
+    bool tableViewShouldDrawTopSeparatorForSection(UXTableView&, int64_t) override { return false; }
+    bool tableViewShouldDrawBottomSeparatorForSection(UXTableView&, int64_t) override { return true; }
 
     void applyChangeActivity(const KQDictionary&) override {}
     std::shared_ptr<QVUserActivityResponder> applyTransitionActivity(const KQDictionary&) override;
