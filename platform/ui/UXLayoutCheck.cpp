@@ -816,7 +816,9 @@ private:
             if (!n.field || n.hint || !shows(n) || !n.frame.hasArea()) continue;
             int cell = n.parent;
             while (cell >= 0 && nodes_[size_t(cell)].kind != "cell") cell = nodes_[size_t(cell)].parent;
-            if (titledWithin(int(i), cell >= 0 ? cell : n.parent, cell >= 0) || (cell >= 0 && headerAbove(nodes_[size_t(cell)]))) continue;
+            if (titledWithin(int(i), cell >= 0 ? cell : n.parent, cell >= 0) || (cell >= 0 && headerAbove(nodes_[size_t(cell)])) ||
+                (cell < 0 && typedByAKeypad(int(i))))
+                continue;
             add(found, 16, n, std::string("an editable field with no title: no label ") + (cell >= 0 ? "in its row" : "beside or above it") +
                                   (cell >= 0 ? ", no section title over its row," : "") + " and no placeholder shown");
         }
@@ -836,6 +838,22 @@ private:
             if (beside || over) return true;
         }
         return false;
+    }
+
+    // Whether a keypad shows with the field, whose keys type it (a dialled number): a button of each of the ten
+    // digits on the field's page.
+    bool typedByAKeypad(int field) const
+    {
+        int page = field;
+        while (page > 0 && !nodes_[size_t(page)].current) page = nodes_[size_t(page)].parent;
+        std::set<char> digits;
+        for (size_t j = size_t(page) + 1; j < nodes_.size() && nodes_[j].depth > nodes_[size_t(page)].depth; ++j) {
+            const Node& key = nodes_[j];
+            if (key.isLabelWithText() && key.text->size() == 1 && std::isdigit(static_cast<unsigned char>(key.text->front())) && shows(key) &&
+                key.parent >= 0 && nodes_[size_t(key.parent)].kind == "control")
+                digits.insert(key.text->front());
+        }
+        return digits.size() == 10;
     }
 
     // A section's title (drawn, or a header view that shows a text) that ends right over the row.

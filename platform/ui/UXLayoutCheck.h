@@ -73,8 +73,10 @@
 //  16. every editable field (field=1) has a title: a label with text in its
 //      row (a cell), or beside it or just over it (no farther than its own
 //      height) where it lies in no row, a section title ending right over its
-//      row (a drawn one or a header view's text), or the placeholder it shows
-//      while empty (hint=);
+//      row (a drawn one or a header view's text), the placeholder it shows
+//      while empty (hint=), or, for a field in no row, a keypad on its page
+//      whose keys type it (a button of each digit: a dialled number); a
+//      search bar's field (field=search) is titled by its magnifying glass;
 //  17. no page is titled the same as its back button (the navigation bar's
 //      title and back button, letter case aside).
 // A label whose text is spaces alone counts as no text.

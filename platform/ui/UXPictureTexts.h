@@ -16,7 +16,8 @@ class UXNavigationController;
 class UXTableView;
 
 // Its role ("header", "footer", "title", "back", "item"), the text as drawn (none for an item that shows
-// an image or a glyph), the rectangle it is drawn in, its font's size, the room it needs in that
+// an image or a glyph; a section title a grouped table draws in capitals as the table gives it, measured
+// as drawn), the rectangle it is drawn in, its font's size, the room it needs in that
 // rectangle's width, whether a line too wide ends in an ellipsis, and whether a person taps it.
 struct UXPictureText {
     std::string role;

@@ -414,6 +414,7 @@ namespace {
 struct SectionTitle {
     bool header = true;
     std::string text;  // as drawn
+    std::string given;  // as the table gives it (a grouped table draws it in capitals)
     UXAttributedStringRef drawn;
     GRRect room, rect;
     bool wraps = false;
@@ -438,6 +439,7 @@ std::vector<SectionTitle> sectionTitlesShown(UXTableView& table)
             SectionTitle t;
             t.room = *shown;
             // A grouped table's section titles stand in capitals, as the platform shows them.
+            t.given = *title;
             t.text = grouped ? KQLocalizedUppercaseString(*title) : *title;
             UXTextAttributes attributes = UXTextAttributes::withFont(grouped ? UXFont::systemFontOfSize(13)
                                                                              : UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold));
@@ -453,7 +455,7 @@ std::vector<SectionTitle> sectionTitlesShown(UXTableView& table)
             const double padding = std::min(kq::detail::kTableFooterTitlePadding, shown->height() / 4);
             SectionTitle t;
             t.header = false;
-            t.text = *title;
+            t.text = t.given = *title;
             t.drawn = UXAttributedString::initWithString(*title, {.font = kq::detail::tableFooterTitleFont(), .foregroundColor = grey});
             t.room = *shown;
             t.rect = {inset, shown->y() + padding, shown->width() - 2 * inset, shown->height() - 2 * padding};
@@ -493,7 +495,10 @@ std::vector<UXPictureText> UXTableViewSectionTitlesForPicture(UXTableView& table
     for (const auto& title : sectionTitlesShown(table)) {
         const UXFontRef font = title.drawn->attributesAtIndex(0).font;
         if (!title.wraps) {
-            texts.push_back(UXPictureText::single(title.header ? "header" : "footer", title.text, font, title.rect, false));
+            // Measured as drawn; named as given, so that a title drawn in capitals reads as the words it is.
+            auto shown = UXPictureText::single(title.header ? "header" : "footer", title.text, font, title.rect, false);
+            shown.text = title.given;
+            texts.push_back(std::move(shown));
             continue;
         }
         // Wrapped at its width, as many lines as its room holds drawn.

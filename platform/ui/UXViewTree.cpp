@@ -1,6 +1,7 @@
 #include "platform/ui/UXViewTree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <initializer_list>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXPictureTexts.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSearchBar.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewScrolling.h"
@@ -72,6 +74,13 @@ bool truncatingMode(UXLineBreakMode mode)
 {
     return mode == UXLineBreakMode::ByTruncatingHead || mode == UXLineBreakMode::ByTruncatingTail ||
            mode == UXLineBreakMode::ByTruncatingMiddle;
+}
+
+// In small letters: a text drawn in capitals is the one its view was given.
+std::string folded(std::string text)
+{
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // A label's font, the room its text needs at its width as it is drawn, and whether a line too wide ends in an ellipsis.
@@ -269,7 +278,8 @@ private:
         if (const auto undrawn = undrawnContentOf(view)) out_ += " placeholder=1 undrawn=" + quoted(*undrawn);
         if (auto* button = kq::as<UXButton>(&view); button && drawsNothingOfItsOwn(*button)) out_ += " content=none";
         if (auto* field = kq::as<const UXTextField>(&view); field && field->isEnabled() && field->isUserInteractionEnabled()) {
-            out_ += " field=1";
+            // A search bar's field is titled by the magnifying glass its bar draws.
+            out_ += kq::as<const UXSearchBar>(view.superview().get()) ? " field=search" : " field=1";
             if (field->text().empty() && field->placeholder().find_first_not_of(" \t\n") != std::string::npos)
                 out_ += " hint=" + quoted(field->placeholder());
         }
@@ -283,7 +293,7 @@ private:
             const auto drawn = ink_->texts.find(&view);
             if (drawn != ink_->texts.end())
                 for (const auto& text : drawn->second) {
-                    if (std::any_of(ownLines.begin(), ownLines.end(), [&](const std::string& own) { return own.find(text) != std::string::npos; }))
+                    if (std::any_of(ownLines.begin(), ownLines.end(), [&](const std::string& own) { return folded(own).find(folded(text)) != std::string::npos; }))
                         continue;
                     if (text.find_first_not_of(" \t\n") != std::string::npos) out_ += " draws=" + quoted(text);
                 }

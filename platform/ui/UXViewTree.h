@@ -46,11 +46,12 @@
 // draws= (a picture's tree, once per text): a text the view draws itself rather than through a label of
 // its own (an alert's title, message and buttons, a segment's title), as drawn. A text a view draws as
 // a label or a button of its own has a text: line of its own instead, under the view (a table's section
-// titles: role header or footer, where no view of the section's stands) or under its bar (the navigation
+// titles: role header or footer, where no view of the section's stands; a title a grouped table draws
+// in capitals is given as the table gives it) or under its bar (the navigation
 // bar's title, its back button and its items, a toolbar's items: roles title, back and item, the last two
 // kind=control; an item that shows an image or a glyph gives no text), with the rectangle it is drawn in.
-// field=1: a text field a person can edit (enabled, taking touches); hint="…" the placeholder it shows
-// while it has no text.
+// field=1: a text field a person can edit (enabled, taking touches), field=search a search bar's (which
+// its bar's magnifying glass titles); hint="…" the placeholder it shows while it has no text.
 
 #include <map>
 #include <string>

@@ -23,6 +23,7 @@
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSearchBar.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTextView.h"
@@ -981,7 +982,8 @@ TEST_F(UXLayoutCheckTests, ThePictureTreeGivesSectionTitlesAndTheBarsTitleBackBu
         {});
     for (const char* line : {"text:header frame=(", "text:back frame=(", "text:item frame=(", "text:title frame=("})
         EXPECT_NE(tree_.find(line), std::string::npos) << line << "\n" << tree_;
-    EXPECT_NE(tree_.find(" text=\"NAME\" font=13 textSize=("), std::string::npos) << tree_;
+    // A grouped table draws its section titles in capitals; the tree names them as given.
+    EXPECT_NE(tree_.find(" text=\"Name\" font=13 textSize=("), std::string::npos) << tree_;
     EXPECT_NE(tree_.find(" text=\"Page\" font=17 textSize=("), std::string::npos) << tree_;
     EXPECT_NE(tree_.find(" text=\"Edit\" font=17 textSize=("), std::string::npos) << tree_;
     EXPECT_NE(tree_.find(" text=\"Detail\" font=17 textSize=("), std::string::npos) << tree_;
@@ -1023,6 +1025,18 @@ TEST_F(UXLayoutCheckTests, ControlsCutByTheWindowsEdgeUntitledFieldsAndAPageTitl
             next->view()->setBackgroundColor(UXColor::whiteColor());
             next->navigationItem()->setTitle(title);
             std::static_pointer_cast<UXNavigationController>(t.window_->rootViewController())->pushViewControllerAnimated(next, false);
+        };
+    };
+    // A field at the top of the page with `keys` digit buttons under it.
+    auto keypad = [&](int keys) {
+        return [&, keys](UXLayoutCheckTests& t) {
+            auto field = UXTextField::init();
+            field->setFrame({40, 80, 295, 44});
+            field->setText("555-1234");
+            page->view()->addSubview(field);
+            for (int digit = 0; digit < keys; ++digit)
+                page->view()->addSubview(titledButton(std::to_string(digit), {40 + 100 * double(digit % 3), 150 + 80 * double(digit / 3), 78, 78}));
+            t.showAlone();
         };
     };
     const std::vector<Case> cases = {
@@ -1106,6 +1120,16 @@ TEST_F(UXLayoutCheckTests, ControlsCutByTheWindowsEdgeUntitledFieldsAndAPageTitl
              t.showInNavigation();
          },
          {{16, "UXTextField"}}},
+        {"a search bar's field with a search typed, its bar's magnifying glass by it",
+         [&](UXLayoutCheckTests& t) {
+             auto search = UXSearchBar::initWithFrame({0, 64, 375, 56});
+             search->setText("weight");
+             page->view()->addSubview(search);
+             t.showInNavigation();
+         },
+         {}},
+        {"a dialled number over the keypad that types it", keypad(10), {}},
+        {"a field over nine digit keys, no keypad", keypad(9), {{16, "UXTextField"}}},
         // Rule 17: a page titled as its back button.
         {"a page over one of another title", pushed("All Watches", "Orvane Watch", std::nullopt), {}},
         {"a page over one of its own title", pushed("All Watches", "All Watches", std::nullopt), {{17, "text:title"}}},
