@@ -5,8 +5,9 @@
 # kept no picture at all. An example listed in picture-check-pending.txt
 # beside this script has its findings of the picture rules (ink, empty
 # content, covered pages, placeholder images, blank pages, content with no
-# room, headers without their title) and of the mended geometry (laid out of
-# sight, under a bar at rest) printed as warnings until its app mends them and
+# room, headers without their title, controls cut by the window's edge, fields
+# without a title, pages titled as their back button) and of the mended
+# geometry (laid out of sight, under a bar at rest) printed as warnings until its app mends them and
 # the line goes. A text shown that is a key of one of the tree's string tables
 # (rule 14) fails every example, listed or not.
 #   layout-check.sh <build folder> <pictures folder> <example>
@@ -20,7 +21,7 @@ fi
 warn=""
 pending=$(dirname "$0")/picture-check-pending.txt
 if grep -qxF "$example" "$pending" 2>/dev/null; then
-  warn="--warn 5,6,7,8,9,10,11,12,13"
+  warn="--warn 5,6,7,8,9,10,11,12,13,15,16,17"
 fi
 # shellcheck disable=SC2086
 "$build/platform/tools/layout-check" $warn --tables "$(dirname "$0")/.." $trees

@@ -36,18 +36,24 @@ void setCairoColor(cairo_t* cr, UXColorRef color, double alpha)
     cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(), color->alpha() * alpha);
 }
 
-void cairoRoundedRect(cairo_t* cr, GRRect r, double radius)
+void cairoRoundedRect(cairo_t* cr, GRRect r, double radius, uint64_t corners)
 {
     radius = std::min({radius, r.width() / 2, r.height() / 2});
-    if (radius <= 0) {
+    corners &= UXRectCornerAllCorners;
+    if (radius <= 0 || corners == 0) {
         cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
         return;
     }
+    // Clockwise from the top-right corner; a corner left out of the mask stays square.
+    auto corner = [&](uint64_t which, double x, double y, double cx, double cy, double from) {
+        if (corners & which) cairo_arc(cr, cx, cy, radius, from, from + std::numbers::pi / 2);
+        else cairo_line_to(cr, x, y);
+    };
     cairo_new_sub_path(cr);
-    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -std::numbers::pi / 2, 0);
-    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, std::numbers::pi / 2);
-    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, std::numbers::pi / 2, std::numbers::pi);
-    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, std::numbers::pi, 3 * std::numbers::pi / 2);
+    corner(UXRectCornerTopRight, r.maxX(), r.minY(), r.maxX() - radius, r.minY() + radius, -std::numbers::pi / 2);
+    corner(UXRectCornerBottomRight, r.maxX(), r.maxY(), r.maxX() - radius, r.maxY() - radius, 0);
+    corner(UXRectCornerBottomLeft, r.minX(), r.maxY(), r.minX() + radius, r.maxY() - radius, std::numbers::pi / 2);
+    corner(UXRectCornerTopLeft, r.minX(), r.minY(), r.minX() + radius, r.minY() + radius, std::numbers::pi);
     cairo_close_path(cr);
 }
 

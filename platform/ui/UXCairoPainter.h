@@ -22,7 +22,8 @@ enum class CairoTextPlacement { Natural, FixedMetrics };
 // The picture face (UXFontFace.h) at the font's size and weight.
 void selectCairoFont(cairo_t* cr, const UXFontRef& font);
 void setCairoColor(cairo_t* cr, UXColorRef color, double alpha);
-void cairoRoundedRect(cairo_t* cr, GRRect rect, double radius);
+// `corners` (UXRectCorner bits, as a layer's masked corners) are the ones the radius rounds; the rest stay square.
+void cairoRoundedRect(cairo_t* cr, GRRect rect, double radius, uint64_t corners = UXRectCornerAllCorners);
 void cairoAddPath(cairo_t* cr, const UXGraphicsPath& path);
 // Whether a record (or an image it draws) combines with what is beneath by a blend mode other than normal.
 bool recordBlends(const std::vector<UXDrawOperation>& operations);

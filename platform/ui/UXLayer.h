@@ -89,15 +89,16 @@ public:
     void setBackgroundColor(UXColorRef color) { backgroundColor_ = std::move(color); }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
-    // Which corners the radius rounds: 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right (data only).
+    // Which corners the radius rounds: 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right (UXRectCorner's bits);
+    // a picture draws the others square, for the background, the border and the clip alike.
     uint64_t maskedCorners() const { return maskedCorners_; }
     void setMaskedCorners(uint64_t corners) { maskedCorners_ = corners; }
-    // The outline along the bounds (data only).
+    // The outline along the bounds, inside them.
     double borderWidth() const { return borderWidth_; }
     void setBorderWidth(double width) { borderWidth_ = width; }
     UXColorRef borderColor() const { return borderColor_; }
     void setBorderColor(UXColorRef color) { borderColor_ = std::move(color); }
-    // Whether sublayers are cut at the rounded bounds (data only).
+    // Whether sublayers (and a view's subviews) are cut at the rounded bounds.
     bool masksToBounds() const { return masksToBounds_; }
     void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
     // The blend with what lies below, by name ("xor"); data only.

@@ -70,6 +70,7 @@ struct Node {
     int parent = -1;
     std::string className;
     std::string bar;  // the kind of a bar line
+    std::string drawnRole;  // of a text a view draws as a label or button of its own ("title", "back", "header"...)
     Box frame;
     double alpha = 1;
     bool hidden = false;
@@ -89,6 +90,8 @@ struct Node {
     std::optional<std::string> undrawn, title;
     std::vector<std::string> draws;  // the texts it draws itself
     std::optional<int> drawn;  // the current page's pixels past its background
+    bool field = false;  // an editable text field
+    std::optional<std::string> hint;  // the placeholder an empty field shows
 
     // Derived.
     double shownAlpha = 1;
@@ -150,6 +153,7 @@ bool parseLine(const std::string& text, Node& node)
     node.depth = static_cast<int>(indent / 2);
     node.className = text.substr(indent, space - indent);
     if (node.className.rfind("bar:", 0) == 0) node.bar = node.className.substr(4);
+    if (node.className.rfind("text:", 0) == 0) node.drawnRole = node.className.substr(5);
     size_t at = space + 1;
     while (at < text.size()) {
         const size_t equals = text.find('=', at);
@@ -229,6 +233,10 @@ bool parseLine(const std::string& text, Node& node)
             node.draws.push_back(value);
         } else if (key == "drawn") {
             node.drawn = int(std::strtol(value.c_str(), nullptr, 10));
+        } else if (key == "field") {
+            node.field = value == "1";
+        } else if (key == "hint") {
+            node.hint = value;
         } else if (key == "adjusted") {
             if (auto n = numbers(value); n.size() == 4) node.adjustedTop = n[0];
         } else if (key == "inset") {
@@ -259,6 +267,8 @@ public:
         noRoomForContent(found);
         untitledHeaders(found);
         keysShown(found);
+        untitledFields(found);
+        titledAsItsBackButton(found);
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
         findings.insert(findings.end(), found.begin(), found.end());
     }
@@ -419,6 +429,8 @@ private:
                 continue;
             }
             if (n.cutBy >= 0) {
+                // The title of a control the window's edge cuts is named with its control (rule 15).
+                if (inControlCutByEdge(n)) continue;
                 const Node& cutter = nodes_[size_t(n.cutBy)];
                 add(found, 8, n, "its text is cut by " + cutter.name() + " (line " + std::to_string(cutter.line) + "), which clips it");
                 continue;
@@ -433,6 +445,13 @@ private:
         }
     }
 
+    bool inControlCutByEdge(const Node& n) const
+    {
+        for (int at = n.parent; at >= 0; at = nodes_[size_t(at)].parent)
+            if (nodes_[size_t(at)].kind == "control" && !edgesCutting(at).empty()) return true;
+        return false;
+    }
+
     // Rule 3.
     void labelsOverlap(std::vector<UXLayoutFinding>& found)
     {
@@ -443,6 +462,8 @@ private:
             for (size_t b = a + 1; b < labels.size(); ++b) {
                 const Node& first = nodes_[labels[a]];
                 const Node& second = nodes_[labels[b]];
+                // A bar is drawn over the content under it (rule 1 says what lies there): its texts overlap only each other.
+                if ((first.barLine >= 0) != (second.barLine >= 0)) continue;
                 if (overlaps(intersection(first.inkBox(), rootBounds()), intersection(second.inkBox(), rootBounds())))
                     add(found, 3, second, "overlaps " + first.name() + " (line " + std::to_string(first.line) + ")");
             }
@@ -502,6 +523,15 @@ private:
                 }
                 continue;
             }
+            // A control partly in the picture, laid out past its edge, where no scrolling brings the rest in.
+            if (n.kind == "control" && std::none_of(failed.begin(), failed.end(), [&](int f) { return isAncestor(f, int(i)); })) {
+                if (const std::string edges = edgesCutting(int(i)); !edges.empty()) {
+                    failed.push_back(int(i));
+                    add(found, 15, n, "is cut by the window's " + edges + " " + boxText(rootBounds()) + ": it shows as " +
+                                          boxText(intersection(n.visible, rootBounds())) + " of " + boxText(n.frame));
+                    continue;
+                }
+            }
             // Content that a view that clips cuts off still lies where it was laid out (only scrolling takes
             // it out of sight): a row's label laid past the window's edge is cut there, not placed inside.
             const Box laid = n.isContent() ? intersection(n.frame, n.scrollClip) : n.visible;
@@ -530,6 +560,39 @@ private:
                                                                                        ? ""
                                                                                        : ", where it shows as " + boxText(laid)));
         }
+    }
+
+    // Rule 15: the window's edges a control that shows in part is laid out past ("left edge", "right and
+    // bottom edges"), leaving out those a scroll view around it can still scroll in from.
+    std::string edgesCutting(int node) const
+    {
+        const Node& n = nodes_[size_t(node)];
+        const Box window = rootBounds();
+        if (!n.frame.hasArea() || !intersection(n.visible, window).hasArea()) return {};
+        // Each edge, and whether scrolling from it shows more: an offset that can still grow or shrink that way.
+        struct Edge {
+            const char* name;
+            bool past;
+            bool (*scrollsIn)(const Node&);
+        };
+        const Edge edges[] = {
+            {"left", n.frame.x0 < window.x0 - kSlack, [](const Node& s) { return s.offset->first > s.from.value_or(*s.offset).first + kSlack; }},
+            {"top", n.frame.y0 < window.y0 - kSlack, [](const Node& s) { return s.offset->second > s.from.value_or(*s.offset).second + kSlack; }},
+            {"right", n.frame.x1 > window.x1 + kSlack, [](const Node& s) { return s.offset->first < s.to.value_or(*s.offset).first - kSlack; }},
+            {"bottom", n.frame.y1 > window.y1 + kSlack, [](const Node& s) { return s.offset->second < s.to.value_or(*s.offset).second - kSlack; }},
+        };
+        std::vector<std::string> cut;
+        for (const Edge& edge : edges) {
+            if (!edge.past) continue;
+            bool scrolled = false;
+            for (int at = n.parent; at >= 0 && !scrolled; at = nodes_[size_t(at)].parent)
+                scrolled = nodes_[size_t(at)].isScroll() && edge.scrollsIn(nodes_[size_t(at)]);
+            if (!scrolled) cut.push_back(edge.name);
+        }
+        if (cut.empty()) return {};
+        std::string named = cut.front();
+        for (size_t k = 1; k < cut.size(); ++k) named += (k + 1 == cut.size() ? " and " : ", ") + cut[k];
+        return named + (cut.size() == 1 ? " edge" : " edges");
     }
 
     // Whether what of the view shows in the picture lies over a bar's room (rule 1 says what lies there).
@@ -745,6 +808,91 @@ private:
         return text.substr(begin, text.find_last_not_of(" \t\n") - begin + 1);
     }
 
+    // Rule 16.
+    void untitledFields(std::vector<UXLayoutFinding>& found)
+    {
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& n = nodes_[i];
+            if (!n.field || n.hint || !shows(n) || !n.frame.hasArea()) continue;
+            int cell = n.parent;
+            while (cell >= 0 && nodes_[size_t(cell)].kind != "cell") cell = nodes_[size_t(cell)].parent;
+            if (titledWithin(int(i), cell >= 0 ? cell : n.parent, cell >= 0) || (cell >= 0 && headerAbove(nodes_[size_t(cell)])) ||
+                (cell < 0 && typedByAKeypad(int(i))))
+                continue;
+            add(found, 16, n, std::string("an editable field with no title: no label ") + (cell >= 0 ? "in its row" : "beside or above it") +
+                                  (cell >= 0 ? ", no section title over its row," : "") + " and no placeholder shown");
+        }
+    }
+
+    // Whether a label with text in `container` (beside the field or over it, where the container is no row) titles the field.
+    bool titledWithin(int field, int container, bool row) const
+    {
+        if (container < 0) return false;
+        const Node& f = nodes_[size_t(field)];
+        for (size_t j = size_t(container) + 1; j < nodes_.size() && nodes_[j].depth > nodes_[size_t(container)].depth; ++j) {
+            const Node& label = nodes_[j];
+            if (int(j) == field || !label.isLabelWithText() || !shows(label) || !label.frame.hasArea()) continue;
+            if (row) return true;
+            const bool beside = label.frame.y0 < f.frame.y1 - kSlack && label.frame.y1 > f.frame.y0 + kSlack;
+            const bool over = label.frame.y1 <= f.frame.y0 + kSlack && f.frame.y0 - label.frame.y1 <= f.frame.height();
+            if (beside || over) return true;
+        }
+        return false;
+    }
+
+    // Whether a keypad shows with the field, whose keys type it (a dialled number): a button of each of the ten
+    // digits on the field's page.
+    bool typedByAKeypad(int field) const
+    {
+        int page = field;
+        while (page > 0 && !nodes_[size_t(page)].current) page = nodes_[size_t(page)].parent;
+        std::set<char> digits;
+        for (size_t j = size_t(page) + 1; j < nodes_.size() && nodes_[j].depth > nodes_[size_t(page)].depth; ++j) {
+            const Node& key = nodes_[j];
+            if (key.isLabelWithText() && key.text->size() == 1 && std::isdigit(static_cast<unsigned char>(key.text->front())) && shows(key) &&
+                key.parent >= 0 && nodes_[size_t(key.parent)].kind == "control")
+                digits.insert(key.text->front());
+        }
+        return digits.size() == 10;
+    }
+
+    // A section's title (drawn, or a header view that shows a text) that ends right over the row.
+    bool headerAbove(const Node& row) const
+    {
+        constexpr double kTitleToRow = 8;  // a grouped table's title stands this far over its first row
+        for (size_t j = 0; j < nodes_.size(); ++j) {
+            const Node& h = nodes_[j];
+            const bool title = (h.drawnRole == "header" && h.isLabelWithText()) || (h.kind == "header" && showsText(int(j)));
+            if (!title || !shows(h)) continue;
+            const double gap = row.frame.y0 - h.frame.y1;
+            if (gap >= -kSlack && gap <= kTitleToRow + kSlack && h.frame.x0 < row.frame.x1 && h.frame.x1 > row.frame.x0) return true;
+        }
+        return false;
+    }
+
+    bool showsText(int node) const
+    {
+        for (size_t j = size_t(node) + 1; j < nodes_.size() && nodes_[j].depth > nodes_[size_t(node)].depth; ++j)
+            if (nodes_[j].isLabelWithText() && shows(nodes_[j])) return true;
+        return false;
+    }
+
+    // Rule 17.
+    void titledAsItsBackButton(std::vector<UXLayoutFinding>& found)
+    {
+        for (size_t b = 0; b < nodes_.size(); ++b) {
+            if (nodes_[b].bar != "navigation" || nodes_[b].hiddenInTree) continue;
+            const Node *title = nullptr, *back = nullptr;
+            for (size_t j = b + 1; j < nodes_.size() && nodes_[j].depth > nodes_[b].depth; ++j) {
+                if (nodes_[j].parent != int(b) || !nodes_[j].isLabelWithText()) continue;
+                if (nodes_[j].drawnRole == "title") title = &nodes_[j];
+                if (nodes_[j].drawnRole == "back") back = &nodes_[j];
+            }
+            if (title && back && sameLetters(trimmed(*title->text), trimmed(*back->text)))
+                add(found, 17, *title, "the page is titled the same as its back button " + back->name() + " (line " + std::to_string(back->line) + ")");
+        }
+    }
+
     std::vector<Node> nodes_;
     const std::set<std::string>& keys_;
 };
@@ -766,6 +914,9 @@ const char* ruleName(int rule)
     case 12: return "content with no room";
     case 13: return "header without its title";
     case 14: return "a key shown as its text";
+    case 15: return "control cut by the window's edge";
+    case 16: return "editable field without a title";
+    case 17: return "titled as its back button";
     default: return "?";
     }
 }

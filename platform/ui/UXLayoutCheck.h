@@ -65,7 +65,20 @@
 //      footer stands for, a text a view draws itself: an alert's title,
 //      message and buttons, a bar's title and items, draws= in a picture's
 //      tree) is a key of a string table in place of its text: equal, spaces
-//      aside, to one of the keys the check is given (UXLayoutCheckKeysOfTables).
+//      aside, to one of the keys the check is given (UXLayoutCheckKeysOfTables);
+//  15. no control (a button, a field, a bar's item or back button) that shows
+//      in part is laid out past the window's edge, unless a scroll view around
+//      it can still scroll the rest in from that edge (where it is named, its
+//      title is not named again);
+//  16. every editable field (field=1) has a title: a label with text in its
+//      row (a cell), or beside it or just over it (no farther than its own
+//      height) where it lies in no row, a section title ending right over its
+//      row (a drawn one or a header view's text), the placeholder it shows
+//      while empty (hint=), or, for a field in no row, a keypad on its page
+//      whose keys type it (a button of each digit: a dialled number); a
+//      search bar's field (field=search) is titled by its magnifying glass;
+//  17. no page is titled the same as its back button (the navigation bar's
+//      title and back button, letter case aside).
 // A label whose text is spaces alone counts as no text.
 // A view counts only where it shows: not hidden, not faded out (alpha below
 // 0.01 through its superviews), not cut away by a view that clips, not

@@ -14,6 +14,7 @@
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXCollectionViewController.h"
+#include "platform/ui/UXPictureTexts.h"
 #include "platform/ui/UXPresentationController.h"
 
 KQ_REGISTER_CLASS(UXBarButtonItem)
@@ -683,6 +684,111 @@ std::string backTitle(UXNavigationItem& below)
     return below.title().empty() ? "Back" : below.title();
 }
 
+// Where the navigation bar puts what it shows: its own left item or the back button, the items on the
+// right and the title, as the picture draws them and its tree lists them.
+struct BarButtonSlot {
+    const UXBarButtonItem* item;
+    GRRect slot;
+};
+struct NavigationBarLayout {
+    std::vector<BarButtonSlot> left, right;
+    std::optional<std::string> back;  // the back button's title, drawn after its chevron
+    GRRect backRect;
+    UXColorRef backInk;
+    std::string title;
+    UXFontRef titleFont;
+    UXColorRef titleColor;
+    GRRect titleRect;
+    bool showsTitle = false;
+};
+
+NavigationBarLayout layNavigationBar(const UXNavigationController& navigation, const std::shared_ptr<UXNavigationBar>& barView, GRRect bar,
+                                     const UXColorRef& barTint, bool dark)
+{
+    NavigationBarLayout laid;
+    const double width = bar.width();
+    auto& item = *shownItemController(navigation)->navigationItem();
+    auto slots = [&](std::vector<BarButtonSlot>& into) {
+        return [&into](const UXBarButtonItem& b, GRRect slot) { into.push_back({&b, slot}); };
+    };
+    double left = kBarMargin;
+    auto below = controllerBelowShown(navigation);
+    // A pushed page's own left item that only says "Back" (or the page below's back title) is its back
+    // button, drawn as one, so every flow shows "Back" one way.
+    const auto& own = item.leftBarButtonItem();
+    const bool ownBack = own && below && !own->customView() && !own->image() && !own->systemItem() && own->isEnabled() &&
+                         (own->title() == "Back" || own->title() == backTitle(*below->navigationItem()));
+    if (own && !ownBack) {
+        left = layBarItems({own}, kBarMargin, false, bar.y(), slots(laid.left));
+    } else if (below && (ownBack || !item.hidesBackButton())) {
+        std::string title = ownBack ? own->title() : backTitle(*below->navigationItem());
+        laid.backInk = ownBack && own->tintColor() ? own->tintColor() : barTint;
+        const auto font = UXFont::systemFontOfSize(17);
+        auto measured = [&](const std::string& text) {
+            return UXAttributedString::initWithString(text, UXTextAttributes::withFont(font))->size().width;
+        };
+        // A back title too long for its third of the bar gives way to "Back", as the platform's bar does, rather than
+        // showing cut.
+        if (measured(title) > width / 3) title = "Back";
+        const double shown = std::min(measured(title), width / 3);
+        laid.back = title;
+        laid.backRect = {kBarMargin + 18, bar.y(), shown, kBarHeight};
+        left = kBarMargin + 18 + shown + kBarMargin;
+    }
+    const double right = layBarItems(item.rightBarButtonItems(), width - kBarMargin, true, bar.y(), slots(laid.right));
+    // Centred on the bar where it fits there clear of the items on either side; else moved off the centre
+    // as far as the room between the items lets it show whole, cut with an ellipsis only where even that
+    // room is too small. No room, no title.
+    const auto& attributes = barView ? barView->titleTextAttributes() : UXNavigationBar::TitleTextAttributes{};
+    laid.title = item.title();
+    laid.titleFont = attributes.font ? attributes.font : UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold);
+    laid.titleColor = attributes.foregroundColor ? attributes.foregroundColor : dark ? UXColor::whiteColor() : UXColor::blackColor();
+    const double clear = std::max(left, width - right);
+    const double titleWidth = UXAttributedString::initWithString(laid.title, UXTextAttributes::withFont(laid.titleFont))->size().width;
+    laid.titleRect = {clear, bar.y(), width - 2 * clear, kBarHeight};
+    if (titleWidth > laid.titleRect.width() && right - left > laid.titleRect.width()) {
+        const double shown = std::min(titleWidth, right - left);
+        const double x = std::clamp(width / 2 - shown / 2, left, right - shown);
+        laid.titleRect = {x, bar.y(), shown, kBarHeight};
+    }
+    laid.showsTitle = !item.titleView() && laid.titleRect.width() >= 20 && !laid.title.empty();
+    return laid;
+}
+
+// The toolbar's items from its leading edge, flexible spaces sharing what the items leave.
+std::vector<BarButtonSlot> layToolbar(const std::vector<std::shared_ptr<UXBarButtonItem>>& tools, GRRect toolbar)
+{
+    double used = 0;
+    size_t flexible = 0;
+    for (const auto& tool : tools) {
+        if (isFlexibleSpace(*tool)) ++flexible;
+        else used += barButtonWidth(*tool);
+    }
+    const double gaps = double(tools.size() + 1 - flexible) * kBarMargin;
+    const double spare = flexible ? std::max(0.0, toolbar.width() - used - gaps) / double(flexible) : 0;
+    std::vector<BarButtonSlot> slots;
+    double x = kBarMargin;
+    for (const auto& tool : tools) {
+        if (isFlexibleSpace(*tool)) {
+            x += spare;
+            continue;
+        }
+        const double width = barButtonWidth(*tool);
+        slots.push_back({tool.get(), {x, toolbar.y(), width, kBarHeight}});
+        x += width + kBarMargin;
+    }
+    return slots;
+}
+
+// The text items of a bar as its picture's tree lists them (a custom view is listed as a view).
+void addBarItemTexts(std::vector<UXPictureText>& texts, const std::vector<BarButtonSlot>& slots)
+{
+    for (const auto& [item, slot] : slots) {
+        if (item->customView() || isFlexibleSpace(*item)) continue;
+        const std::string text = item->image() ? std::string() : barButtonText(*item);
+        texts.push_back(UXPictureText::single("item", text, barButtonFont(*item), slot, true));
+    }
+}
 
 }  // namespace
 
@@ -709,50 +815,14 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         }
         if (!(bar_ && bar_->shadowImage()))
             kq::detail::strokeLine(context, {0, bottom - 0.25}, {size.width, bottom - 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
-        auto& item = *shownItemController(*this)->navigationItem();
-        double left = kBarMargin;
-        auto below = controllerBelowShown(*this);
-        // A pushed page's own left item that only says "Back" (or the page below's back title) is its back
-        // button, drawn as one, so every flow shows "Back" one way.
-        const auto& own = item.leftBarButtonItem();
-        const bool ownBack = own && below && !own->customView() && !own->image() && !own->systemItem() && own->isEnabled() &&
-                             (own->title() == "Back" || own->title() == backTitle(*below->navigationItem()));
-        if (own && !ownBack) {
-            left = layBarItems({own}, kBarMargin, false, bar.y(), [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
-        } else if (below && (ownBack || !item.hidesBackButton())) {
-            std::string title = ownBack ? own->title() : backTitle(*below->navigationItem());
-            const UXColorRef ink = ownBack && own->tintColor() ? own->tintColor() : barTint;
-            kq::detail::drawChevron(context, {kBarMargin + 2, bar.midY() - 10, 10, 20}, true, ink, 3);
-            const auto font = UXFont::systemFontOfSize(17);
-            auto measured = [&](const std::string& text) {
-                return UXAttributedString::initWithString(text, UXTextAttributes::withFont(font))->size().width;
-            };
-            // A back title too long for its third of the bar gives way to "Back", as the platform's bar does, rather than
-            // showing cut.
-            if (measured(title) > size.width / 3) title = "Back";
-            const double width = std::min(measured(title), size.width / 3);
-            kq::detail::drawTextInRect(context, title, font, ink, {kBarMargin + 18, bar.y(), width, kBarHeight});
-            left = kBarMargin + 18 + width + kBarMargin;
+        const auto laid = layNavigationBar(*this, bar_, bar, barTint, dark);
+        for (const auto& [item, slot] : laid.left) drawBarButton(context, *item, slot, barTint);
+        if (laid.back) {
+            kq::detail::drawChevron(context, {kBarMargin + 2, bar.midY() - 10, 10, 20}, true, laid.backInk, 3);
+            kq::detail::drawTextInRect(context, *laid.back, UXFont::systemFontOfSize(17), laid.backInk, laid.backRect);
         }
-        const double right = layBarItems(item.rightBarButtonItems(), size.width - kBarMargin, true, bar.y(),
-                                         [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
-        // Centred on the bar where it fits there clear of the items on either side; else moved off the centre
-        // as far as the room between the items lets it show whole, cut with an ellipsis only where even that
-        // room is too small. No room, no title.
-        const auto& attributes = bar_ ? bar_->titleTextAttributes() : UXNavigationBar::TitleTextAttributes{};
-        const auto titleFont = attributes.font ? attributes.font : UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold);
-        const double clear = std::max(left, size.width - right);
-        const double titleWidth = UXAttributedString::initWithString(item.title(), UXTextAttributes::withFont(titleFont))->size().width;
-        GRRect titleRect{clear, bar.y(), size.width - 2 * clear, kBarHeight};
-        if (titleWidth > titleRect.width() && right - left > titleRect.width()) {
-            const double width = std::min(titleWidth, right - left);
-            const double x = std::clamp(size.width / 2 - width / 2, left, right - width);
-            titleRect = {x, bar.y(), width, kBarHeight};
-        }
-        if (!item.titleView() && titleRect.width() >= 20)
-            kq::detail::drawTextInRect(context, item.title(), titleFont,
-                                       attributes.foregroundColor ? attributes.foregroundColor : dark ? UXColor::whiteColor() : UXColor::blackColor(),
-                                       titleRect, UXTextAlignment::Center);
+        for (const auto& [item, slot] : laid.right) drawBarButton(context, *item, slot, barTint);
+        if (laid.showsTitle) kq::detail::drawTextInRect(context, laid.title, laid.titleFont, laid.titleColor, laid.titleRect, UXTextAlignment::Center);
     }
     const auto tools = UXNavigationControllerVisibleToolbarItems(*this);
     if (tools.empty() || size.width <= 0) return;
@@ -761,25 +831,7 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
     kq::detail::fillBackdrop(context, {0, toolbar.y(), size.width, size.height - toolbar.y()},
                              UXColor::colorWithWhiteAlpha(0.97, kq::detail::kTranslucentBarOpacity));
     kq::detail::strokeLine(context, {0, toolbar.y() + 0.25}, {size.width, toolbar.y() + 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
-    // Flexible spaces share what the items leave.
-    double used = 0;
-    size_t flexible = 0;
-    for (const auto& tool : tools) {
-        if (isFlexibleSpace(*tool)) ++flexible;
-        else used += barButtonWidth(*tool);
-    }
-    const double gaps = double(tools.size() + 1 - flexible) * kBarMargin;
-    const double spare = flexible ? std::max(0.0, size.width - used - gaps) / double(flexible) : 0;
-    double x = kBarMargin;
-    for (const auto& tool : tools) {
-        if (isFlexibleSpace(*tool)) {
-            x += spare;
-            continue;
-        }
-        const double width = barButtonWidth(*tool);
-        drawBarButton(context, *tool, {x, toolbar.y(), width, kBarHeight}, barTint);
-        x += width + kBarMargin;
-    }
+    for (const auto& [tool, slot] : layToolbar(tools, toolbar)) drawBarButton(context, *tool, slot, barTint);
 }
 
 void UXNavigationController::_forEachViewForAppearance(const std::function<void(UXView&)>& visit)
@@ -805,6 +857,28 @@ std::vector<UXViewController::PictureBar> UXNavigationController::_barsForPictur
         bars.push_back({"toolbar", {0, top, size.width, size.height - top}, nullptr});
     }
     return bars;
+}
+
+std::vector<UXPictureText> UXNavigationControllerBarTextsForPicture(UXNavigationController& navigation, const std::string& bar)
+{
+    std::vector<UXPictureText> texts;
+    if (!navigation.isViewLoaded()) return texts;
+    auto& root = *navigation.view();
+    const GRSize size = root.bounds().size;
+    if (size.width <= 0) return texts;
+    const auto& barView = navigation.navigationBar();
+    const UXColorRef barTint = barView && barView->tintColor() ? barView->tintColor() : kq::detail::effectiveTintColor(root);
+    if (bar == "navigation" && navigation.topViewController() && navigation._showsItsBar()) {
+        const bool dark = barView && (barView->barStyle() == 1 || barView->barStyle() == 2);
+        const auto laid = layNavigationBar(navigation, barView, {0, root.safeAreaInsets().top, size.width, kBarHeight}, barTint, dark);
+        addBarItemTexts(texts, laid.left);
+        if (laid.back) texts.push_back(UXPictureText::single("back", *laid.back, UXFont::systemFontOfSize(17), laid.backRect, true));
+        addBarItemTexts(texts, laid.right);
+        if (laid.showsTitle) texts.push_back(UXPictureText::single("title", laid.title, laid.titleFont, laid.titleRect, false));
+    }
+    if (const auto tools = UXNavigationControllerVisibleToolbarItems(navigation); bar == "toolbar" && !tools.empty())
+        addBarItemTexts(texts, layToolbar(tools, {0, size.height - root.safeAreaInsets().bottom - kBarHeight, size.width, kBarHeight}));
+    return texts;
 }
 
 void UXNavigationController::_forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit)

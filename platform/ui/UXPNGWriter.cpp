@@ -342,20 +342,27 @@ void paintTextLayer(cairo_t* cr, const UXTextLayer& layer, GRSize size, double a
     paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { context.drawText(text, {0, 0, size.width, height}); });
 }
 
-void paintLayerBackground(cairo_t* cr, UXColorRef background, GRSize size, double radius, double alpha)
+// A layer's rounded corners: its radius, on the corners its mask names.
+struct Corners {
+    double radius = 0;
+    uint64_t masked = UXRectCornerAllCorners;
+};
+
+void paintLayerBackground(cairo_t* cr, UXColorRef background, GRSize size, Corners corners, double alpha)
 {
     if (!background || background->alpha() == 0) return;
-    cairoRoundedRect(cr, {0, 0, size.width, size.height}, radius);
+    cairoRoundedRect(cr, {0, 0, size.width, size.height}, corners.radius, corners.masked);
     setCairoColor(cr, background, alpha);
     cairo_fill(cr);
 }
 
-void paintBorder(cairo_t* cr, const UXLayer& layer, GRSize size, double radius, double alpha)
+void paintBorder(cairo_t* cr, const UXLayer& layer, GRSize size, Corners corners, double alpha)
 {
     const double width = layer.borderWidth();
     if (width <= 0 || size.width <= 0 || size.height <= 0) return;
     // The border lies inside the bounds.
-    cairoRoundedRect(cr, {width / 2, width / 2, size.width - width, size.height - width}, std::max(0.0, radius - width / 2));
+    cairoRoundedRect(cr, {width / 2, width / 2, size.width - width, size.height - width}, std::max(0.0, corners.radius - width / 2),
+                     corners.masked);
     cairo_set_line_width(cr, width);
     setCairoColor(cr, layer.borderColor() ? layer.borderColor() : UXColor::blackColor(), alpha);
     cairo_stroke(cr);
@@ -407,9 +414,10 @@ void paintLayer(cairo_t* cr, const UXLayer& layer, GRPoint superOrigin, double a
     const bool byXor = composesByXor(&layer);
     paintGrouped(cr, byXor, byXor, [&] {
         const GRSize size = layer.bounds().size;
+        const Corners corners{layer.cornerRadius(), layer.maskedCorners()};
         cairo_save(cr);
         enterLayer(cr, layer, superOrigin);
-        paintLayerBackground(cr, layer.backgroundColor(), size, layer.cornerRadius(), alpha);
+        paintLayerBackground(cr, layer.backgroundColor(), size, corners, alpha);
         if (layer.contents()) paintImageFilling(cr, layer.contents(), size, alpha);
         if (auto label = layer._undrawnContentLabel())
             paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { kq::detail::drawPlaceholderBox(context, {{0, 0}, size}, *label); });
@@ -430,11 +438,11 @@ void paintLayer(cairo_t* cr, const UXLayer& layer, GRPoint superOrigin, double a
             cairo_new_path(cr);
         }
         if (layer.masksToBounds()) {
-            cairoRoundedRect(cr, {0, 0, size.width, size.height}, layer.cornerRadius());
+            cairoRoundedRect(cr, {0, 0, size.width, size.height}, corners.radius, corners.masked);
             cairo_clip(cr);
         }
         paintSublayers(cr, layer, layer.bounds().origin, alpha);
-        paintBorder(cr, layer, size, layer.cornerRadius(), alpha);
+        paintBorder(cr, layer, size, corners, alpha);
         cairo_restore(cr);
     });
 }
@@ -456,9 +464,11 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
 {
     const GRSize size = view.bounds().size;
     const auto& layer = view._layerIfMade();
-    const double radius = std::max(view.cornerRadius(), layer ? layer->cornerRadius() : 0.0);
+    // The view's radius or its layer's, on the corners the layer's mask names.
+    const Corners corners{std::max(view.cornerRadius(), layer ? layer->cornerRadius() : 0.0),
+                          layer ? layer->maskedCorners() : uint64_t(UXRectCornerAllCorners)};
     paintLayerBackground(cr, view.backgroundColor() ? view.backgroundColor() : layer ? layer->backgroundColor() : nullptr, size,
-                         radius, alpha);
+                         corners, alpha);
     // The current page is measured past its own background: a page of one colour and nothing else draws nothing.
     const bool page = activeMeter && activeMeter->page == &view;
     if (page) activeMeter->pagePatch = patchBehind(cr, {{0, 0}, size});
@@ -513,7 +523,7 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
 
     cairo_save(cr);
     if (UXPictureClipsContent(view)) {
-        cairoRoundedRect(cr, {0, 0, size.width, size.height}, radius);
+        cairoRoundedRect(cr, {0, 0, size.width, size.height}, corners.radius, corners.masked);
         cairo_clip(cr);
     }
     const GRPoint origin = view.bounds().origin;
@@ -538,7 +548,7 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
             paintView(cr, shown, from, alpha);
         });
     }
-    if (layer) paintBorder(cr, *layer, size, radius, alpha);
+    if (layer) paintBorder(cr, *layer, size, corners, alpha);
     if (page && activeMeter->pagePatch.width > 0) activeMeter->pagePatch.own = drawnPixelsOf(activeMeter->pagePatch);
 }
 

@@ -11,8 +11,10 @@
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewScrolling.h"
+#include "platform/ui/UXPictureTexts.h"
 #include "platform/ui/UXTextMeasurement.h"
 #include "platform/ui/UXTableViewVisibleRows.h"
+#include "platform/ui/UXTextLayout.h"
 
 const std::shared_ptr<UXView>& UXTableViewCell::contentView()
 {
@@ -406,6 +408,66 @@ UXFontRef UXTableViewFooterTitleFont() { return UXFont::systemFontOfSize(13); }
 
 UXColorRef UXTableViewFooterTitleColor() { return UXColor::colorWithRedGreenBlueAlpha(0.43, 0.43, 0.45, 1); }
 
+namespace {
+// A section's title the table draws in its header's or footer's room (where no view of the section's
+// stands there): in the table's drawing coordinates, the room it shows in and the rectangle its text is
+// drawn in.
+struct SectionTitle {
+    bool header = true;
+    std::string text;  // as drawn
+    std::string given;  // as the table gives it (a grouped table draws it in capitals)
+    UXAttributedStringRef drawn;
+    GRRect room, rect;
+    bool wraps = false;
+};
+
+std::vector<SectionTitle> sectionTitlesShown(UXTableView& table)
+{
+    std::vector<SectionTitle> titles;
+    const GRSize size = table.bounds().size;
+    const bool grouped = table.style() == UXTableViewStyle::Grouped;
+    const GRPoint offset = table.bounds().origin;
+    auto shownRect = [&](GRRect rect) {
+        const bool shows = rect.height() > 0 && rect.maxY() > offset.y && rect.y() < offset.y + size.height;
+        return shows ? std::optional<GRRect>(GRRect{rect.x() - offset.x, rect.y() - offset.y, rect.width(), rect.height()}) : std::nullopt;
+    };
+    const double inset = kq::detail::kTableTitleInset;
+    const UXColorRef grey = UXTableViewFooterTitleColor();
+    for (int64_t section = 0; section < table.numberOfSections(); ++section) {
+        auto shown = shownRect(table.rectForHeaderInSection(section));
+        auto title = shown && !table.headerViewForSection(section) ? table.titleForHeaderInSection(section) : std::nullopt;
+        if (title && !title->empty()) {
+            SectionTitle t;
+            t.room = *shown;
+            // A grouped table's section titles stand in capitals, as the platform shows them.
+            t.given = *title;
+            t.text = grouped ? KQLocalizedUppercaseString(*title) : *title;
+            UXTextAttributes attributes = UXTextAttributes::withFont(grouped ? UXFont::systemFontOfSize(13)
+                                                                             : UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold));
+            attributes.foregroundColor = grouped ? grey : UXColor::blackColor();
+            t.drawn = UXAttributedString::initWithString(t.text, attributes);
+            t.rect = grouped ? GRRect{inset, shown->maxY() - 24, shown->width() - 2 * inset, 18}
+                             : GRRect{inset, shown->y(), shown->width() - 2 * inset, shown->height()};
+            titles.push_back(std::move(t));
+        }
+        shown = shownRect(table.rectForFooterInSection(section));
+        title = shown && !table.footerViewForSection(section) ? table.titleForFooterInSection(section) : std::nullopt;
+        if (title && !title->empty()) {
+            const double padding = std::min(kq::detail::kTableFooterTitlePadding, shown->height() / 4);
+            SectionTitle t;
+            t.header = false;
+            t.text = t.given = *title;
+            t.drawn = UXAttributedString::initWithString(*title, {.font = kq::detail::tableFooterTitleFont(), .foregroundColor = grey});
+            t.room = *shown;
+            t.rect = {inset, shown->y() + padding, shown->width() - 2 * inset, shown->height() - 2 * padding};
+            t.wraps = true;
+            titles.push_back(std::move(t));
+        }
+    }
+    return titles;
+}
+}  // namespace
+
 void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
@@ -414,37 +476,49 @@ void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
     if (!backgroundColor())
         kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, grouped ? UXColor::groupTableViewBackgroundColor() : UXColor::whiteColor());
     // Section titles in the headers' and footers' room (a section's own header or footer view is shown over it).
-    const GRPoint offset = bounds().origin;
-    auto shownRect = [&](GRRect rect) {
-        const bool shows = rect.height() > 0 && rect.maxY() > offset.y && rect.y() < offset.y + size.height;
-        return shows ? std::optional<GRRect>(GRRect{rect.x() - offset.x, rect.y() - offset.y, rect.width(), rect.height()}) : std::nullopt;
-    };
-    const double inset = kq::detail::kTableTitleInset;
-    const UXColorRef grey = UXTableViewFooterTitleColor();
-    for (int64_t section = 0; section < numberOfSections(); ++section) {
-        auto shown = shownRect(rectForHeaderInSection(section));
-        auto title = shown && !headerViewForSection(section) ? titleForHeaderInSection(section) : std::nullopt;
-        if (title && !title->empty()) {
-            if (grouped) {
-                // A grouped table's section titles stand in capitals, as the platform shows them.
-                kq::detail::drawTextInRect(context, KQLocalizedUppercaseString(*title), UXFont::systemFontOfSize(13), grey,
-                                           {inset, shown->maxY() - 24, shown->width() - 2 * inset, 18});
-            } else {
-                kq::detail::fillRoundedRect(context, *shown, 0, UXColor::colorWithWhiteAlpha(0.97, 1));
-                kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold), UXColor::blackColor(),
-                                           {inset, shown->y(), shown->width() - 2 * inset, shown->height()});
-            }
+    for (const auto& title : sectionTitlesShown(*this)) {
+        if (title.wraps) {
+            kq::detail::drawWrappedTextInRect(context, title.drawn, title.rect);
+            continue;
         }
-        shown = shownRect(rectForFooterInSection(section));
-        title = shown && !footerViewForSection(section) ? titleForFooterInSection(section) : std::nullopt;
-        if (title && !title->empty()) {
-            const double padding = std::min(kq::detail::kTableFooterTitlePadding, shown->height() / 4);
-            kq::detail::drawWrappedTextInRect(
-                context,
-                UXAttributedString::initWithString(*title, {.font = kq::detail::tableFooterTitleFont(), .foregroundColor = grey}),
-                {inset, shown->y() + padding, shown->width() - 2 * inset, shown->height() - 2 * padding});
-        }
+        // A plain table's header stands on a band of its own.
+        if (!grouped) kq::detail::fillRoundedRect(context, title.room, 0, UXColor::colorWithWhiteAlpha(0.97, 1));
+        const auto attributes = title.drawn->attributesAtIndex(0);
+        kq::detail::drawTextInRect(context, title.text, attributes.font, attributes.foregroundColor, title.rect);
     }
+}
+
+std::vector<UXPictureText> UXTableViewSectionTitlesForPicture(UXTableView& table)
+{
+    std::vector<UXPictureText> texts;
+    const GRSize size = table.bounds().size;
+    if (size.width <= 0 || size.height <= 0) return texts;
+    for (const auto& title : sectionTitlesShown(table)) {
+        const UXFontRef font = title.drawn->attributesAtIndex(0).font;
+        if (!title.wraps) {
+            // Measured as drawn; named as given, so that a title drawn in capitals reads as the words it is.
+            auto shown = UXPictureText::single(title.header ? "header" : "footer", title.text, font, title.rect, false);
+            shown.text = title.given;
+            texts.push_back(std::move(shown));
+            continue;
+        }
+        // Wrapped at its width, as many lines as its room holds drawn.
+        UXPictureText shown;
+        shown.role = title.header ? "header" : "footer";
+        shown.text = title.text;
+        shown.frame = title.rect;
+        shown.points = font->pointSize();
+        const auto lines = UXBreakTextIntoLines(title.text, font, title.rect.width());
+        double widest = 0;
+        for (const auto& line : lines)
+            widest = std::max(widest, UXAttributedString::initWithString(title.text.substr(line.range.location, line.range.length),
+                                                                         UXTextAttributes::withFont(font))
+                                          ->size()
+                                          .width);
+        shown.needed = {std::min(widest, title.rect.width()), double(lines.size()) * font->lineHeight()};
+        texts.push_back(std::move(shown));
+    }
+    return texts;
 }
 
 void UXTableView::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit)

@@ -1,6 +1,7 @@
 #include "platform/ui/UXViewTree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <initializer_list>
 #include <set>
@@ -16,7 +17,9 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXPictureTexts.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSearchBar.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewScrolling.h"
@@ -71,6 +74,13 @@ bool truncatingMode(UXLineBreakMode mode)
 {
     return mode == UXLineBreakMode::ByTruncatingHead || mode == UXLineBreakMode::ByTruncatingTail ||
            mode == UXLineBreakMode::ByTruncatingMiddle;
+}
+
+// In small letters: a text drawn in capitals is the one its view was given.
+std::string folded(std::string text)
+{
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // A label's font, the room its text needs at its width as it is drawn, and whether a line too wide ends in an ellipsis.
@@ -235,7 +245,9 @@ public:
     }
 
 private:
-    void line(UXView& view, GRRect frame, int depth)
+    // `ownLines`: the texts the view draws that the tree gives lines of their own (a bar's title, a
+    // table's section titles), left out of its draws= (a wrapped one is drawn a line at a time).
+    void line(UXView& view, GRRect frame, int depth, const std::vector<std::string>& ownLines = {})
     {
         out_ += std::string(static_cast<size_t>(depth) * 2, ' ') + view.className() + " frame=" + rectText(frame) +
                 " alpha=" + shortestNumber(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
@@ -265,6 +277,12 @@ private:
         }
         if (const auto undrawn = undrawnContentOf(view)) out_ += " placeholder=1 undrawn=" + quoted(*undrawn);
         if (auto* button = kq::as<UXButton>(&view); button && drawsNothingOfItsOwn(*button)) out_ += " content=none";
+        if (auto* field = kq::as<const UXTextField>(&view); field && field->isEnabled() && field->isUserInteractionEnabled()) {
+            // A search bar's field is titled by the magnifying glass its bar draws.
+            out_ += kq::as<const UXSearchBar>(view.superview().get()) ? " field=search" : " field=1";
+            if (field->text().empty() && field->placeholder().find_first_not_of(" \t\n") != std::string::npos)
+                out_ += " hint=" + quoted(field->placeholder());
+        }
         if (const auto title = view._pictureTitle(); title && title->find_first_not_of(" \t\n") != std::string::npos)
             out_ += " title=" + quoted(*title);
         if (ink_ && measured(view)) {
@@ -274,9 +292,23 @@ private:
         if (ink_) {
             const auto drawn = ink_->texts.find(&view);
             if (drawn != ink_->texts.end())
-                for (const auto& text : drawn->second)
+                for (const auto& text : drawn->second) {
+                    if (std::any_of(ownLines.begin(), ownLines.end(), [&](const std::string& own) { return folded(own).find(folded(text)) != std::string::npos; }))
+                        continue;
                     if (text.find_first_not_of(" \t\n") != std::string::npos) out_ += " draws=" + quoted(text);
+                }
         }
+        out_ += "\n";
+    }
+
+    // A text the view (or its controller's bar) draws as a label or a button of its own, at `frame` in the root's coordinates.
+    void textLine(const UXPictureText& text, GRRect frame, int depth)
+    {
+        out_ += std::string(static_cast<size_t>(depth) * 2, ' ') + "text:" + text.role + " frame=" + rectText(frame) + " alpha=1 hidden=0";
+        if (!text.text.empty())
+            out_ += " text=" + quoted(text.text) + " font=" + shortestNumber(text.points) + " textSize=" +
+                    pairText(text.needed.width, text.needed.height) + (text.truncates ? " truncates=1" : "");
+        if (text.control) out_ += " kind=control";
         out_ += "\n";
     }
 
@@ -292,12 +324,13 @@ private:
     // root's own tree (its subviews are then placed by the toolkit's conversion, transforms and all).
     void visit(UXView& view, GRRect frame, int depth, bool attached)
     {
-        line(view, &view == &root_ ? root_.frame() : frame, depth);
         // Where the view's own coordinates put a frame measured from `from`.
         auto placed = [&](UXView& shown, GRPoint from) {
             const GRRect f = shown.frame();
             return GRRect{frame.x() + f.x() - from.x, frame.y() + f.y() - from.y, f.width(), f.height()};
         };
+        // Where a rectangle of its drawing lies.
+        auto drawnAt = [&](GRRect r) { return GRRect{frame.x() + r.x(), frame.y() + r.y(), r.width(), r.height()}; };
         // What its controller shows over it is listed under the bars, not here.
         std::vector<UXViewController::PictureBar> bars;
         std::vector<std::pair<UXView*, GRRect>> overViews;
@@ -312,6 +345,18 @@ private:
             for (const auto& bar : bars)
                 if (bar.view) inBars.insert(bar.view.get());
         }
+        // The texts it draws as labels of their own, painted before its subviews; a bar's over them all.
+        auto* table = kq::as<UXTableView>(&view);
+        const auto texts = table ? UXTableViewSectionTitlesForPicture(*table) : std::vector<UXPictureText>{};
+        std::vector<std::vector<UXPictureText>> barTexts(bars.size());
+        if (auto* navigation = kq::as<UXNavigationController>(controller.get()); navigation && !bars.empty())
+            for (size_t i = 0; i < bars.size(); ++i) barTexts[i] = UXNavigationControllerBarTextsForPicture(*navigation, bars[i].kind);
+        std::vector<std::string> ownLines;
+        for (const auto& text : texts) ownLines.push_back(text.text);
+        for (const auto& shown : barTexts)
+            for (const auto& text : shown) ownLines.push_back(text.text);
+        line(view, &view == &root_ ? root_.frame() : frame, depth, ownLines);
+        for (const auto& text : texts) textLine(text, drawnAt(text.frame), depth + 1);
         auto* button = kq::as<UXButton>(&view);
         for (const auto& sub : view.subviews()) {
             if (inBars.count(sub.get())) continue;
@@ -338,7 +383,8 @@ private:
         for (size_t i = 0; i < bars.size(); ++i) {
             const GRRect& f = bars[i].frame;
             out_ += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "bar:" + bars[i].kind + " frame=" +
-                    rectText({frame.x() + f.x(), frame.y() + f.y(), f.width(), f.height()}) + " alpha=1 hidden=0\n";
+                    rectText(drawnAt(f)) + " alpha=1 hidden=0\n";
+            for (const auto& text : barTexts[i]) textLine(text, drawnAt(text.frame), depth + 2);
             if (const auto& barView = bars[i].view)
                 visit(*barView, attached ? view.convertRectToView(barView->frame(), &root_) : placed(*barView, view.bounds().origin),
                       depth + 2, attached);
@@ -355,6 +401,19 @@ private:
 
 }  // namespace
 }  // namespace kq::detail
+
+UXPictureText UXPictureText::single(std::string role, std::string text, const UXFontRef& font, GRRect frame, bool control)
+{
+    UXPictureText shown;
+    shown.role = std::move(role);
+    shown.text = std::move(text);
+    shown.frame = frame;
+    shown.points = font->pointSize();
+    if (!shown.text.empty()) shown.needed = UXAttributedString::initWithString(shown.text, UXTextAttributes::withFont(font))->size();
+    shown.truncates = true;
+    shown.control = control;
+    return shown;
+}
 
 std::string UXViewTreeText(UXView& root, const UXPictureInk* ink) { return kq::detail::TreeWriter(root, ink).write(); }
 

@@ -13,6 +13,7 @@
 //           [ controller=<class>[ current=1[ drawn=<pixels>]]][ empty=1][ placeholder=1][ undrawn="…"]
 //           [ content=none][ title="…"][ ink=<pixels>][ draws="…"]...
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
+//   text:<role> frame=(x, y, w, h) alpha=1 hidden=0[ text="…" font=<points> textSize=(w, h)[ truncates=1]][ kind=control]
 //
 // Frames are in the coordinates of the tree's root (a window, or a host's
 // view). A label with text gives its font's size and the size its text needs
@@ -43,7 +44,14 @@
 // labelled crossed box. kind=drawing: a view that draws content of its own (a rings view). title=: the
 // title a table's section header or footer view stands for (UXView::_pictureTitle), which it should show.
 // draws= (a picture's tree, once per text): a text the view draws itself rather than through a label of
-// its own (an alert's title, message and buttons, a bar's title and items, a segment's title), as drawn.
+// its own (an alert's title, message and buttons, a segment's title), as drawn. A text a view draws as
+// a label or a button of its own has a text: line of its own instead, under the view (a table's section
+// titles: role header or footer, where no view of the section's stands; a title a grouped table draws
+// in capitals is given as the table gives it) or under its bar (the navigation
+// bar's title, its back button and its items, a toolbar's items: roles title, back and item, the last two
+// kind=control; an item that shows an image or a glyph gives no text), with the rectangle it is drawn in.
+// field=1: a text field a person can edit (enabled, taking touches), field=search a search bar's (which
+// its bar's magnifying glass titles); hint="…" the placeholder it shows while it has no text.
 
 #include <map>
 #include <string>

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/ui/UXGraphicsPath.h"
+#include "platform/ui/UXLayer.h"
 
 KQ_REGISTER_CLASS(XJGradientView)
 
@@ -24,7 +25,10 @@ void XJDrawRoundedGradient(const UXView& view, UXGraphicsContext& context, const
     if (!top || !bottom || size.width <= 0 || size.height <= 0) return;
     context.saveGState();
     UXGraphicsPath card;
-    card.addRoundedRectByRoundingCornersCornerRadii({{0, 0}, size}, ~0u, {view.cornerRadius(), view.cornerRadius()});
+    // Rounded on the corners the layer's mask names, as the card's background is.
+    const auto& layer = view._layerIfMade();
+    const auto corners = layer ? uint32_t(layer->maskedCorners()) : uint32_t(UXRectCornerAllCorners);
+    card.addRoundedRectByRoundingCornersCornerRadii({{0, 0}, size}, corners, {view.cornerRadius(), view.cornerRadius()});
     context.beginPath();
     context.addPath(card);
     context.clip();

@@ -15,12 +15,15 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXLayoutCheck.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSearchBar.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTextView.h"
@@ -902,4 +905,248 @@ TEST_F(UXLayoutCheckTests, ATextShownThatIsAStringTableKeyIsFoundAndNoTextOrWord
     EXPECT_EQ(UXLayoutFindingText(found[0]), "line 2: UXTableViewHeaderFooterView titled \"DEVICES_HEADER\" (0, 100, 375, 40): rule 14 (a key "
                                              "shown as its text): stands for the title \"DEVICES_HEADER\", a key of a string table, not its text");
     EXPECT_TRUE(UXCheckLayoutOfTree(tree).empty()) << "no tables given, no key";
+}
+
+namespace {
+
+// Rows of one titled section or none, each with a title (or none) and an editable field as its accessory.
+class FieldRows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    struct Row {
+        std::string title, text, placeholder;
+        bool enabled = true;
+    };
+    FieldRows(std::optional<std::string> header, std::vector<Row> rows) : header_(std::move(header)), rows_(std::move(rows)) {}
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return int64_t(rows_.size()); }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        const Row& row = rows_[size_t(path.row)];
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "field");
+        if (!row.title.empty()) cell->textLabel()->setText(row.title);
+        auto field = UXTextField::init();
+        field->setFrame({0, 0, 160, 30});
+        field->setText(row.text);
+        field->setPlaceholder(row.placeholder);
+        field->setEnabled(row.enabled);
+        cell->setAccessoryView(field);
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t) override { return header_; }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+
+private:
+    std::optional<std::string> header_;
+    std::vector<Row> rows_;
+};
+
+// A section whose footer's room is too low for its one line of text.
+class LowFooter : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 1; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Alpha");
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForFooterInSection(UXTableView&, int64_t) override { return std::string("Shown to nearby phones"); }
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t) override { return 12; }
+};
+
+std::shared_ptr<UXButton> titledButton(const std::string& title, GRRect frame)
+{
+    auto button = UXButton::buttonWithType(UXButtonType::System);
+    button->setTitleForState(title, UXControlState::Normal);
+    button->setFrame(frame);
+    return button;
+}
+
+}  // namespace
+
+TEST_F(UXLayoutCheckTests, ThePictureTreeGivesSectionTitlesAndTheBarsTitleBackButtonAndItemsLinesOfTheirOwn)
+{
+    pictureFindings(
+        [&](UXLayoutCheckTests& t) {
+            auto rows = std::make_shared<FieldRows>(std::string("Name"), std::vector<FieldRows::Row>{{"Watch", "Orvane", ""}});
+            t.kept_.push_back(rows);
+            auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Grouped);
+            table->setDataSource(rows);
+            table->setDelegate(rows);
+            auto detail = UXViewController::init();
+            detail->navigationItem()->setTitle("Detail");
+            detail->navigationItem()->setRightBarButtonItemAnimated(UXBarButtonItem::initWithTitleStyleAction("Edit", UXBarButtonItemStyle::Plain, {}), false);
+            detail->view()->addSubview(table);
+            t.showInNavigation();
+            std::static_pointer_cast<UXNavigationController>(t.window_->rootViewController())->pushViewControllerAnimated(detail, false);
+        },
+        {});
+    for (const char* line : {"text:header frame=(", "text:back frame=(", "text:item frame=(", "text:title frame=("})
+        EXPECT_NE(tree_.find(line), std::string::npos) << line << "\n" << tree_;
+    // A grouped table draws its section titles in capitals; the tree names them as given.
+    EXPECT_NE(tree_.find(" text=\"Name\" font=13 textSize=("), std::string::npos) << tree_;
+    EXPECT_NE(tree_.find(" text=\"Page\" font=17 textSize=("), std::string::npos) << tree_;
+    EXPECT_NE(tree_.find(" text=\"Edit\" font=17 textSize=("), std::string::npos) << tree_;
+    EXPECT_NE(tree_.find(" text=\"Detail\" font=17 textSize=("), std::string::npos) << tree_;
+    // Each drawn once: as its own line, not again among what its view draws itself.
+    for (const char* drawn : {"draws=\"NAME\"", "draws=\"Page\"", "draws=\"Edit\"", "draws=\"Detail\""})
+        EXPECT_EQ(tree_.find(drawn), std::string::npos) << drawn << "\n" << tree_;
+    EXPECT_NE(tree_.find("UXTextField frame=("), std::string::npos) << tree_;
+    EXPECT_NE(tree_.find(" field=1"), std::string::npos) << tree_;
+}
+
+TEST_F(UXLayoutCheckTests, ControlsCutByTheWindowsEdgeUntitledFieldsAndAPageTitledAsItsBackButtonAreFound)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UXLayoutCheckTests&)> build;
+        std::set<std::pair<int, std::string>> expected;
+    };
+    auto& page = page_;
+    auto addTable = [&](UXLayoutCheckTests& t, const std::shared_ptr<UXTableViewDataSource>& rows, UXTableViewDelegate* delegate) {
+        auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Grouped);
+        table->setDataSource(rows);
+        table->setDelegate(std::shared_ptr<UXTableViewDelegate>(rows, delegate));
+        t.kept_.push_back(rows);
+        page->view()->addSubview(table);
+        t.showInNavigation();
+    };
+    auto fields = [&](std::optional<std::string> header, std::vector<FieldRows::Row> rows) {
+        return [header, rows, addTable](UXLayoutCheckTests& t) {
+            auto source = std::make_shared<FieldRows>(header, rows);
+            addTable(t, source, source.get());
+        };
+    };
+    auto pushed = [&](const std::string& below, const std::string& title, std::optional<std::string> backTitle) {
+        return [&, below, title, backTitle](UXLayoutCheckTests& t) {
+            t.showInNavigation();
+            page->navigationItem()->setTitle(below);
+            page->navigationItem()->setBackButtonTitle(backTitle);
+            auto next = UXViewController::init();
+            next->view()->setBackgroundColor(UXColor::whiteColor());
+            next->navigationItem()->setTitle(title);
+            std::static_pointer_cast<UXNavigationController>(t.window_->rootViewController())->pushViewControllerAnimated(next, false);
+        };
+    };
+    // A field at the top of the page with `keys` digit buttons under it.
+    auto keypad = [&](int keys) {
+        return [&, keys](UXLayoutCheckTests& t) {
+            auto field = UXTextField::init();
+            field->setFrame({40, 80, 295, 44});
+            field->setText("555-1234");
+            page->view()->addSubview(field);
+            for (int digit = 0; digit < keys; ++digit)
+                page->view()->addSubview(titledButton(std::to_string(digit), {40 + 100 * double(digit % 3), 150 + 80 * double(digit / 3), 78, 78}));
+            t.showAlone();
+        };
+    };
+    const std::vector<Case> cases = {
+        // Rule 15: a control the window's edge cuts.
+        {"a button inside the window",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(titledButton("Continue", {16, 300, 120, 44}));
+             t.showAlone();
+         },
+         {}},
+        {"a button half past the window's right edge",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(titledButton("Continue", {320, 300, 120, 44}));
+             t.showAlone();
+         },
+         {{15, "UXButton"}}},
+        {"a button laid past the bottom edge, cut there by the row that clips it",
+         [&](UXLayoutCheckTests& t) {
+             auto row = UXView::initWithFrame({0, 600, 375, 67});
+             row->setClipsToBounds(true);
+             row->addSubview(titledButton("Continue", {16, 40, 120, 44}));
+             page->view()->addSubview(row);
+             t.showAlone();
+         },
+         {{15, "UXButton"}}},
+        {"a row laid past the bottom edge with its button",
+         [&](UXLayoutCheckTests& t) {
+             auto row = UXView::initWithFrame({0, 600, 375, 100});
+             row->addSubview(titledButton("Continue", {16, 40, 120, 44}));
+             page->view()->addSubview(row);
+             t.showAlone();
+         },
+         // The row is named; what lies in it is not named again.
+         {{4, "UXView (0, 600"}}},
+        {"a button in a strip that scrolls sideways, cut where the strip scrolls on",
+         [&](UXLayoutCheckTests& t) {
+             auto strip = UXScrollView::initWithFrame({0, 300, 375, 44});
+             strip->setContentSize({600, 44});
+             strip->addSubview(titledButton("Continue", {320, 0, 120, 44}));
+             page->view()->addSubview(strip);
+             t.showAlone();
+         },
+         {}},
+        {"a bar's items laid on past its left edge",
+         [&](UXLayoutCheckTests& t) {
+             std::vector<std::shared_ptr<UXBarButtonItem>> items;
+             for (const char* title : {"Synchronise", "Share Everything", "Arrange", "Duplicate"})
+                 items.push_back(UXBarButtonItem::initWithTitleStyleAction(title, UXBarButtonItemStyle::Plain, {}));
+             page->navigationItem()->setRightBarButtonItemsAnimated(items, false);
+             t.showInNavigation();
+         },
+         {{15, "text:item"}}},
+        // Rule 16: an editable field with no title.
+        {"a row titled beside its field", fields(std::nullopt, {{"Name", "Orvane", ""}}), {}},
+        {"a row of a field alone, its text floating with no title", fields(std::nullopt, {{"", "Watch", ""}}), {{16, "UXTextField"}}},
+        {"an empty field showing its placeholder", fields(std::nullopt, {{"", "", "Watch name"}}), {}},
+        {"a field whose placeholder its text hides", fields(std::nullopt, {{"", "Watch", "Watch name"}}), {{16, "UXTextField"}}},
+        {"a field alone under its section's title", fields(std::string("Name"), {{"", "Watch", ""}}), {}},
+        {"a second field under the section's title, below the first",
+         fields(std::string("Names"), {{"", "Watch", ""}, {"", "Phone", ""}}),
+         // Only the first stands right under the title.
+         {{16, "UXTextField"}}},
+        {"a field that cannot be edited", fields(std::nullopt, {{"", "Watch", "", false}}), {}},
+        {"a field on a page under its label",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Name", {16, 100}));
+             auto field = UXTextField::init();
+             field->setFrame({16, 124, 200, 30});
+             field->setText("Watch");
+             page->view()->addSubview(field);
+             t.showInNavigation();
+         },
+         {}},
+        {"a field on a page with nothing by it",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Name", {16, 100}));
+             auto field = UXTextField::init();
+             field->setFrame({16, 300, 200, 30});
+             field->setText("Watch");
+             page->view()->addSubview(field);
+             t.showInNavigation();
+         },
+         {{16, "UXTextField"}}},
+        {"a search bar's field with a search typed, its bar's magnifying glass by it",
+         [&](UXLayoutCheckTests& t) {
+             auto search = UXSearchBar::initWithFrame({0, 64, 375, 56});
+             search->setText("weight");
+             page->view()->addSubview(search);
+             t.showInNavigation();
+         },
+         {}},
+        {"a dialled number over the keypad that types it", keypad(10), {}},
+        {"a field over nine digit keys, no keypad", keypad(9), {{16, "UXTextField"}}},
+        // Rule 17: a page titled as its back button.
+        {"a page over one of another title", pushed("All Watches", "Orvane Watch", std::nullopt), {}},
+        {"a page over one of its own title", pushed("All Watches", "All Watches", std::nullopt), {{17, "text:title"}}},
+        {"a page over one of its title in other letter case", pushed("All Watches", "ALL WATCHES", std::nullopt), {{17, "text:title"}}},
+        {"a page of its below's title, whose back button the page below names otherwise", pushed("All Watches", "All Watches", "Watches"), {}},
+        // The rules read what the tree now gives: a section's footer cut short by its room.
+        {"a section's footer too low for its text",
+         [&](UXLayoutCheckTests& t) {
+             auto source = std::make_shared<LowFooter>();
+             addTable(t, source, source.get());
+         },
+         {{2, "text:footer"}}},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        c.build(*this);
+        EXPECT_EQ(findings({"UXButton", "UXView (0, 600", "text:item", "UXTextField", "text:title", "text:footer"}), c.expected) << c.name << "\n"
+                                                                                                                                << tree_;
+    }
 }

@@ -714,6 +714,73 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     EXPECT_TRUE(near(pixel(70, 240), kWhite)) << "cut at the clipping view's bounds";
 }
 
+TEST_F(UXPictureTests, ARadiusRoundsOnlyTheCornersItsLayerMasksForBackgroundBorderClipAndSublayer)
+{
+    struct Case {
+        const char* name;
+        uint64_t masked;
+    };
+    const Case cases[] = {
+        {"all", UXRectCornerAllCorners},
+        {"top only", UXRectCornerTopLeft | UXRectCornerTopRight},
+        {"bottom only", UXRectCornerBottomLeft | UXRectCornerBottomRight},
+        {"none", 0},
+        {"the top-right one", UXRectCornerTopRight},
+    };
+    const RGB red{255, 0, 0};
+    // Each way a corner shows, in a 60 x 60 square of its own: a background, a border, subviews cut by the view
+    // that clips them, and a layer that is no view's.
+    const std::array<const char*, 4> ways = {"background", "border", "clip", "sublayer"};
+    for (const auto& c : cases) {
+        window_ = UXWindow::initWithFrame({0, 0, 320, 480});
+        window_->setBackgroundColor(UXColor::whiteColor());
+        for (size_t way = 0; way < ways.size(); ++way) {
+            auto card = UXView::initWithFrame({10 + 70 * double(way), 10, 60, 60});
+            card->layer()->setCornerRadius(20);
+            card->layer()->setMaskedCorners(c.masked);
+            if (way == 0) card->setBackgroundColor(UXColor::redColor());
+            if (way == 1) {
+                card->layer()->setBorderWidth(6);
+                card->layer()->setBorderColor(UXColor::redColor());
+            }
+            if (way == 2) {
+                card->setClipsToBounds(true);
+                auto fill = UXView::initWithFrame({-10, -10, 80, 80});
+                fill->setBackgroundColor(UXColor::redColor());
+                card->addSubview(fill);
+            }
+            if (way == 3) {
+                auto layer = UXLayer::layer();
+                layer->setFrame({0, 0, 60, 60});
+                layer->setBackgroundColor(UXColor::redColor());
+                layer->setCornerRadius(20);
+                layer->setMaskedCorners(c.masked);
+                card->layer()->setCornerRadius(0);
+                card->layer()->addSublayer(layer);
+            }
+            window_->addSubview(card);
+        }
+        paint();
+        for (size_t way = 0; way < ways.size(); ++way) {
+            const int x0 = 10 + 70 * int(way), y0 = 10;
+            const std::array<std::pair<uint64_t, std::pair<int, int>>, 4> corners = {{
+                {UXRectCornerTopLeft, {x0 + 1, y0 + 1}},
+                {UXRectCornerTopRight, {x0 + 58, y0 + 1}},
+                {UXRectCornerBottomLeft, {x0 + 1, y0 + 58}},
+                {UXRectCornerBottomRight, {x0 + 58, y0 + 58}},
+            }};
+            for (const auto& [corner, at] : corners) {
+                const bool rounded = (c.masked & corner) != 0;
+                EXPECT_TRUE(near(pixel(at.first, at.second), rounded ? kWhite : red))
+                    << c.name << ", " << ways[way] << ": the corner at (" << at.first << ", " << at.second << ") is "
+                    << (rounded ? "rounded" : "square");
+            }
+            // The edges' middles are drawn whatever the mask.
+            EXPECT_TRUE(near(pixel(x0 + 30, y0 + 1), red)) << c.name << ", " << ways[way];
+        }
+    }
+}
+
 TEST_F(UXPictureTests, AViewOrLayerThatCombinesByXorCutsItselfOutOfItsSiblingsAndTheWindowShowsThrough)
 {
     // Each of a view's and a layer's groups: an opaque lower half, then a square by xor across its surface.
