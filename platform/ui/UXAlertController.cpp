@@ -76,6 +76,7 @@ void drawAction(UXGraphicsContext& context, const UXAlertAction& action, GRRect 
 
 void UXAlertController::_drawOverViewInContext(UXGraphicsContext& context)
 {
+    drawnBoxes_.clear();
     const GRSize size = view()->bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
     kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithWhiteAlpha(0, 0.4));
@@ -94,7 +95,8 @@ void UXAlertController::_drawOverViewInContext(UXGraphicsContext& context)
         const double rows = sideBySide ? kAlertRow : kAlertRow * double(actions_.size());
         const double height = head + rows;
         const GRRect alert{probe.x(), (size.height - height) / 2, kAlertWidth, height};
-        kq::detail::fillRoundedRect(context, alert, 13, box);
+        kq::detail::fillRoundedRect(context, alert, kBoxCornerRadius, box);
+        drawnBoxes_.push_back(alert);
         drawHeading(context, heading, alert, 20, true);
         double y = alert.y() + head;
         for (size_t i = 0; i < actions_.size(); ++i) {
@@ -118,7 +120,8 @@ void UXAlertController::_drawOverViewInContext(UXGraphicsContext& context)
     double bottom = size.height - kSheetMargin - view()->safeAreaInsets().bottom;
     if (cancel) {
         const GRRect row{x, bottom - kSheetRow, width, kSheetRow};
-        kq::detail::fillRoundedRect(context, row, 13, UXColor::whiteColor());
+        kq::detail::fillRoundedRect(context, row, kBoxCornerRadius, UXColor::whiteColor());
+        drawnBoxes_.push_back(row);
         drawAction(context, *cancel, row, tint, actionFont(*cancel, preferredAction_, true));
         bottom = row.y() - kSheetMargin;
     }
@@ -127,7 +130,8 @@ void UXAlertController::_drawOverViewInContext(UXGraphicsContext& context)
     const double height = head + kSheetRow * double(shown.size());
     if (height <= 0) return;
     const GRRect group{x, bottom - height, width, height};
-    kq::detail::fillRoundedRect(context, group, 13, box);
+    kq::detail::fillRoundedRect(context, group, kBoxCornerRadius, box);
+    drawnBoxes_.push_back(group);
     drawHeading(context, heading, group, 14, true);
     for (size_t i = 0; i < shown.size(); ++i) {
         const GRRect row{x, group.y() + head + double(i) * kSheetRow, width, kSheetRow};

@@ -75,6 +75,10 @@ public:
     // Pictures: the screen dimmed, then the alert's box in the middle (an
     // action sheet's at the bottom) with its title, message and actions.
     void _drawOverViewInContext(UXGraphicsContext& context) override;
+    // The opaque boxes the last drawing painted, in the view's coordinates: a picture's check reads
+    // what they hide of the page below as covered.
+    const std::vector<GRRect>& _boxesDrawnForPicture() const { return drawnBoxes_; }
+    static constexpr double kBoxCornerRadius = 13;
 
 protected:
     UXAlertController() = default;
@@ -88,4 +92,5 @@ private:
     std::optional<std::string> message_;
     UXAlertControllerStyle style_ = UXAlertControllerStyle::Alert;
     std::vector<std::shared_ptr<UXAlertAction>> actions_;
+    std::vector<GRRect> drawnBoxes_;
 };

@@ -357,6 +357,12 @@ private:
             for (const auto& text : shown) ownLines.push_back(text.text);
         line(view, &view == &root_ ? root_.frame() : frame, depth, ownLines);
         for (const auto& text : texts) textLine(text, drawnAt(text.frame), depth + 1);
+        // An alert draws its boxes over its view: what they hide of the page below is covered.
+        if (auto* alert = kq::as<UXAlertController>(controller.get()); alert && controller->viewIfLoaded().get() == &view)
+            for (const GRRect& box : alert->_boxesDrawnForPicture())
+                out_ += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "box:alert frame=" + rectText(drawnAt(box)) +
+                        " alpha=1 hidden=0 covers=1 radius=" +
+                        shortestNumber(UXAlertController::kBoxCornerRadius) + "\n";
         auto* button = kq::as<UXButton>(&view);
         for (const auto& sub : view.subviews()) {
             if (inBars.count(sub.get())) continue;

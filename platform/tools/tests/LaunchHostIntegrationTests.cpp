@@ -514,11 +514,11 @@ TEST_F(LaunchHostJobTest, RunAtLoadStartsTheDaemonAndKeepAliveStartsItAgainAfter
     installTestDaemon("com.kq.test.daemon", {{"RunAtLoad", true}, {"KeepAlive", true}});
     startHost();
     // Started before anything could listen for its announcement: the host's status tells.
+    // Looks with pauses between, as a busy loop of status requests would keep the host from the
+    // restart it is waited on for.
     auto runningOtherThan = [&](pid_t old) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (pid_t pid = 0; std::chrono::steady_clock::now() < deadline;)
-            if ((pid = jobPid("com.kq.test.daemon")) > 0 && pid != old) return pid;
-        return pid_t(0);
+        pid_t pid = 0;
+        return kqPollUntil([&] { return (pid = jobPid("com.kq.test.daemon")) > 0 && pid != old; }) ? pid : pid_t(0);
     };
     const pid_t first = runningOtherThan(0);
     ASSERT_GT(first, 0);

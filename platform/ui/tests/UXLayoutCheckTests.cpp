@@ -634,8 +634,18 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              page->presentViewControllerAnimatedCompletion(alert, false, nullptr);
          },
          {}},
+        {"a text wholly under the alert's box, where the box shows nothing, is covered, not faint",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Shown", {16, 80}));
+             page->view()->addSubview(sizedLabel("Hidden", {60, 362}));
+             t.showAlone();
+             auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("Title", "Message", UXAlertControllerStyle::Alert);
+             alert->addAction(UXAlertAction::actionWithTitleStyleHandler("OK", UXAlertActionStyle::Default, nullptr));
+             page->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+         },
+         {}},
     };
-    const std::vector<std::string> names = {"Agree", "Mon", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
+    const std::vector<std::string> names = {"Agree", "Mon", "Hidden", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
                                             "UXButton (100, 100", "UXButton (16, 400", "UXTableViewCell", "Heart Rate", "\"59\""};
     // A page whose only content leaves no ink draws nothing as well (rule 11).
     for (const auto& c : cases) EXPECT_EQ(pictureFindings(c.build, names), c.expected) << c.name << "\n" << tree_;
