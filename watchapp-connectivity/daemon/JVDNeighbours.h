@@ -29,9 +29,11 @@ public:
 class JVDTwinSyncManaging {
 public:
     virtual ~JVDTwinSyncManaging() = default;
-    virtual void handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
+    // Whether the identifier named a session the manager knows.
+    virtual bool handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
                                                                                  const KQErrorRef& error) {
         (void)identifier, (void)error;
+        return false;
     }
     virtual void handleTwinSyncForComplicationsAckWithIdentifierSuccess(const std::string& identifier, bool success) {
         (void)identifier, (void)success;
