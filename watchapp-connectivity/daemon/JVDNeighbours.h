@@ -116,7 +116,7 @@ class JVDAppLaunching {
 public:
     virtual ~JVDAppLaunching() = default;
     virtual void launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse) = 0;
-    virtual void endLocationInUseAssertionForBundleID(const std::string& bundleID) { (void)bundleID; }
+    virtual void releaseLocationInUseAssertionForIdentifier(const std::string& bundleID) { (void)bundleID; }
     // The location in-use assertion table for the state dump.
     virtual std::string locationInUseAssertionsDescription() { return "{}"; }
 };
