@@ -190,7 +190,7 @@ void _QELEFaceChoice::_addAssets(const QELEAssetList& assets) {
                 strong->generateGalleryPreviewResourceDirectoryWithCompletion(
                     [face](std::optional<std::string> directory) { face->setResourceDirectory(std::move(directory)); });
         };
-        if (assets.empty()) return;
+        if (assets.empty()) return done();  // the preview of an empty face, as the photos face gets
         if (libraryAssets) editor->setAssetCompletion(std::dynamic_pointer_cast<const PXAsset>(assets.front()), done);
         else editor->setRawImageCompletion(assets.front(), done);
     } else if (face_->faceStyle() == QELEPhotosFaceStyle) {
@@ -536,7 +536,8 @@ void QELEDialForgeViewController::_loadImages() {
         KQLogDefault(logExtension(), "all images loaded");
         std::lock_guard lock(results->mutex);
         strong->assets_ = results->identifiers.empty() ? results->images : QELPHAssetsForLocalIdentifiers(results->identifiers);
-        KQLogDefault(logExtension(), "found assets: %ld", static_cast<long>(strong->assets_.size()));
+        KQLogDefault(logExtension(), "found assets: %@",
+                     KQArray(std::vector<KQValue>(strong->assets_.begin(), strong->assets_.end())));
         strong->_finishedLoadingAssets();
     });
 }

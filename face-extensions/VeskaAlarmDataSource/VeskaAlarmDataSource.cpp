@@ -19,9 +19,10 @@ constexpr int64_t kContentStyle = 1;
 
 std::shared_ptr<KQBundle> pluginBundle() { return KQBundle::bundleForClass(VeskaAlarmDataSource::kqClass()); }
 
+// A missing text is empty: a card never shows a key.
 std::string localized(const char* key) {
     auto bundle = pluginBundle();
-    return bundle ? bundle->localizedStringForKey(key, {}) : std::string(key);
+    return bundle ? bundle->localizedStringForKey(key, std::string()) : std::string();
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ void QELDComplicationCollectionClient::_performOrEnqueueAction(
         if (me->complicationStore_) action(me->complicationStore_);
     });
     queue_->async([me, wrapped = std::move(wrapped)] {
-        if (me->complicationStore_ || me->invalidated_) {
-            wrapped();  // after invalidation without a store it only closes its transaction
+        if (me->complicationStore_ || (me->invalidated_ && me->checkoutsPending_ == 0)) {
+            wrapped();  // after invalidation with no store coming it only closes its transaction
         } else {
             me->actionsEnqueuedWhileWaitingForStore_.hold(wrapped);
         }
@@ -65,10 +65,14 @@ void QELDComplicationCollectionClient::registerForCollectionIdentifierDeviceUUID
     QELDBeginTransaction(kRegisterTransaction);
     auto me = self();
     queue_->async([me, collectionIdentifier, deviceUUID, seqId] {
+        ++me->checkoutsPending_;
         QELDComplicationStoreCoordinator::sharedInstance()
             ->checkoutStoreForComplicationCollectionIdentifierDeviceUUIDWithHandler(
                 collectionIdentifier, deviceUUID, [me, seqId](const QELDComplicationStoreRef& store) {
                     me->queue_->async([me, store, seqId] {
+                        --me->checkoutsPending_;
+                        // Also after invalidation: the requests the peer sent before it left still reach
+                        // the store; forwards to the peer then go nowhere.
                         me->complicationStore_ = store;
                         store->addObserverWithSeqId(me, seqId);
                         me->actionsEnqueuedWhileWaitingForStore_.runAll();
@@ -146,8 +150,9 @@ void QELDComplicationCollectionClient::_handleInvalidation() {
         me->invalidated_ = true;
         if (auto connection = me->connection_.lock()) connection->setExportedObject(nullptr);
         me->connection_.reset();
-        // Requests that waited for a store nobody will serve are dropped with their transactions.
-        me->actionsEnqueuedWhileWaitingForStore_.dropAll();
+        // Requests that wait for a store nobody asked for are dropped with their transactions; with a
+        // checkout under way they run once its store arrives.
+        if (me->checkoutsPending_ == 0) me->actionsEnqueuedWhileWaitingForStore_.dropAll();
         if (auto store = me->complicationStore_) {
             store->removeObserver(me);
             QELDComplicationStoreCoordinator::sharedInstance()->relinquishStore(store);

@@ -27,6 +27,7 @@ public:
         const std::shared_ptr<KQQIPCConnection>& connection);
     // Called once, on the client queue, after the connection was invalidated.
     void setInvalidationHandler(InvalidationHandler handler) { invalidationHandler_ = std::move(handler); }
+    const InvalidationHandler& invalidationHandler() const { return invalidationHandler_; }
 
     // QELComplicationStoreServer
     void registerForCollectionIdentifierDeviceUUIDWithSeqId(std::string collectionIdentifier,
@@ -65,4 +66,5 @@ private:
     QELDWaitingRequests actionsEnqueuedWhileWaitingForStore_{"com.orvane.qeld.complicationcollectionclient.busy"};
     InvalidationHandler invalidationHandler_;
     bool invalidated_ = false;
+    int checkoutsPending_ = 0;  // registrations whose store has not arrived yet
 };

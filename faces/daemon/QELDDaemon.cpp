@@ -84,7 +84,7 @@ void QELDDaemon::run() {
         s->queue = queue;
     }
     queue->async([] {
-        if (!QELDCompanionAppIsInstalled()) {
+        if (!QELDCompanionAppInstalled()) {
             killDaemon();
         } else if (QELDebugDaemonRunningSnapshotTestingTool()) {
             runSnapshotTool();

@@ -239,4 +239,4 @@ std::shared_ptr<const VXDevice> QELDActivePairedDevice() { return activeDeviceSt
 
 std::optional<KQUUID> QELDActivePairingID() { return activeDeviceState()->registry->pairingID(); }
 
-bool QELDCompanionAppIsInstalled() { return KQApplicationLauncher::isApplicationInstalled("com.orvane.Zizazi"); }
+bool QELDCompanionAppInstalled() { return KQApplicationLauncher::isApplicationInstalled("com.orvane.Zizazi"); }

@@ -152,7 +152,7 @@ void JVDBackgroundLauncher::acquireLocationInUseAssertionForIdentifier(const std
     KQLogDefault(logger(), "%{public}@", bundleID);
 }
 
-void JVDBackgroundLauncher::endLocationInUseAssertionForBundleID(const std::string& bundleID) {
+void JVDBackgroundLauncher::releaseLocationInUseAssertionForIdentifier(const std::string& bundleID) {
     auto it = locationInUseAssertions_.find(bundleID);
     if (it == locationInUseAssertions_.end()) return;
     KQLogDefault(logger(), "%{public}@", bundleID);

@@ -24,7 +24,7 @@ public:
     static std::shared_ptr<JVDBackgroundLauncher> init();
 
     void launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse) override;
-    void endLocationInUseAssertionForBundleID(const std::string& bundleID) override;
+    void releaseLocationInUseAssertionForIdentifier(const std::string& bundleID) override;
     std::string locationInUseAssertionsDescription() override;
 
     void acquireBackgroundAssertionForIdentifier(const std::string& bundleID);

@@ -357,9 +357,7 @@ bool JVDContentStore::sendComplicationUserInfo(const KQData& userInfoData, const
         else
             KQLogError(logger(), "clientID: %{public}@, identifier: %{public}@, rejected by admissions check", clientID,
                        complicationIdentifier);
-        // A caller waiting on the completion learns of the refusal too.
-        completion(admissionError ? admissionError : jvErrorWithCode(JVErrorCodeGenericError));
-        return false;
+        return false;  // the answer says it; the ordinary user-info copy still goes
     }
     auto uuid = dataFromUUIDString(complicationIdentifier);
     if (!uuid) {

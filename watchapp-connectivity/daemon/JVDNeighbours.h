@@ -29,9 +29,11 @@ public:
 class JVDTwinSyncManaging {
 public:
     virtual ~JVDTwinSyncManaging() = default;
-    virtual void handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
+    // Whether the identifier named a session the manager knows.
+    virtual bool handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
                                                                                  const KQErrorRef& error) {
         (void)identifier, (void)error;
+        return false;
     }
     virtual void handleTwinSyncForComplicationsAckWithIdentifierSuccess(const std::string& identifier, bool success) {
         (void)identifier, (void)success;
@@ -114,7 +116,7 @@ class JVDAppLaunching {
 public:
     virtual ~JVDAppLaunching() = default;
     virtual void launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse) = 0;
-    virtual void endLocationInUseAssertionForBundleID(const std::string& bundleID) { (void)bundleID; }
+    virtual void releaseLocationInUseAssertionForIdentifier(const std::string& bundleID) { (void)bundleID; }
     // The location in-use assertion table for the state dump.
     virtual std::string locationInUseAssertionsDescription() { return "{}"; }
 };

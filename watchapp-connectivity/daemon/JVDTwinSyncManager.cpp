@@ -86,15 +86,16 @@ void JVDTwinSyncManager::handleTwinSyncForComplicationsAckWithIdentifierSuccess(
     finish(identifier);
 }
 
-void JVDTwinSyncManager::handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
+bool JVDTwinSyncManager::handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
                                                                                          const KQErrorRef& error) {
     auto it = identifiersToSyncSessions_.find(identifier);
-    if (it == identifiersToSyncSessions_.end()) return;
+    if (it == identifiersToSyncSessions_.end()) return false;
     KQLogDefault(logger(), "%{public}@ sync failed or got cancelled", identifier);
     auto session = it->second;
     session->syncDidFailWithError(error);
     // A failed session is over: a late acknowledgement is logged as unknown.
     finish(identifier);
+    return true;
 }
 
 std::string JVDTwinSyncManager::state() {

@@ -34,7 +34,7 @@ public:
                                                  const std::shared_ptr<XTYServiceSyncSession>&) override {}
 
     void handleTwinSyncForComplicationsAckWithIdentifierSuccess(const std::string& identifier, bool success) override;
-    void handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
+    bool handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
                                                                          const KQErrorRef& error) override;
     std::string state() override;
 

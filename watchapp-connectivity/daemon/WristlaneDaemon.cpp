@@ -260,7 +260,7 @@ bool WristlaneDaemon::privateListenerShouldAcceptNewConnection(const std::shared
 void WristlaneDaemon::clientQIPCConnectionDidDisconnect(const std::shared_ptr<KQObject>& sender) {
     KQLogDefault(logger(), "%{public}@", sender->description());
     if (auto client = std::dynamic_pointer_cast<JVDClient>(sender)) {
-        neighbours_.launcher->endLocationInUseAssertionForBundleID(client->bundleID());
+        neighbours_.launcher->releaseLocationInUseAssertionForIdentifier(client->bundleID());
         neighbours_.indexes->clearCacheForBundleID(client->bundleID());
     } else if (sender == privateClient_) {
         privateClient_.reset();

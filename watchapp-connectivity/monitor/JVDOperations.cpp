@@ -160,20 +160,24 @@ void JVDRetrievePairedListOperation::doWorkWithCompletionHandler(CompletionHandl
         auto activeID = active->pairingID();
         bool contained = false;
         for (const auto& device : devices)
-            if (device && activeID && device->pairingID() == activeID) contained = true;
+            if (device && (device->isEqual(*active) || (activeID && device->pairingID() == activeID))) contained = true;
         if (!contained) {
             if (finishIfCancelled()) return;
             handler(KQError::make(KQPOSIXErrorDomain, kPOSIXEAGAIN), "getPairedDevices does not contain getActivePairedDevice");
             return;
         }
         if (finishIfCancelled()) return;
+        // A listed watch without an identifier is a registry fault: a retry would only ask again.
+        if (!activeID) return internalFault(kName, "pairingID");
         paired = true;
         pairingID = activeID->UUIDString();
         information = pairedDeviceInformationForDevice(active);
         pairingIDs.emplace();
         for (const auto& device : devices) {
             if (finishIfCancelled()) return;
-            if (auto id = device->pairingID()) pairingIDs->insert(id->UUIDString());
+            auto id = device ? device->pairingID() : std::nullopt;
+            if (!id) return internalFault(kName, "pairingID");
+            pairingIDs->insert(id->UUIDString());
         }
     }
     paired_ = paired;

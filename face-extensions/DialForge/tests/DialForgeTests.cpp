@@ -257,8 +257,12 @@ TEST_F(DialForgeTest, DataThatIsNoImageGivesNoAssetAndLoadingStillEnds) {
         EXPECT_TRUE(dial->assets().empty());
         auto c = chooser();
         ASSERT_TRUE(c) << bytes.size();
-        EXPECT_EQ(c->choices().size(), 2u);
+        ASSERT_EQ(c->choices().size(), 2u);
+        // Both faces get a preview of the empty list.
+        runUntilIdle();
+        for (const auto& choice : c->choices()) EXPECT_TRUE(choice->face()->resourceDirectory()) << bytes.size();
     }
+    EXPECT_EQ(log().count(KQFormat("found assets: %@", KQArray())), cases.size());
     // The extension logs on the watch-face framework's handle of its domain, 24.
     bool onItsDomain = false;
     for (const auto& line : log().lines("domain-24"))

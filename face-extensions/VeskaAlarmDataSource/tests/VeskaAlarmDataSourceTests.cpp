@@ -126,6 +126,19 @@ TEST_F(VeskaAlarmTest, ElementsOfEachSourceCarryTheirTextsActionAndOneProvider) 
     EXPECT_EQ(position->position(), 1.0);
 }
 
+TEST_F(VeskaAlarmTest, AMissingHeaderTextIsEmptyNotItsKey) {
+    // A bundle whose table has the plain title only.
+    writeFile("Partial.bundle/en.lang/Localizable.strings",
+              std::string("<plist version=\"1.0\"><dict><key>UP_NEXT_ALARMS_TITLE</key><string>Alarm</string>"
+                          "</dict></plist>"));
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(pathUnderRoot("Partial.bundle")));
+    seed({alarm("nine", 9, 0), alarm("snoozed", 7, 30, {{"snoozedUntil", at(8, 9)}})});
+    auto live = elementsOf(*make<VeskaAlarmLiveDataSource>());
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(kq::as<const ZLVSimpleTextProvider>(live[0]->content()->headerTextProvider)->text(), "");
+    EXPECT_EQ(kq::as<const ZLVSimpleTextProvider>(live[1]->content()->headerTextProvider)->text(), "Alarm");
+}
+
 TEST_F(VeskaAlarmTest, TheStoresIdentifierStaysOnePathComponentOfTheURL) {
     seed({alarm("a/b?c#d", 9, 0)});
     auto elements = elementsOf(*make<VeskaAlarmLiveDataSource>());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "faces/complications/QELDComplicationCollectionClient.h"
 #include "faces/complications/QELDComplicationStoreCoordinator.h"
 #include "faces/complications/tests/QELDComplicationTestSupport.h"
 #include "faces/services/tests/QELDServiceTestSupport.h"
@@ -175,6 +176,45 @@ TEST_F(ComplicationServiceTest, InvalidationWithoutRegistrationDropsWaitingReque
     EXPECT_EQ(coordinator()->clientCount(), 0u);
     EXPECT_FALSE(live("com.orvane.qeld.complicationcollectionclient.busy"));
     EXPECT_TRUE(checkout(uuidN(1))->clients().empty());
+}
+
+TEST_F(ComplicationServiceTest, RequestsSentBeforeAnInvalidationReachTheLateStore) {
+    // The checked-out store is held back on the coordinator's callout queue until the peer has gone.
+    KQQueueRef callout;
+    coordinator()->_onCalloutQueue_async([&] {
+        callout = KQQueue::current();
+        callout->suspend();
+    });
+    runUntilIdle();
+    ASSERT_TRUE(callout);
+    auto peer = std::make_shared<RecordingPeer>();
+    auto c = connect(peer);
+    c.server->registerForCollectionIdentifierDeviceUUIDWithSeqId(kCollection, uuidN(1), std::nullopt);
+    c.server->updateLocalizableSampleDataTemplateForClientIdentifierFamily(sampleTemplate(kSmall, "a"), "a",
+                                                                           static_cast<int64_t>(kSmall));
+    runUntilIdle();
+    EXPECT_TRUE(live("com.orvane.qeld.complicationcollectionclient.busy"));
+    c.connection->invalidate();
+    runUntilIdle();
+    EXPECT_EQ(coordinator()->clientCount(), 0u);
+    callout->resume();
+    runUntilIdle();
+    EXPECT_EQ(checkout(uuidN(1))->clients(), std::vector<std::string>{"a"});
+    EXPECT_FALSE(live("com.orvane.qeld.complicationcollectionclient.busy"));
+    EXPECT_TRUE(peer->calls.empty());
+}
+
+TEST_F(ComplicationServiceTest, InvalidationHandlerIsClearedOnceItRan) {
+    auto connection = KQQIPCTesting::connectAs(QELComplicationStoreConnService, entitledPeer(kEntitlement));
+    auto client = QELDComplicationCollectionClient::initWithConnection(connection);
+    int calls = 0;
+    client->setInvalidationHandler([&](const auto&) { ++calls; });
+    EXPECT_TRUE(client->invalidationHandler());
+    client->_handleInvalidation();
+    client->_handleInvalidation();
+    runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(client->invalidationHandler());
 }
 
 }  // namespace

@@ -141,11 +141,11 @@ TEST_F(ActivityTrackerTest, PerformIfIntervalElapsed) {
 }
 
 TEST_F(ActivityTrackerTest, CompanionAppCheckIgnoresPlaceholders) {
-    EXPECT_FALSE(QELDCompanionAppIsInstalled());
+    EXPECT_FALSE(QELDCompanionAppInstalled());
     KQApplicationTesting::installPlaceholder("com.orvane.Zizazi");
-    EXPECT_FALSE(QELDCompanionAppIsInstalled());
+    EXPECT_FALSE(QELDCompanionAppInstalled());
     KQApplicationTesting::installApplication("com.orvane.Zizazi");
-    EXPECT_TRUE(QELDCompanionAppIsInstalled());
+    EXPECT_TRUE(QELDCompanionAppInstalled());
 }
 
 }  // namespace

@@ -248,17 +248,16 @@ TEST_F(JVDContentStoreTest, TheComplicationCopyNeedsAdmissionAndTravelsQueueOneP
     EXPECT_TRUE(options.get(QLXSendMessageOptionAllowCloudDeliveryKey).boolValue());
     EXPECT_TRUE(options.get(QLXSendMessageOptionNonCloudWakingKey).boolValue());
 
-    // Refused by the budget: false, nothing sent, and the completion has the refusal.
+    // Refused by the budget: false, nothing sent, and the completion is not called.
     for (int i = 0; i < 60; ++i) JVDSystemMonitor::sharedSystemMonitor()->coupraComplications()->admissionCheckOnComplicationForRemoteError("com.a", true, nullptr);
     const size_t sentBefore = receivedOfType(peer, 9).size();
-    KQErrorRef refusal;
+    const int completionsBefore = completions;
     EXPECT_FALSE(store->sendComplicationUserInfo(userInfo("e"), transfer, "com.a", pairingID,
                                                  *JVComplicationIdentifierFromTransferIdentifier(KQUUID::random().UUIDString()),
-                                                 [&](KQErrorRef e) { ++completions, refusal = e; }));
+                                                 [&](KQErrorRef) { ++completions; }));
     EXPECT_TRUE(log().contains("rejected by admissions check"));
-    EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(refusal);
     runUntilQuiet();
+    EXPECT_EQ(completions, completionsBefore);
     EXPECT_EQ(receivedOfType(peer, 9).size(), sentBefore);
     // Another watch's pairing fails the preconditions first.
     KQErrorRef error;

@@ -69,9 +69,28 @@ TEST_F(JVDTwinSyncManagerTest, WithoutAWatchTheSessionFailsAtOnceWithCodeNinetee
     EXPECT_NE(coordinator->events().back().find("begin NO KQPOSIXErrorDomain 19"), std::string::npos)
         << coordinator->events().back();
     EXPECT_EQ(manager()->sessionCount(), 0u);
-    // Other class D failures change nothing.
-    manager()->handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(KQUUID::random().UUIDString(), nullptr);
     EXPECT_TRUE(log().contains("sync failed or got cancelled"));
+}
+
+TEST_F(JVDTwinSyncManagerTest, AFailedSendAnswersWhetherItNamedASession) {
+    start();
+    auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
+    const std::string session = begin(coordinator);
+    ASSERT_EQ(manager()->sessionCount(), 1u);
+    const size_t events = coordinator->events().size();
+    // Another class D send's failure is none of its business.
+    EXPECT_FALSE(manager()->handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(
+        KQUUID::random().UUIDString(), nullptr));
+    runUntilIdle();
+    EXPECT_EQ(manager()->sessionCount(), 1u);
+    EXPECT_EQ(coordinator->events().size(), events);
+    EXPECT_FALSE(log().contains("sync failed or got cancelled"));
+    EXPECT_TRUE(manager()->handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(
+        session, KQError::make(KQPOSIXErrorDomain, 5)));
+    EXPECT_TRUE(log().contains(session + " sync failed or got cancelled"));
+    runUntilIdle();
+    ASSERT_GT(coordinator->events().size(), events);
+    EXPECT_EQ(coordinator->events().back().rfind("begin NO", 0), 0u) << coordinator->events().back();
 }
 
 TEST_F(JVDTwinSyncManagerTest, TheBugReportAlertShowsOncePerBuildAndOnlyItsDefaultButtonFilesTheReport) {

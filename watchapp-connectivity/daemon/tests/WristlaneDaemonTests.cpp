@@ -371,9 +371,10 @@ TEST_F(WristlaneDaemonTest, AMessageTheWatchNeverTakesCompletesOnceWithTheConver
 TEST_F(WristlaneDaemonTest, DaemonLevelSendsNeedAWatchAndUseTheirTableRows) {
     struct Recorder : JVDTwinSyncManaging {
         std::vector<std::pair<std::string, KQErrorRef>> failures;
-        void handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& id,
+        bool handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& id,
                                                                              const KQErrorRef& e) override {
             failures.emplace_back(id, e);
+            return false;
         }
     };
     auto twinSync = std::make_shared<Recorder>();

@@ -46,13 +46,17 @@ public:
     std::vector<Installed> installed;
 };
 
-// A registry whose paired list never holds the active watch; records when it was asked.
-class DisagreeingPairedList : public JVDRetrievePairedListOperation {
-    KQ_CLASS(DisagreeingPairedList, JVDRetrievePairedListOperation)
+// A registry that answers what the test gives it; records when it was asked.
+class CannedPairedList : public JVDRetrievePairedListOperation {
+    KQ_CLASS(CannedPairedList, JVDRetrievePairedListOperation)
 
 public:
-    static std::shared_ptr<DisagreeingPairedList> init(std::weak_ptr<JVDOperationDelegate> d) {
-        return std::shared_ptr<DisagreeingPairedList>(new DisagreeingPairedList(std::move(d), {}));
+    using Answer = RegistryAnswer;
+    static std::shared_ptr<CannedPairedList> init(std::weak_ptr<JVDOperationDelegate> d,
+                                                  std::function<RegistryAnswer()> answer) {
+        auto operation = std::shared_ptr<CannedPairedList>(new CannedPairedList(std::move(d), {}));
+        operation->answer_ = std::move(answer);
+        return operation;
     }
     std::vector<double> asked;
 
@@ -60,11 +64,18 @@ protected:
     using JVDRetrievePairedListOperation::JVDRetrievePairedListOperation;
     RegistryAnswer askRegistry() override {
         asked.push_back(KQClock::now(KQClockKind::Uptime));
-        auto active = VXDevice::initWithProperties({{KQValue(VXDevicePropertyPairingID), KQValue(KQUUID::random())}});
-        auto other = VXDevice::initWithProperties({{KQValue(VXDevicePropertyPairingID), KQValue(KQUUID::random())}});
-        return {active, {other}};
+        return answer_();
     }
+
+private:
+    std::function<RegistryAnswer()> answer_;
 };
+
+std::shared_ptr<const VXDevice> watchWithPairingID(std::optional<KQUUID> id) {
+    KQDictionary properties{{KQValue(VXDevicePropertyName), KQValue("Watch")}};
+    if (id) properties.set(KQValue(VXDevicePropertyPairingID), KQValue(*id));
+    return VXDevice::initWithProperties(properties);
+}
 
 class BareOperation : public JVDAsyncOperation {
     KQ_CLASS(BareOperation, JVDAsyncOperation)
@@ -126,17 +137,48 @@ TEST_F(JVDOperationsTest, NoActiveWatchIsAnUnpairedResultNotAFailure) {
 }
 
 TEST_F(JVDOperationsTest, AnActiveWatchMissingFromThePairedListIsRetriedFourTimesThenFails) {
-    auto operation = DisagreeingPairedList::init(delegate);
+    auto operation = CannedPairedList::init(delegate, [] {
+        return CannedPairedList::Answer{watchWithPairingID(KQUUID::random()),
+                                                              {watchWithPairingID(KQUUID::random())}};
+    });
     run(operation);
     ASSERT_EQ(operation->asked.size(), 5u);
     for (size_t i = 1; i < 5; ++i) EXPECT_DOUBLE_EQ(operation->asked[i] - operation->asked[i - 1], double(i));
     EXPECT_TRUE(operation->failed());
     EXPECT_EQ(operation->retryCount(), 4u);
     EXPECT_TRUE(delegate->calls.empty());
-    EXPECT_EQ(log().count("getPairedDevices does not contain getActivePairedDevice due to"), 5u);
+    EXPECT_EQ(log().count("getPairedDevices does not contain getActivePairedDevice due to Error Domain=KQPOSIXErrorDomain "
+                          "Code=35 "),
+              5u);
     EXPECT_TRUE(log().contains("error getPairedDevices does not contain getActivePairedDevice. Already retried max times"));
-    EXPECT_TRUE(log().contains("KQPOSIXErrorDomain"));
-    EXPECT_TRUE(log().contains("35"));
+}
+
+TEST_F(JVDOperationsTest, AListedWatchWithoutPairingIDIsAFaultWithoutRetry) {
+    const KQUUID id = KQUUID::random();
+    struct Case {
+        const char* name;
+        std::function<CannedPairedList::Answer()> answer;
+    };
+    for (const Case& c : {Case{"active watch without an identifier",
+                               [] {
+                                   auto active = watchWithPairingID(std::nullopt);
+                                   return CannedPairedList::Answer{active, {active}};
+                               }},
+                          Case{"another listed watch without one", [id] {
+                                   auto active = watchWithPairingID(id);
+                                   return CannedPairedList::Answer{
+                                       active, {active, watchWithPairingID(std::nullopt)}};
+                               }}}) {
+        SCOPED_TRACE(c.name);
+        log().clear();
+        auto operation = CannedPairedList::init(delegate, c.answer);
+        run(operation);
+        EXPECT_EQ(operation->asked.size(), 1u);
+        EXPECT_TRUE(operation->failed());
+        EXPECT_TRUE(delegate->calls.empty());
+        EXPECT_TRUE(log().contains(
+            "EXCEPTION: -[JVDRetrievePairedListOperation doWorkWithCompletionHandler:]: pairingID cannot be nil."));
+    }
 }
 
 TEST_F(JVDOperationsTest, InstalledAppsAreSortedByKitVersionContainerInstallStatusAndUniqueID) {
