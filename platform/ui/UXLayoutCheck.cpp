@@ -817,7 +817,7 @@ private:
             int cell = n.parent;
             while (cell >= 0 && nodes_[size_t(cell)].kind != "cell") cell = nodes_[size_t(cell)].parent;
             if (titledWithin(int(i), cell >= 0 ? cell : n.parent, cell >= 0) || (cell >= 0 && headerAbove(nodes_[size_t(cell)])) ||
-                (cell < 0 && typedByAKeypad(int(i))))
+                (cell < 0 && typedByAKeypad(int(i))) || (cell >= 0 && titledByItsPage(int(i))))
                 continue;
             add(found, 16, n, std::string("an editable field with no title: no label ") + (cell >= 0 ? "in its row" : "beside or above it") +
                                   (cell >= 0 ? ", no section title over its row," : "") + " and no placeholder shown");
@@ -838,6 +838,22 @@ private:
             if (beside || over) return true;
         }
         return false;
+    }
+
+    // Whether the field's row is the only row and the only field its page shows, under the title of the
+    // navigation bar: a page such as "Name" that edits one value.
+    bool titledByItsPage(int field) const
+    {
+        bool titled = false;
+        int rows = 0;
+        for (size_t j = 0; j < nodes_.size(); ++j) {
+            const Node& other = nodes_[j];
+            if (!shows(other) || !other.frame.hasArea()) continue;
+            if (int(j) != field && other.field) return false;
+            if (other.kind == "cell") ++rows;
+            if (other.drawnRole == "title" && other.isLabelWithText()) titled = true;
+        }
+        return titled && rows == 1;
     }
 
     // Whether a keypad shows with the field, whose keys type it (a dialled number): a button of each of the ten
