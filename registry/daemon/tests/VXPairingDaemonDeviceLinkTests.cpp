@@ -244,6 +244,29 @@ TEST_F(VXPairingDaemonDeviceLinkTest, OnlyClassDIsAskedForTrafficClasses) {
     EXPECT_TRUE((*classD)->shouldDropUnmatchingTraffic());
 }
 
+// The registry's observer runs on the registry's own queue: the traffic-mode
+// update reads the services and the machine, so it waits for the daemon queue.
+TEST_F(VXPairingDaemonDeviceLinkTest, ACompatibilityChangeSetsTheTrafficModeOnTheDaemonQueue) {
+    startWithWatch();
+    auto setsClassifiers = [] {
+        const auto journal = QLXDeviceLinkTesting::journal();
+        return std::count_if(journal.begin(), journal.end(), [](const std::string& line) {
+            return line.find("QLXLocalPairingSetAllowedTrafficClassifiers") != std::string::npos;
+        });
+    };
+    const auto before = setsClassifiers();
+    VXQueue::registryDaemonQueue()->suspend();
+    auto diff = VXDeviceCollectionDiff::initWithDevice(
+        pairingID, {{VXDevicePropertyCompatibilityState, VXDevicePropertyDiffType::setValue(KQValue(2))}},
+        VXDiffChangeType::Add);
+    daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
+    runUntilIdle();
+    EXPECT_EQ(setsClassifiers(), before);
+    VXQueue::registryDaemonQueue()->resume();
+    runUntilIdle();
+    EXPECT_GT(setsClassifiers(), before);
+}
+
 TEST_F(VXPairingDaemonDeviceLinkTest, OnlyTheCloudServicesDeviceChangesReachTheMigrationAutoTrigger) {
     startWithWatch();
     neighbours->autoTriggerChecks = 0;
