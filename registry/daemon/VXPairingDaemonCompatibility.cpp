@@ -191,6 +191,8 @@ void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
     });
 }
 
+void VXPairingDaemon::qipcTriggerVersion4Workaround() { pushVersion4CompatibilityMessageIfNeeded(); }
+
 // ---- overrides
 
 void VXPairingDaemon::logIfVersionsAreOverridden() {

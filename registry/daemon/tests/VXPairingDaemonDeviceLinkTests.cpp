@@ -15,6 +15,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"
+#include "registry/store/VXCoupraSyncNotifier.h"
 #include "registry/store/VXOSTransaction.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/workflows/KWPhoneMigrator.h"
@@ -229,15 +230,20 @@ TEST_F(VXPairingDaemonDeviceLinkTest, ConnectivityOfClassAAndCloudOnlyRestartsTh
 
 TEST_F(VXPairingDaemonDeviceLinkTest, OnlyClassDIsAskedForTrafficClasses) {
     startWithWatch();
+    VXCoupraSyncNotifier::sharedInstance();
+    runUntilIdle();
     log().clear();
     std::optional<VXRemoteObjectTrafficClassesRef> classC, classD;
     onDaemonQueue([&] {
         classC = daemon->remoteObjectNeedsTrafficClassesWithQLXDevice(daemon->qlxServiceClassC(), device(watch));
         classD = daemon->remoteObjectNeedsTrafficClassesWithQLXDevice(daemon->qlxService(), device(watch));
     });
+    runUntilIdle();
     ASSERT_TRUE(classC.has_value());
     EXPECT_EQ(*classC, nullptr);
     EXPECT_EQ(log().count("called on class D QLXService returning trafficClasses"), 1u);
+    // The classifiers were reset: the sync state goes out again, for class D only.
+    EXPECT_EQ(log().count("CoupraSyncNotifier: _syncIsActive="), 1u);
     // A paired state and a watch above the phone's range: an update, nothing else passes.
     ASSERT_TRUE(classD.has_value() && *classD);
     EXPECT_EQ((*classD)->trafficClasses(), std::set<std::string>{"com.orvane.qlx.trafficclass.veskaregistry.update"});
