@@ -791,7 +791,9 @@ private:
     uint64_t historyObserverToken_ = 0;
     std::shared_ptr<KQPersistentTimer> trovikSetCompatibilityStateTimer_;
     std::shared_ptr<VXRecoveryManager> activeRecoveryManager_;
-    bool remoteVersionOverridesLogged_ = false;
+    // The device-link domain's remote overrides, read once; none when neither is set.
+    bool remoteVersionOverridesRead_ = false;
+    std::optional<std::pair<int64_t, int64_t>> remoteVersionOverrides_;
     std::shared_ptr<RVCentralManager> central_;
     bool bluetoothIsScanning_ = false;
     void _startScan();
