@@ -1,6 +1,7 @@
 #include "registry/bluetooth/KWDiscoverer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
@@ -215,24 +216,44 @@ void KWDiscovererManager::cancelDiscoveryCounter() {
 void KWDiscovererManager::presentBluetoothAlert() {
     KQQueue::main()->async([KQ_WEAK_SELF] {
         auto self = weakSelf.lock();
-        if (!self || self->alertShown_) return;
-        self->alertShown_ = true;
-        KQUserAlertRequest request;
-        request.header = "INTERNAL: No Advertising Watches Found!";
-        request.message =
-            "Please file a Snagbook with the button below. If an advertising watch is nearby, then add a "
-            "diagnostics capture of the watch taken on a dock.";
-        request.defaultButtonTitle = "File a Snagbook";
-        request.alternateButtonTitle = "Ignore";
-        KQUserAlert::displayAlert(std::move(request), [weakSelf](KQUserAlertResponse response) {
-            auto manager = weakSelf.lock();
-            if (!manager) return;
-            manager->alertShown_ = false;
-            KWFactory::queue()->async([weakSelf, flags = static_cast<uint32_t>(response) & 3] {
-                if (auto m = weakSelf.lock()) m->recordButtonPress(flags);
-            });
+        if (!self || self->alert_) return;
+        const KQDictionary description{
+            {KQUserNotificationAlertHeaderKey, "INTERNAL: No Advertising Watches Found!"},
+            {KQUserNotificationAlertMessageKey,
+             "Please file a Snagbook with the button below. If an advertising watch is nearby, then add a "
+             "diagnostics capture of the watch taken on a dock."},
+            {KQUserNotificationDefaultButtonTitleKey, "File a Snagbook"},
+            {KQUserNotificationAlternateButtonTitleKey, "Ignore"}};
+        int32_t error = 0;
+        auto alert = KQUserNotification::create(0, KQUserNotificationCautionAlertLevel, description, &error);
+        if (!alert) {
+            self->dismissBluetoothAlert();
+            KQLogError(VXLogKWLibrary(), "Failed to create Bluetooth alert error #%d", error);
+            return;
+        }
+        self->alert_ = alert;
+        alert->setResponseHandler([weakSelf](uint32_t flags) {
+            if (auto manager = weakSelf.lock()) manager->alertResponseWithResponseFlags(flags);
         });
     });
+}
+
+void KWDiscovererManager::alertResponseWithResponseFlags(uint32_t flags) {
+    dismissBluetoothAlert();
+    KWFactory::queue()->async([KQ_WEAK_SELF, button = flags & KQUserNotificationButtonMask] {
+        if (auto self = weakSelf.lock()) self->recordButtonPress(button);
+    });
+}
+
+void KWDiscovererManager::dismissBluetoothAlert() {
+    KQQueue::main()->async([KQ_WEAK_SELF] {
+        if (auto self = weakSelf.lock()) self->_dismissBluetoothAlert();
+    });
+}
+
+// Main queue only, as is the alert.
+void KWDiscovererManager::_dismissBluetoothAlert() {
+    if (auto alert = std::exchange(alert_, nullptr)) alert->cancel();
 }
 
 void KWDiscovererManager::recordButtonPress(uint32_t button) {

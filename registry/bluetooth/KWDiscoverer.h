@@ -19,6 +19,7 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQTimerSource.h"
+#include "platform/launch/KQUserAlert.h"
 #include "registry/bluetooth/KWDeviceCollection.h"
 #include "registry/bluetooth/KWResource.h"
 
@@ -124,6 +125,10 @@ public:
     void removeDiscoverer();
     // The internal alert's answer: 0 files a bug report, 1 ignores.
     void recordButtonPress(uint32_t button);
+    // The alert is made, answered and taken down on the main queue.
+    void alertResponseWithResponseFlags(uint32_t flags);
+    void dismissBluetoothAlert();
+    void _dismissBluetoothAlert();
 
     void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) override;
     void centralManagerDidDiscoverPeripheralAdvertisementDataRSSI(const std::shared_ptr<RVCentralManager>&,
@@ -174,7 +179,7 @@ private:
     double discoveryStartTime_ = 0;
     KQDate lodgeDate_;
     double lodgeDuration_ = 0;
-    bool alertShown_ = false;
+    std::shared_ptr<KQUserNotification> alert_;
     std::shared_ptr<VXPowerAssertionActivity> powerAssertion_;
     bool scanForProximity_ = false;
     std::vector<KQUUID> discoverDeviceUUIDs_;

@@ -53,7 +53,9 @@ public:
     const std::shared_ptr<KWPairingAgentManager>& agentManager() const { return agentManager_; }
     const std::shared_ptr<KWOOBKeyGeneratorManager>& keyGeneratorManager() const { return keyGeneratorManager_; }
     const std::shared_ptr<KWAdvertiserManager>& advertiserManager() const { return advertiserManager_; }
+    void setAdvertiserManager(std::shared_ptr<KWAdvertiserManager> manager) { advertiserManager_ = std::move(manager); }
     const std::shared_ptr<KWDiscovererManager>& discovererManager() const { return discovererManager_; }
+    void setDiscovererManager(std::shared_ptr<KWDiscovererManager> manager) { discovererManager_ = std::move(manager); }
     const std::shared_ptr<KWCentralManagerManager>& centralManagerManager() const { return centralManagerManager_; }
     void setCentralManagerManager(std::shared_ptr<KWCentralManagerManager> manager) {
         centralManagerManager_ = std::move(manager);

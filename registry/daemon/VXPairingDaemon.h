@@ -432,8 +432,6 @@ public:
     void QLXSetTrafficMode();
     void purgeQLXPairedDevicesExceptForWithQueueAndCompletion(const std::vector<KQUUID>& keep, KQQueueRef queue,
                                                               std::function<void(bool)> completion);
-    void qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int32_t priority, uint64_t messageSize,
-                                                                  VXRemoteObjectClassD::PingResponseBlock block);
 
     // Compatibility state.
     static constexpr double kCompatibilityStateFoldSeconds = 2.0;
@@ -445,7 +443,6 @@ public:
     void _enterCompatibilityStateWithDeviceID(uint16_t compatibilityState, const KQUUID& pairingID);
     bool version4CompatibilityWorkaround();
     int64_t version4CompatibilityWorkaroundVersion();
-    void qipcTriggerVersion4Workaround() { pushVersion4CompatibilityMessageIfNeeded(); }
     void abortPairingDevicesNotCompatible();
     const std::shared_ptr<KQPersistentTimer>& trovikSetCompatibilityStateTimer() const {
         return trovikSetCompatibilityStateTimer_;
@@ -794,7 +791,9 @@ private:
     uint64_t historyObserverToken_ = 0;
     std::shared_ptr<KQPersistentTimer> trovikSetCompatibilityStateTimer_;
     std::shared_ptr<VXRecoveryManager> activeRecoveryManager_;
-    bool remoteVersionOverridesLogged_ = false;
+    // The device-link domain's remote overrides, read once; none when neither is set.
+    bool remoteVersionOverridesRead_ = false;
+    std::optional<std::pair<int64_t, int64_t>> remoteVersionOverrides_;
     std::shared_ptr<RVCentralManager> central_;
     bool bluetoothIsScanning_ = false;
     void _startScan();

@@ -191,6 +191,8 @@ void VXPairingDaemon::pushVersion4CompatibilityMessageIfNeeded() {
     });
 }
 
+void VXPairingDaemon::qipcTriggerVersion4Workaround() { pushVersion4CompatibilityMessageIfNeeded(); }
+
 // ---- overrides
 
 void VXPairingDaemon::logIfVersionsAreOverridden() {
@@ -207,16 +209,19 @@ void VXPairingDaemon::logIfVersionsAreOverridden() {
                    static_cast<long long>(kBuiltInQuickSwitchMinimum),
                    static_cast<long long>(versions->minQuickSwitchPairingCompatibilityVersionForChipID(chipID)));
     }
-    if (remoteVersionOverridesLogged_) return;
-    remoteVersionOverridesLogged_ = true;
-    auto prefs = KQPreferences::sharedInstance();
-    bool hasMin = false, hasMax = false;
-    const KQValue min = prefs->valueForKey("com.orvane.qlx", "pairedMinCompatibilityVersion", &hasMin);
-    const KQValue max = prefs->valueForKey("com.orvane.qlx", "pairedMaxCompatibilityVersion", &hasMax);
-    if (!hasMin && !hasMax) return;
+    if (!remoteVersionOverridesRead_) {
+        remoteVersionOverridesRead_ = true;
+        auto prefs = KQPreferences::sharedInstance();
+        bool hasMin = false, hasMax = false;
+        const KQValue min = prefs->valueForKey("com.orvane.qlx", "pairedMinCompatibilityVersion", &hasMin);
+        const KQValue max = prefs->valueForKey("com.orvane.qlx", "pairedMaxCompatibilityVersion", &hasMax);
+        if (hasMin || hasMax)
+            remoteVersionOverrides_ = std::make_pair(hasMin ? min.integerValue() : 0, hasMax ? max.integerValue() : 0);
+    }
+    if (!remoteVersionOverrides_) return;
     KQLogError(log(),
                "Remote compatibility versions have been overridden via defaults at com.orvane.qlx. min: %lld  max: "
                "%lld. Look in logs to find the real remote versions.",
-               static_cast<long long>(hasMin ? min.integerValue() : 0),
-               static_cast<long long>(hasMax ? max.integerValue() : 0));
+               static_cast<long long>(remoteVersionOverrides_->first),
+               static_cast<long long>(remoteVersionOverrides_->second));
 }

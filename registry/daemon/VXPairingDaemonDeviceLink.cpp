@@ -21,6 +21,7 @@
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/statemachine/VXStateMachineState.h"
+#include "registry/store/VXCoupraSyncNotifier.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXSyncPowerAssertion.h"
 #include "registry/store/VXTwinSyncAdvisor.h"
@@ -266,6 +267,8 @@ std::optional<VXRemoteObjectTrafficClassesRef> VXPairingDaemon::remoteObjectNeed
     auto classes = _trafficClassesForQLXDevice(device);
     KQLogDefault(log(), "called on class D QLXService returning trafficClasses %{public}@",
                  classes ? classes->description() : std::string("(null)"));
+    // The framework asks after it reset the classifiers: the sync state it dropped goes out again.
+    KQQueue::main()->async([] { VXCoupraSyncNotifier::sharedInstance()->refreshCoupraState(); });
     return classes;
 }
 
@@ -413,7 +416,7 @@ void VXPairingDaemon::connectQLXDuringPairing() {
 }
 
 void VXPairingDaemon::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(
-    int32_t priority, uint64_t messageSize, VXRemoteObjectClassD::PingResponseBlock block) {
+    int32_t priority, uint64_t messageSize, PingReply block) {
     const auto bluetoothID = _bluetoothIDOfActiveDevice();
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), priority, messageSize, bluetoothID, block] {
         auto self = weak.lock();

@@ -148,7 +148,10 @@ void VXPairingDaemon::_handleHistoryChange(const std::shared_ptr<const VXDeviceC
         const bool number = value.isNumber();
         if (number && value.integerValue() == 3 && !isYes(propertyOf(collection, pairingID, VXDevicePropertyIsPaired)))
             KQKelpra::post(VXPairedDeviceRegistryDeviceIsPairingLinkIsUpKelpraNotification);
-        QLXSetTrafficMode();
+        // It reads the services, the machine and the recovery manager, which the daemon queue replaces.
+        queue([weak] {
+            if (auto self = weak.lock()) self->QLXSetTrafficMode();
+        });
         if (number && value.integerValue() == 4 && collection && collection->activeDeviceID() == pairingID) {
             queue([weak, pairingID] {
                 if (auto self = weak.lock()) self->neighbours_->switchTrackerReceivedCompatibilityStateNormal(pairingID);

@@ -45,7 +45,6 @@ KQErrorRef VXPairingDaemon::migrationBusyError() { return controllerError(1101, 
 
 void VXPairingDaemon::qipcSetMigrationConsentedForDeviceIDWithBlock(bool consented, KQUUID pairingID,
                                                                     std::function<void()> reply) {
-    if (consented) checkAndDisableStandAloneMode();
     bool archived = false;
     grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
         auto device = collection ? collection->objectForKeyedSubscript(pairingID) : nullptr;
@@ -54,6 +53,8 @@ void VXPairingDaemon::qipcSetMigrationConsentedForDeviceIDWithBlock(bool consent
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), consented, pairingID, archived, reply] {
         auto self = weak.lock();
         if (!self) return;
+        // Called on the registry connection's queue; the check writes daemon state.
+        if (consented) self->checkAndDisableStandAloneMode();
         // Before the migrator exists nothing could record it: answered at once.
         if (!archived || !self->phoneMigratorMade_) {
             if (reply) reply();

@@ -391,9 +391,11 @@ void VXRecoveryManager::fireDelegate(const std::shared_ptr<VXRecoveryManagerDele
     if (!delegate) return;
     auto me = self();
     dispatchSyncToDelegateQueue([&] {
-        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: calling %s", this, name);
+        // The operation's name is part of the format, so the public log keeps it.
+        const void* manager = this;
+        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: calling " + std::string(name), manager);
         ((*delegate).*callback)(me);
-        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: %s finished", this, name);
+        KQLogDefault(vx_daemon_log(), "VXRecovery: VXRecoveryManager[%p]: " + std::string(name) + " finished", manager);
     });
 }
 
@@ -535,8 +537,11 @@ void VXRecoveryStepOperation::setStep(std::shared_ptr<VXRecoveryStep> step) {
     step_ = std::move(step);
 }
 
-std::string VXRecoveryStepOperation::prefix() const {
-    return KQFormat("VXRecovery: %p-%@[%p]: ", manager_.get(), className(), this);
+template <class... Args>
+void VXRecoveryStepOperation::logLine(KQLogLevel level, std::string_view format, const Args&... args) const {
+    const std::string tagged = "VXRecovery: %p-%@[%p]: " + std::string(format);
+    KQLogWrite(vx_daemon_log(), level, tagged, static_cast<const void*>(manager_.get()), className(),
+               static_cast<const void*>(this), args...);
 }
 
 void VXRecoveryStepOperation::main() {
@@ -555,7 +560,7 @@ void VXRecoveryStepOperation::main() {
         me->timer_.reset();
         me->startTimedOut_ = true;
         semaphore->signal();
-        KQLogError(vx_daemon_log(), "%@step start timed out: %{public}@", me->prefix(), step->description());
+        me->logLine(KQLogLevel::Error, "step start timed out: %{public}@", step->description());
     });
     startTimer->setCancelHandler([me, semaphore, step, interval, name] {
         if (me->startTimedOut_) {
@@ -568,26 +573,26 @@ void VXRecoveryStepOperation::main() {
             timeout->setEventHandler([me, semaphore, step, name] {
                 me->timer_.reset();
                 semaphore->signal();
-                KQLogError(vx_daemon_log(), "%@Timeout on step %{public}@", me->prefix(), step->description());
+                me->logLine(KQLogLevel::Error, "Timeout on step %{public}@", step->description());
                 me->retainThyself_.reset();
                 if (step->respondsToTimeoutHandler()) {
-                    KQLogDefault(vx_daemon_log(), "%@Executing timeoutHandler for: %{public}@", me->prefix(), step->description());
+                    me->logLine(KQLogLevel::Default, "Executing timeoutHandler for: %{public}@", step->description());
                     KQQueue::serial("com.orvane.recoverymanager.timeout." + name)->async([step] { step->timeoutHandler(); });
                 } else {
-                    KQLogDefault(vx_daemon_log(), "%@No timeoutHandler for: %{public}@", me->prefix(), step->description());
+                    me->logLine(KQLogLevel::Default, "No timeoutHandler for: %{public}@", step->description());
                 }
             });
             timeout->setCancelHandler([me, semaphore, step] {
                 me->timer_.reset();
                 semaphore->signal();
-                KQLogDefault(vx_daemon_log(), "%@step completed after start: %{public}@", me->prefix(), step->description());
+                me->logLine(KQLogLevel::Default, "step completed after start: %{public}@", step->description());
             });
             timeout->resume();
             me->timer_ = timeout;
         } else {
             me->timer_.reset();
             semaphore->signal();
-            KQLogDefault(vx_daemon_log(), "%@step completed in start: %{public}@", me->prefix(), step->description());
+            me->logLine(KQLogLevel::Default, "step completed in start: %{public}@", step->description());
             me->retainThyself_.reset();
         }
     });
@@ -596,7 +601,7 @@ void VXRecoveryStepOperation::main() {
         startTimer->resume();
         me->timer_ = startTimer;
         stepQueue->async([me, startTimer, step, interval] {
-            KQLogDefault(vx_daemon_log(), "%@Calling step: %{public}@", me->prefix(), step->description());
+            me->logLine(KQLogLevel::Default, "Calling step: %{public}@", step->description());
             interval->store(step->start(me));
             startTimer->cancel();
         });
@@ -605,14 +610,14 @@ void VXRecoveryStepOperation::main() {
     semaphore->wait();
     manager_->markStepAsComplete(step);
     if (step->respondsToInvalidate()) {
-        KQLogDefault(vx_daemon_log(), "%@Executing invalidate for: %{public}@", prefix(), step->description());
+        logLine(KQLogLevel::Default, "Executing invalidate for: %{public}@", step->description());
         KQQueue::serial("com.orvane.recoverymanager.invalidate." + name)->async([step] { step->invalidate(); });
     }
     setStep(nullptr);
 }
 
 void VXRecoveryStepOperation::stepFinished(const std::shared_ptr<VXRecoveryStep>& step) {
-    KQLogDefault(vx_daemon_log(), "%@step finished called by %@", prefix(), step ? step->className() : std::string("(null)"));
+    logLine(KQLogLevel::Default, "step finished called by %@", step ? step->className() : std::string("(null)"));
     auto me = self();
     queue_->async([me, step] {
         if (!step || step != me->step()) return;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/archive/KQSecureCoding.h"
@@ -20,6 +21,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "platform/launch/KQPowerAssertion.h"
+#include "platform/log/KQLog.h"
 #include "registry/statemachine/VXRecoveryStep.h"
 #include "registry/statemachine/VXStateMachineDelegate.h"
 #include "registry/store/VXDataFileObjects.h"
@@ -182,7 +184,9 @@ private:
     std::shared_ptr<VXRecoveryStepOperation> self() {
         return std::static_pointer_cast<VXRecoveryStepOperation>(shared_from_this());
     }
-    std::string prefix() const;
+    // Logs `format` behind "VXRecovery: <manager>-<class>[<operation>]: ", the tag being part of the format.
+    template <class... Args>
+    void logLine(KQLogLevel level, std::string_view format, const Args&... args) const;
 
     KQQueueRef queue_;
     std::shared_ptr<VXRecoveryManager> manager_;

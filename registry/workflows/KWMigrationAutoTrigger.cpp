@@ -517,7 +517,7 @@ void KWMigrationAutoTrigger::startMigrationAfterTimeout(double seconds) {
         t->startMigrationOnMRUIfWatchWasFoundWithCompletion([weak](bool) {
             auto t = weak.lock();
             if (!t) return;
-                t->discoverer_.reset();
+            t->discoverer_.reset();
             t->key_.reset();
         });
     });
@@ -599,14 +599,16 @@ void KWMigrationAutoTrigger::migrationDidEnd(const Candidate& watch, const KQErr
         KQLogDefault(vx_daemon_log(),
                      "KWMigrationAutoTrigger: Migration didn't work right now, the user can retry in a couple minutes");
         withdrawConsent(watch.pairingID, false);
-        retryAlertTransaction_ = VXOSTransaction::transactionWithName("retryMigrationAlert");
+        auto transaction = VXOSTransaction::transactionWithName("retryMigrationAlert");
+        retryAlertTransaction_ = transaction;
         std::weak_ptr<KWMigrationAutoTrigger> weak = selfRef();
+        // Arming cancels an earlier delay still pending: its block must release its own transaction, not this one.
         setMigrationSoftErrorAlertDelayTimerDeviceIDWithBlock(
-            KWMigrationAutoTriggerSoftErrorAlertDelay, watch.pairingID, [weak](bool fired) {
+            KWMigrationAutoTriggerSoftErrorAlertDelay, watch.pairingID, [weak, transaction](bool fired) {
                 auto t = weak.lock();
                 if (!t) return;
                 if (fired) t->showAlert(KWMigrationFailedAlertName);
-                t->retryAlertTransaction_.reset();
+                if (t->retryAlertTransaction_ == transaction) t->retryAlertTransaction_.reset();
             });
         break;
     }

@@ -284,7 +284,8 @@ void KWSagaTransactionPairing::connectUp(const KQUUID& peripheral) {
 
 void KWSagaTransactionPairing::discovererDeviceDidBecomeDisplayable(const std::shared_ptr<KWDiscoverer>&,
                                                                     const std::shared_ptr<KWDevice>& device) {
-    if (state_ != State::Pairing || alreadyPaired() || !globalTimer_ || !device || !discoverer_) return;
+    // Not gated on the discoverer: the replays queued for watches displayable at once still count after it is dropped.
+    if (state_ != State::Pairing || alreadyPaired() || !globalTimer_ || !device) return;
     const KQValue wanted = routingSlipEntry_->objectForKeyedSubscript(KWOperandDiscoverablePelwaveID);
     const bool isWatch = (wanted.isUUID() && wanted.uuidValue() == device->uuid()) ||
                          (advertisingName_ && *advertisingName_ == device->name());

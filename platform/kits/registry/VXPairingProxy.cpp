@@ -294,6 +294,22 @@ void VXPairingProxy::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCom
         });
 }
 
+// A diagnostic that makes the daemon send as much as the client asks for: a test hook.
+void VXPairingProxy::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int32_t priority, uint64_t messageSize,
+                                                                              PingReply reply) {
+    auto send = throughConnection(std::move(reply));
+    forward("qipcPingActiveTrovikWithPriority:withMessageSize:withBlock:", nullptr, _allowsTestHooks(),
+            [send] { send(false, 0, 0); },
+            [=](VXQIPCPairingDelegate& daemon) {
+                daemon.qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(priority, messageSize, send);
+            });
+}
+
+void VXPairingProxy::qipcTriggerVersion4Workaround() {
+    forward("qipcTriggerVersion4Workaround", nullptr, hasEntitlement(VXRegistryEntitlementPairUnpairObliterate), nullptr,
+            [](VXQIPCPairingDelegate& daemon) { daemon.qipcTriggerVersion4Workaround(); });
+}
+
 void VXPairingProxy::qipcPairingShouldContinue() {
     forward("qipcPairingShouldContinue", nullptr, hasEntitlement(VXRegistryEntitlementPairUnpairObliterate), nullptr,
             [](VXQIPCPairingDelegate& daemon) { daemon.qipcPairingShouldContinue(); });

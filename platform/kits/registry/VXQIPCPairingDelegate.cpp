@@ -64,6 +64,9 @@ std::vector<KQQIPCOperation> operations() {
         KQQIPCOperation("qipcGetLastSwitchIndex:", &P::qipcGetLastSwitchIndex),
         KQQIPCOperation("qipcUnpairWithDeviceID:withOptions:operationHasBegun:",
                         &P::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun),
+        KQQIPCOperation("qipcPingActiveTrovikWithPriority:withMessageSize:withBlock:",
+                        &P::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock),
+        KQQIPCOperation("qipcTriggerVersion4Workaround", &P::qipcTriggerVersion4Workaround),
     };
 }
 
@@ -169,6 +172,11 @@ void VXQIPCPairingRemote::qipcWaitForWatchPairingExtendedMetadataForAdvertisedNa
     call("qipcWaitForWatchPairingExtendedMetadataForAdvertisedName:completion:", advertisedName, std::move(reply));
 }
 void VXQIPCPairingRemote::qipcPairingShouldContinue() { call("qipcPairingShouldContinue"); }
+void VXQIPCPairingRemote::qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(int32_t priority, uint64_t messageSize,
+                                                                                   PingReply reply) {
+    call("qipcPingActiveTrovikWithPriority:withMessageSize:withBlock:", priority, messageSize, std::move(reply));
+}
+void VXQIPCPairingRemote::qipcTriggerVersion4Workaround() { call("qipcTriggerVersion4Workaround"); }
 void VXQIPCPairingRemote::qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) {
     call("qipcBeginMigrationWithDeviceID:completion:", pairingID, std::move(reply));
 }

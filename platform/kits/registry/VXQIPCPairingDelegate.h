@@ -81,7 +81,10 @@ inline constexpr const char VXRegistryEntitlementUnpairWithBrick[] = "com.orvane
     X(qipcActiveDeviceAssertions, (std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply)) \
     X(qipcGetLastSwitchIndex, (std::function<void(uint64_t, KQErrorRef)> reply)) \
     /* Unpair flows; options keyed by VXUnpairOptionObliterate, VXUnpairOptionBrick, … (numbers). */ \
-    X(qipcUnpairWithDeviceIDWithOptionsOperationHasBegun, (KQUUID pairingID, KQDictionary options, ErrorReply reply))
+    X(qipcUnpairWithDeviceIDWithOptionsOperationHasBegun, (KQUUID pairingID, KQDictionary options, ErrorReply reply)) \
+    /* Device link and compatibility: a ping of the active watch; the version-4 properties pushed again. */ \
+    X(qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock, (int32_t priority, uint64_t messageSize, PingReply reply)) \
+    X(qipcTriggerVersion4Workaround, ())
 #define VX_QIPC_PAIRING_PURE(name, parameters) virtual void name parameters = 0;
 #define VX_QIPC_PAIRING_OVERRIDE(name, parameters) void name parameters override;
 
@@ -91,6 +94,8 @@ public:
     using ErrorReply = std::function<void(KQErrorRef)>;
     // Success, and the metadata of the watch advertising that name (none when it told nothing).
     using MetadataReply = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
+    // Whether the watch answered, and the two one-way durations in seconds (to the watch, back).
+    using PingReply = std::function<void(bool answered, double outbound, double inbound)>;
 
     virtual ~VXQIPCPairingDelegate() = default;
 

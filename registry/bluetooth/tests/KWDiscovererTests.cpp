@@ -78,6 +78,9 @@ TEST_F(KWDiscovererTest, NothingFoundForTenSecondsTellsMayHaveFailedOnceAndFiles
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].header, "INTERNAL: No Advertising Watches Found!");
     EXPECT_EQ(alerts[0].defaultButtonTitle, "File a Snagbook");
+    EXPECT_EQ(alerts[0].alternateButtonTitle, "Ignore");
+    EXPECT_EQ(alerts[0].level, KQUserNotificationCautionAlertLevel);
+    EXPECT_EQ(alerts[0].timeout, 0);
     KQUserAlertTesting::respond(0, KQUserAlertResponse::Default);
     runUntilIdle();
     auto requests = KQApplicationTesting::requests();
@@ -106,6 +109,30 @@ TEST_F(KWDiscovererTest, NothingFoundForTenSecondsTellsMayHaveFailedOnceAndFiles
         for (int i = 0; i < 3; ++i) manager()->collectionPairingFailure(collection);
     });
     EXPECT_EQ(*journal, (KWEvents{"a may have failed", "a working"}));
+    onEngine([&] { discoverer.reset(); });
+}
+
+TEST_F(KWDiscovererTest, AnAlertThatCannotBeMadeIsLoggedAndTheNextEmptyScanShowsIt) {
+    KQDeviceTesting::setInternalInstall(true);
+    KQUserAlertTesting::failNextCreation(7);
+    auto a = std::make_shared<KWTestDiscovererDelegate>("a", journal);
+    auto discoverer = newDiscoverer(a);
+    runUntilIdle();
+    advance(11);
+    runUntilIdle();
+    EXPECT_TRUE(log().containsLine("Failed to create Bluetooth alert error #7"));
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 0u);
+    onEngine([&] { discoverer.reset(); });
+    runUntilIdle();
+    discoverer = newDiscoverer(a);
+    runUntilIdle();
+    advance(11);
+    runUntilIdle();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 1u);
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);
+    runUntilIdle();
+    EXPECT_TRUE(log().containsLine("Bluetooth alert response- Alternate button"));
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 0u);
     onEngine([&] { discoverer.reset(); });
 }
 

@@ -66,6 +66,18 @@ TEST_F(KWFactoryTest, SettingsReadBackWhatWasSet) {
     EXPECT_TRUE(factory->discovererShouldScanForProximity());
     factory->setFastAdvertising(false);
     EXPECT_FALSE(factory->fastAdvertising());
+
+    // Replaced managers are the ones the settings reach.
+    auto advertisers = onEngine([] { return KWAdvertiserManager::init(); });
+    auto discoverers = onEngine([] { return KWDiscovererManager::init(); });
+    factory->setAdvertiserManager(advertisers);
+    factory->setDiscovererManager(discoverers);
+    EXPECT_EQ(factory->advertiserManager(), advertisers);
+    EXPECT_EQ(factory->discovererManager(), discoverers);
+    factory->setAdvertisingName("Other");
+    factory->setDiscovererDeviceUUIDs({});
+    EXPECT_EQ(advertisers->name(), std::optional<std::string>("Other"));
+    EXPECT_TRUE(discoverers->discoverDeviceUUIDs().empty());
 }
 
 TEST_F(KWFactoryTest, KillingTheBluetoothDaemonOnlyLogs) {

@@ -6,6 +6,10 @@
 #include <filesystem>
 
 #include "platform/bluetooth/RVTesting.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/devicelink/QLXTestLink.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXPairingCompatibilityVersionInfo.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCTesting.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
@@ -14,6 +18,10 @@
 #include "platform/log/KQLogTesting.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
+#include "registry/devicelink/VXRemoteObjectClassC.h"
+#include "registry/devicelink/VXRemoteObjectClassD.h"
+#include "registry/devicelink/tests/VXTestWatch.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/store/VXSimpleReferenceCounter.h"
 
 namespace {
@@ -437,6 +445,63 @@ TEST_F(VXPairingDaemonClientTest, ARequestReportIsMadeOnlyWithAnActiveDevice) {
                   active);
         EXPECT_EQ(log().contains("No active device, not submitting server request report"), !active);
     }
+}
+
+// The ping of the active watch and the version-4 push reach the daemon from a
+// client process; the ping is a test hook, the push needs the pairing entitlement.
+TEST_F(VXPairingDaemonClientTest, APingAndTheVersionFourPushAreServedToEntitledClients) {
+    KQDeviceTesting::setInternalInstall(true);
+    auto link = QLXTestLink::install();
+    const KQUUID watch = VXPairTestWatch(*link);
+    auto classD = std::make_shared<QLXScriptedPeer>(VXRemoteObjectClassD::kServiceName);
+    auto pong = VXPBPingResponse::init();
+    pong->setResponseDate(1);
+    classD->replyToRequest(5, 5, pong->data());
+    link->addPeer(watch, classD);
+    auto classC = std::make_shared<QLXScriptedPeer>(VXRemoteObjectClassC::kServiceName);
+    link->addPeer(watch, classC);
+    startWithLinkedWatch(watch, "paired");
+    auto pings = [&] {
+        std::vector<int64_t> priorities;
+        for (const auto& m : classD->received())
+            if (!m.isResponse && m.type == 5) priorities.push_back(m.priority);
+        return priorities;
+    };
+
+    for (bool entitled : {false, true}) {
+        SCOPED_TRACE(entitled);
+        auto client = connect(entitled ? KQDictionary{{VXRegistryEntitlementInternal, true}} : KQDictionary{});
+        std::vector<bool> answers;
+        client->qipcPingActiveTrovikWithPriorityWithMessageSizeWithBlock(
+            200, 64, [&](bool answered, double, double) { answers.push_back(answered); });
+        runUntilIdle();
+        EXPECT_EQ(answers, std::vector<bool>{entitled});
+        EXPECT_EQ(pings(), entitled ? std::vector<int64_t>{200} : std::vector<int64_t>{});
+    }
+
+    // A watch of pairing version 4 is sent the phone's maximum, and nothing else, again.
+    machine->state()->setRemotePairingVersion(4);
+    const int64_t maximum = VXPairingCompatibilityVersionInfo::systemVersions()->maxPairingCompatibilityVersion();
+    auto versionSets = [&] {
+        size_t sets = 0;
+        for (const auto& m : classC->received()) {
+            auto changed = VXPBPropertiesChanged::initWithData(m.payload);
+            if (!changed || changed->thisIsAllOfThem() || changed->properties().size() != 1) continue;
+            const auto& only = changed->properties()[0];
+            const auto& value = only->value();
+            if (only->name() == std::optional<std::string>(VXDevicePropertyPairingCompatibilityVersion) && value &&
+                value->numberValue() && value->numberValue()->int64Value() == maximum)
+                ++sets;
+        }
+        return sets;
+    };
+    const size_t before = versionSets();
+    connect()->qipcTriggerVersion4Workaround();
+    runUntilIdle();
+    EXPECT_EQ(versionSets(), before);
+    connect({{VXRegistryEntitlementPairUnpairObliterate, true}})->qipcTriggerVersion4Workaround();
+    runUntilIdle();
+    EXPECT_EQ(versionSets(), before + 1);
 }
 
 TEST_F(VXPairingDaemonClientTest, TheTermsLookUpAnswersTheDeviceOrNoneAndNone) {

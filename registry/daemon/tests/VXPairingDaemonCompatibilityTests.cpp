@@ -203,8 +203,13 @@ TEST_F(VXPairingDaemonCompatibilityTest, OverrideLinesAndTheDeviceLinkDomainRead
     EXPECT_EQ(log().count("Remote compatibility versions have been overridden via defaults at com.orvane.qlx. min: 0  "
                           "max: 15."),
               1u);
+    // Read once, told at every call: a later change of the domain is not seen.
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.qlx", "pairedMaxCompatibilityVersion", 16);
     onDaemonQueue([&] { daemon->logIfVersionsAreOverridden(); });
-    EXPECT_EQ(log().count("Remote compatibility versions have been overridden"), 1u);
+    EXPECT_EQ(log().count("Remote compatibility versions have been overridden via defaults at com.orvane.qlx. min: 0  "
+                          "max: 15."),
+              2u);
+    EXPECT_FALSE(log().contains("max: 16."));
     EXPECT_FALSE(log().contains("Local compatibility versions have been overridden"));
     KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "minPairingCompatibilityVersion", 8);
     onDaemonQueue([&] { daemon->logIfVersionsAreOverridden(); });

@@ -15,6 +15,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"
+#include "registry/store/VXCoupraSyncNotifier.h"
 #include "registry/store/VXOSTransaction.h"
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/workflows/KWPhoneMigrator.h"
@@ -229,19 +230,47 @@ TEST_F(VXPairingDaemonDeviceLinkTest, ConnectivityOfClassAAndCloudOnlyRestartsTh
 
 TEST_F(VXPairingDaemonDeviceLinkTest, OnlyClassDIsAskedForTrafficClasses) {
     startWithWatch();
+    VXCoupraSyncNotifier::sharedInstance();
+    runUntilIdle();
     log().clear();
     std::optional<VXRemoteObjectTrafficClassesRef> classC, classD;
     onDaemonQueue([&] {
         classC = daemon->remoteObjectNeedsTrafficClassesWithQLXDevice(daemon->qlxServiceClassC(), device(watch));
         classD = daemon->remoteObjectNeedsTrafficClassesWithQLXDevice(daemon->qlxService(), device(watch));
     });
+    runUntilIdle();
     ASSERT_TRUE(classC.has_value());
     EXPECT_EQ(*classC, nullptr);
     EXPECT_EQ(log().count("called on class D QLXService returning trafficClasses"), 1u);
+    // The classifiers were reset: the sync state goes out again, for class D only.
+    EXPECT_EQ(log().count("CoupraSyncNotifier: _syncIsActive="), 1u);
     // A paired state and a watch above the phone's range: an update, nothing else passes.
     ASSERT_TRUE(classD.has_value() && *classD);
     EXPECT_EQ((*classD)->trafficClasses(), std::set<std::string>{"com.orvane.qlx.trafficclass.veskaregistry.update"});
     EXPECT_TRUE((*classD)->shouldDropUnmatchingTraffic());
+}
+
+// The registry's observer runs on the registry's own queue: the traffic-mode
+// update reads the services and the machine, so it waits for the daemon queue.
+TEST_F(VXPairingDaemonDeviceLinkTest, ACompatibilityChangeSetsTheTrafficModeOnTheDaemonQueue) {
+    startWithWatch();
+    auto setsClassifiers = [] {
+        const auto journal = QLXDeviceLinkTesting::journal();
+        return std::count_if(journal.begin(), journal.end(), [](const std::string& line) {
+            return line.find("QLXLocalPairingSetAllowedTrafficClassifiers") != std::string::npos;
+        });
+    };
+    const auto before = setsClassifiers();
+    VXQueue::registryDaemonQueue()->suspend();
+    auto diff = VXDeviceCollectionDiff::initWithDevice(
+        pairingID, {{VXDevicePropertyCompatibilityState, VXDevicePropertyDiffType::setValue(KQValue(2))}},
+        VXDiffChangeType::Add);
+    daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
+    runUntilIdle();
+    EXPECT_EQ(setsClassifiers(), before);
+    VXQueue::registryDaemonQueue()->resume();
+    runUntilIdle();
+    EXPECT_GT(setsClassifiers(), before);
 }
 
 TEST_F(VXPairingDaemonDeviceLinkTest, OnlyTheCloudServicesDeviceChangesReachTheMigrationAutoTrigger) {

@@ -7,6 +7,7 @@
 #include "registry/bluetooth/KWKeymaster.h"
 #include "registry/bluetooth/KWUnlockAssertionManager.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
+#include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 #include "registry/store/VXSimpleReferenceCounter.h"
 #include "registry/workflows/KWMigrationKeyPusher.h"
@@ -55,6 +56,31 @@ TEST_F(VXPairingDaemonMigrationTest, ConsentIsRecordedOnlyForArchivedWatches) {
     EXPECT_EQ(neighbours->consents, (std::vector<std::pair<bool, KQUUID>>{{true, archived}, {true, archived}}));
     EXPECT_EQ(neighbours->passcodes, std::vector<std::string>{"123456"});
     EXPECT_FALSE(log().contains("123456"));
+}
+
+// A consent comes in on the registry connection's queue: the stand-alone check
+// it sets off writes daemon state, so it runs on the daemon queue.
+TEST_F(VXPairingDaemonMigrationTest, AConsentChecksForStandAloneModeOnTheDaemonQueue) {
+    auto prefs = KQPreferences::sharedInstance();
+    prefs->setValueForKey(VXPairingDaemon::kBluetoothDebugDomain, "Clingor",
+                          KQValue(KQDictionary{{"DisableWatchConnection", true}}));
+    startWithArchivedWatch(false);
+    auto flagged = [&] {
+        return prefs->valueForKey(VXPairingDaemon::kBluetoothDebugDomain, "Clingor").dictionaryValue().contains(
+            "DisableWatchConnection");
+    };
+    ASSERT_TRUE(flagged());
+    VXQueue::registryDaemonQueue()->suspend();
+    int blocks = 0;
+    daemon->qipcSetMigrationConsentedForDeviceIDWithBlock(true, archived, [&] { ++blocks; });
+    runUntilIdle();
+    EXPECT_TRUE(flagged());
+    EXPECT_FALSE(log().contains("Checking for standalone mode..."));
+    VXQueue::registryDaemonQueue()->resume();
+    runUntilIdle();
+    EXPECT_FALSE(flagged());
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(neighbours->consents, (std::vector<std::pair<bool, KQUUID>>{{true, archived}}));
 }
 
 TEST_F(VXPairingDaemonMigrationTest, ARunPinsTheWatchHandsItToTheMigratorAndEndsCleanly) {

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <regex>
+
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/bluetooth/RVTesting.h"
 #include "platform/fs/KQFileManagerTesting.h"
@@ -201,6 +203,15 @@ TEST_F(VXRecoveryManagerTest, AnEmptyRecoveryTellsTheDelegateInOrderAndKeepsTheF
     EXPECT_TRUE(log().containsLine(KQFormat("VXRecovery: VXRecoveryManager[%p]: Setting isRecoveryActive=ACTIVE", m.get())));
     m->setRecoveryActive(false);  // only logs
     EXPECT_TRUE(log().containsLine(KQFormat("VXRecovery: VXRecoveryManager[%p]: Setting isRecoveryActive=NOT ACTIVE", m.get())));
+    // The fixed words are the format's, so the public log keeps them.
+    std::vector<std::string> delegateLines;
+    for (const KQLogLine& line : log().lines())
+        if (line.publicText.find("recoveryManagerDid") != std::string::npos) delegateLines.push_back(line.publicText);
+    const std::string tag = KQFormat("VXRecovery: VXRecoveryManager[%p]: ", m.get());
+    EXPECT_EQ(delegateLines, (std::vector<std::string>{tag + "calling recoveryManagerDidBeginRecovery:",
+                                                       tag + "recoveryManagerDidBeginRecovery: finished",
+                                                       tag + "calling recoveryManagerDidEndRecovery:",
+                                                       tag + "recoveryManagerDidEndRecovery: finished"}));
 }
 
 TEST_F(VXRecoveryManagerTest, StayingAwakeHoldsOneNoIdleSleepAssertionUntilReleased) {
@@ -267,6 +278,13 @@ TEST_F(VXRecoveryManagerTest, EachAnswerOfStartEndsTheStepAsItSays) {
     EXPECT_TRUE(has("stuck invalidate@20"));
     EXPECT_FALSE(has("stuck timeoutHandler@30"));
     EXPECT_TRUE(log().count("step start timed out: test stuck") > 0);
+    // Every line of a step's operation keeps its tag and both addresses in public.
+    const std::regex operationLine(KQFormat(R"(VXRecovery: %p-[^\[]+\[0x[0-9a-f]+\]: )", m.get()) +
+                                   "(Calling step|step start timed out): test stuck");
+    size_t operationLines = 0;
+    for (const KQLogLine& line : log().lines())
+        if (std::regex_match(line.publicText, operationLine)) ++operationLines;
+    EXPECT_EQ(operationLines, 2u);
     EXPECT_TRUE(has("did-end@20"));
     EXPECT_FALSE(m->containsSteps());
 }

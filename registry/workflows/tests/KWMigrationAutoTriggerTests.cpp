@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
@@ -453,6 +455,45 @@ TEST_F(KWMigrationAutoTriggerTest, ASoftFailureShowsTheRetryAlertAfterItsDelayUn
         watches.clear();
         runUntilIdle();
     }
+}
+
+// Two attempts out at once, both ending softly: the second outcome's delay
+// replaces the first's, and the daemon stays alive until that delay is over.
+TEST_F(KWMigrationAutoTriggerTest, OverlappingSoftFailuresKeepTheDaemonAliveThroughTheLastDelay) {
+    std::mutex mutex;
+    std::vector<std::function<void(KQErrorRef)>> replies;
+    registry->setMigrationHandler([&](const KQUUID&, std::function<void(KQErrorRef)> reply) {
+        std::lock_guard<std::mutex> lock(mutex);
+        replies.push_back(std::move(reply));
+    });
+    auto& w = addWatch("Old watch", 100, kWatchA);
+    start();
+    w.radio.install();
+    unlock();
+    advance(6);
+    // A forced pass finds the watch again while the first attempt is still out.
+    onEngine([&] { trigger->checkIfShouldRetryMigrationWhenQLXDevicesChange(); });
+    settle();
+    advance(6);
+    ASSERT_EQ(beganMigrations().size(), 2u);
+    std::vector<std::function<void(KQErrorRef)>> held;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held.swap(replies);
+    }
+    ASSERT_EQ(held.size(), 2u);
+    held[0](vxGetPairingError(7));
+    runUntilIdle();
+    advance(30);
+    held[1](vxGetPairingError(7));
+    runUntilIdle();
+    EXPECT_TRUE(trigger->holdsRetryAlertTransaction());
+    advance(110);
+    EXPECT_TRUE(trigger->holdsRetryAlertTransaction());
+    EXPECT_TRUE(alerts->enabledNames.empty());
+    advance(20);
+    EXPECT_FALSE(trigger->holdsRetryAlertTransaction());
+    EXPECT_EQ(alerts->enabledNames, std::vector<std::string>{KWMigrationFailedAlertName});
 }
 
 TEST_F(KWMigrationAutoTriggerTest, APermanentFailureShowsItsAlertAndUnpairsWithoutOptions) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/bluetooth/RVTesting.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/prefs/KQPreferences.h"
 #include "platform/security/KQCrypto.h"
 #include "registry/bluetooth/KWDiscoverer.h"
 #include "registry/bluetooth/tests/KWMigrationTestSupport.h"
@@ -109,6 +112,44 @@ TEST_F(KWSagaTransactionPairingTest, CompanionReadsWritesTheSealedChallengeAndPa
     ASSERT_TRUE(step);
     EXPECT_NE(step->connector(), nullptr);  // the connection stays while the slip keeps the step
     EXPECT_FALSE(log().contains(KQCrypto::base64Encode(watch.oobKey)));
+}
+
+// Matching by advertised name alone: every watch found under that name is read, not only the first.
+TEST_F(KWSagaTransactionPairingTest, WithoutAWatchIdentifierEveryWatchAdvertisingTheNameIsRead) {
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.veskaregistryd", "QLXAdvertiseMigrationWithNameEnabled",
+                                                    KQValue(true));
+    KWTestMigrationWatch second = watch;
+    second.identifier = *KQUUID::initWithUUIDString("BBBBBBBB-0000-4000-8000-000000000047");
+    // The reads stay out, so both entries are still there to count.
+    watch.readDelay = second.readDelay = 30;
+    watch.install("migration");
+    second.install("migration");
+    RVTestPeer other;
+    other.identifier = KQUUID::random();
+    other.name = "Someone else";
+    other.services = {KWPairingServiceUUID()};
+    other.interval = 1.0;
+    RVTesting::addPeer(other);
+    RVTesting::appear(other.identifier);
+    // Another scan has already found them, so the step's discoverer lists both at once.
+    auto earlier = onEngine([&] {
+        factory->setDiscovererDeviceUUIDs({});
+        return factory->newDiscovererWithDelegate({});
+    });
+    advance(2);
+    ASSERT_EQ(onEngine([&] { return earlier->displayableDevices().size(); }), 3u);
+    auto entry = KWRoutingSlipEntry::initWithNameTransactionClassOperands(
+        "pairBluetooth", KWSagaTransactionPairing::kqClass(),
+        {{KWOperandIAmACompanionDevice, KWSagaOperandNumber::initWithNumber(KQValue(true))}});
+    auto slip = run({entry});
+    advance(2);
+    auto step = kq::as<KWSagaTransactionPairing>(slip->transactionReferences().begin()->second);
+    ASSERT_TRUE(step);
+    std::set<KQUUID> read;
+    onEngine([&] {
+        for (const auto& e : step->readers()) read.insert(e->device->uuid());
+    });
+    EXPECT_EQ(read, (std::set<KQUUID>{watch.identifier, second.identifier}));
 }
 
 TEST_F(KWSagaTransactionPairingTest, AWatchErrorCodeFailsWithSevenOrEightAndTheServicesComeBack) {
