@@ -97,8 +97,10 @@ KDSyncInterface::~KDSyncInterface() {
     KQLaunchEvents::setHandler(KDDeviceLinkLaunchStream, nullptr, nullptr);
 }
 
+void KDSyncInterface::_setupLogging() { (void)ZNTPhoneLog(), (void)tlLog(), (void)performanceLog(); }
+
 void KDSyncInterface::setUp() {
-    (void)ZNTPhoneLog(), (void)tlLog(), (void)performanceLog();
+    _setupLogging();
     {
         // Code that init runs and that asks for the shared instance gets this one.
         std::lock_guard lock(sharedLock());

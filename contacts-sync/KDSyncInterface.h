@@ -130,6 +130,8 @@ protected:
     KDSyncInterface() = default;
 
 private:
+    // Makes the three log facilities ("phone", "tl", "performance") before anything logs.
+    static void _setupLogging();
     std::shared_ptr<KDSyncInterface> selfRef() { return std::static_pointer_cast<KDSyncInterface>(shared_from_this()); }
     void setUp();
     void _blockUntilUnlock();

@@ -98,10 +98,10 @@ std::shared_ptr<ZNTContactsShadow> ZNTContactsShadow::init() {
 
 ZNTContactsShadow::~ZNTContactsShadow() {
     if (idleTimer_) idleTimer_->cancel();
-    if (db_) closeDb();
+    if (db_) _closeDb();
 }
 
-void ZNTContactsShadow::openDb() {
+void ZNTContactsShadow::_openDb() {
     KQ_ASSERT_ON_QUEUE(dbQueue_);
     // No pairing directory: SQLite makes a private temporary database of the empty name.
     const auto path = ZNTDatabaseFileManager::syncStateDBPathFor(ZNTContactsShadowFileName);
@@ -114,11 +114,11 @@ void ZNTContactsShadow::openDb() {
         return;
     }
     db_ = db;
-    createDb();
-    prepareStatements();
+    _createDb();
+    _prepareStatements();
 }
 
-void ZNTContactsShadow::closeDb() {
+void ZNTContactsShadow::_closeDb() {
     auto transaction = KQOSTransaction::create("_closeDb");
     for (auto& statement : statements_) {
         if (statement) sqlite3_finalize(statement);
@@ -129,7 +129,7 @@ void ZNTContactsShadow::closeDb() {
     db_ = nullptr;
 }
 
-void ZNTContactsShadow::execSql(const char* sql) {
+void ZNTContactsShadow::_execSql(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         KQLogError(ZNTPhoneLog(), "SQL Exec error: %{public}s", message ? message : sqlite3_errmsg(db_));
@@ -137,7 +137,7 @@ void ZNTContactsShadow::execSql(const char* sql) {
     sqlite3_free(message);
 }
 
-int64_t ZNTContactsShadow::userSchema() {
+int64_t ZNTContactsShadow::_userSchema() {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, "pragma user_version;", -1, &statement, nullptr) != SQLITE_OK) {
         KQLogError(ZNTPhoneLog(), "Sqlite statement prepare failed for user schema fetch");
@@ -148,16 +148,16 @@ int64_t ZNTContactsShadow::userSchema() {
     return version;
 }
 
-void ZNTContactsShadow::createDb() {
-    execSql("PRAGMA journal_mode=WAL;");
-    if (userSchema() != 0) return;
-    execSql("create table if not exists KDSyncState (guid TEXT, hash INT);");
-    execSql("create unique index if not exists KDGUIDIndex on KDSyncState (guid);");
-    execSql("alter table KDSyncState add column mark int;");
-    execSql("pragma user_version=1;");
+void ZNTContactsShadow::_createDb() {
+    _execSql("PRAGMA journal_mode=WAL;");
+    if (_userSchema() != 0) return;
+    _execSql("create table if not exists KDSyncState (guid TEXT, hash INT);");
+    _execSql("create unique index if not exists KDGUIDIndex on KDSyncState (guid);");
+    _execSql("alter table KDSyncState add column mark int;");
+    _execSql("pragma user_version=1;");
 }
 
-void ZNTContactsShadow::prepareStatements() {
+void ZNTContactsShadow::_prepareStatements() {
     for (int slot = 0; slot < SlotCount; ++slot) {
         if (sqlite3_prepare_v2(db_, kStatements[slot], -1, &statements_[slot], nullptr) != SQLITE_OK) {
             KQLogError(ZNTPhoneLog(), "Sqlite statement prepare failed for \"%{public}s\"", kStatements[slot]);
@@ -167,12 +167,12 @@ void ZNTContactsShadow::prepareStatements() {
     }
 }
 
-void ZNTContactsShadow::stopIdleTimer_LOCKED() { operationRunning_ = true; }
+void ZNTContactsShadow::_stopIdleTimer_LOCKED() { operationRunning_ = true; }
 
 // One timer per connection: an operation only moves the idle deadline, and a
 // fire before that deadline re-arms for the rest, so busy diffs pay no timer
 // traffic per operation.
-void ZNTContactsShadow::startIdleTimer() {
+void ZNTContactsShadow::_startIdleTimer() {
     operationRunning_ = false;
     idleDeadline_ = KQClock::now(KQClockKind::Uptime) + ZNTContactsShadowIdleSeconds;
     if (idleTimer_) return;
@@ -190,26 +190,26 @@ void ZNTContactsShadow::startIdleTimer() {
         self->idleTimer_.reset();
         if (!self->db_) return;
         KQLogDefault(ZNTPhoneLog(), "shadow idleTimer fired on instance <%p>", static_cast<const void*>(self.get()));
-        self->closeDb();
+        self->_closeDb();
     });
     idleTimer_->resume();
 }
 
-void ZNTContactsShadow::doOpWhileOnQueue(const std::function<void()>& body) {
-    stopIdleTimer_LOCKED();
-    if (!db_) openDb();
+void ZNTContactsShadow::_doOpWhileOnQueue(const std::function<void()>& body) {
+    _stopIdleTimer_LOCKED();
+    if (!db_) _openDb();
     body();
-    startIdleTimer();
+    _startIdleTimer();
 }
 
-void ZNTContactsShadow::runOnQueueSync(const std::function<void()>& body) {
-    dbQueue_->sync([&] { doOpWhileOnQueue(body); });
+void ZNTContactsShadow::_runOnQueueSync(const std::function<void()>& body) {
+    dbQueue_->sync([&] { _doOpWhileOnQueue(body); });
 }
 
-void ZNTContactsShadow::runOnQueueAsync(std::function<void()> body) {
+void ZNTContactsShadow::_runOnQueueAsync(std::function<void()> body) {
     auto transaction = KQOSTransaction::create("shadowDbRun");
     auto self = std::static_pointer_cast<ZNTContactsShadow>(shared_from_this());
-    dbQueue_->async([self, transaction, body = std::move(body)] { self->doOpWhileOnQueue(body); });
+    dbQueue_->async([self, transaction, body = std::move(body)] { self->_doOpWhileOnQueue(body); });
 }
 
 bool ZNTContactsShadow::isOpen() {
@@ -218,7 +218,7 @@ bool ZNTContactsShadow::isOpen() {
     return open;
 }
 
-void ZNTContactsShadow::update(const ZNTDiffableObject& object) {
+void ZNTContactsShadow::_update(const ZNTDiffableObject& object) {
     ZNTContactsPortableKeyRef key;
     uint64_t hash = 0;
     if (!keyAndHash(object, &key, &hash)) return;
@@ -243,7 +243,7 @@ void ZNTContactsShadow::update(const ZNTDiffableObject& object) {
     if (rc != SQLITE_DONE) KQLogError(ZNTPhoneLog(), "SQL Update error: %d", rc);
 }
 
-void ZNTContactsShadow::remove(const ZNTDiffableObject& object) {
+void ZNTContactsShadow::_delete(const ZNTDiffableObject& object) {
     sqlite3_stmt* statement = statements_[Delete];
     if (!statement) return;
     bindText(statement, 1, object.objectIdentifier());
@@ -251,7 +251,7 @@ void ZNTContactsShadow::remove(const ZNTDiffableObject& object) {
     sqlite3_reset(statement);
 }
 
-ZNTContactsDiffObjectRef ZNTContactsShadow::fetchByPortableKey(const ZNTContactsPortableKeyRef& key) {
+ZNTContactsDiffObjectRef ZNTContactsShadow::_fetchByPortableKey(const ZNTContactsPortableKeyRef& key) {
     sqlite3_stmt* statement = statements_[Lookup];
     if (!statement || !key) return nullptr;
     bindText(statement, 1, key->guid());
@@ -264,35 +264,35 @@ ZNTContactsDiffObjectRef ZNTContactsShadow::fetchByPortableKey(const ZNTContacts
 }
 
 void ZNTContactsShadow::getSyncObjectForDiffKey(const ZNTContactsPortableKeyRef& key, Completion completion) {
-    runOnQueueAsync([this, key, completion = std::move(completion)] { completion(fetchByPortableKey(key)); });
+    _runOnQueueAsync([this, key, completion = std::move(completion)] { completion(_fetchByPortableKey(key)); });
 }
 
 void ZNTContactsShadow::getSyncObjectForDiffKey_LOCKED(const ZNTContactsPortableKeyRef& key,
                                                        const Completion& completion) {
     KQ_ASSERT_ON_QUEUE(dbQueue_);
-    completion(fetchByPortableKey(key));
+    completion(_fetchByPortableKey(key));
 }
 
 void ZNTContactsShadow::addObject(const ZNTDiffableObjectRef& object) {
-    runOnQueueAsync([this, object] { update(*object); });
+    _runOnQueueAsync([this, object] { _update(*object); });
 }
 
 void ZNTContactsShadow::replaceObject(const ZNTDiffableObjectRef& object) {
-    runOnQueueAsync([this, object] { update(*object); });
+    _runOnQueueAsync([this, object] { _update(*object); });
 }
 
 void ZNTContactsShadow::deleteObject(const ZNTDiffableObjectRef& object) {
-    runOnQueueAsync([this, object] { remove(*object); });
+    _runOnQueueAsync([this, object] { _delete(*object); });
 }
 
 void ZNTContactsShadow::deleteAll() {
-    runOnQueueAsync([this] {
-        if (db_) execSql("delete from KDSyncState;");
+    _runOnQueueAsync([this] {
+        if (db_) _execSql("delete from KDSyncState;");
     });
 }
 
 void ZNTContactsShadow::clearMarks() {
-    runOnQueueAsync([this] {
+    _runOnQueueAsync([this] {
         if (auto* statement = statements_[ClearMarks]) {
             sqlite3_step(statement);
             sqlite3_reset(statement);
@@ -301,7 +301,7 @@ void ZNTContactsShadow::clearMarks() {
 }
 
 void ZNTContactsShadow::setMark(const std::string& guid) {
-    runOnQueueAsync([this, guid] {
+    _runOnQueueAsync([this, guid] {
         if (auto* statement = statements_[SetMark]) {
             bindText(statement, 1, guid);
             sqlite3_step(statement);
@@ -312,7 +312,7 @@ void ZNTContactsShadow::setMark(const std::string& guid) {
 
 void ZNTContactsShadow::sweepUnmarked(
     const std::function<bool(const ZNTContactsPortableKeyRef& key, double progress)>& visitor) {
-    runOnQueueSync([&] {
+    _runOnQueueSync([&] {
         sqlite3_stmt* count = statements_[CountUnmarked];
         sqlite3_stmt* rows = statements_[SweepUnmarked];
         if (!count || !rows) return;

@@ -99,20 +99,20 @@ protected:
     ZNTContactsShadow() = default;
 
 private:
-    void openDb();
-    void closeDb();
-    void createDb();
-    void execSql(const char* sql);
-    void prepareStatements();
-    int64_t userSchema();
-    void stopIdleTimer_LOCKED();
-    void startIdleTimer();
-    void doOpWhileOnQueue(const std::function<void()>& body);
-    void runOnQueueSync(const std::function<void()>& body);
-    void runOnQueueAsync(std::function<void()> body);
-    void update(const ZNTDiffableObject& object);
-    void remove(const ZNTDiffableObject& object);
-    ZNTContactsDiffObjectRef fetchByPortableKey(const ZNTContactsPortableKeyRef& key);
+    void _openDb();
+    void _closeDb();
+    void _createDb();
+    void _execSql(const char* sql);
+    void _prepareStatements();
+    int64_t _userSchema();
+    void _stopIdleTimer_LOCKED();
+    void _startIdleTimer();
+    void _doOpWhileOnQueue(const std::function<void()>& body);
+    void _runOnQueueSync(const std::function<void()>& body);
+    void _runOnQueueAsync(std::function<void()> body);
+    void _update(const ZNTDiffableObject& object);
+    void _delete(const ZNTDiffableObject& object);
+    ZNTContactsDiffObjectRef _fetchByPortableKey(const ZNTContactsPortableKeyRef& key);
 
     sqlite3* db_ = nullptr;
     KQQueueRef dbQueue_;

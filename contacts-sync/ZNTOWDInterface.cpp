@@ -29,7 +29,9 @@ void ZNTOWDInterface::reportFullSyncSuccessCountRate(bool success, uint64_t coun
             event->setRecordsPerSecond(wholeRate(recordsPerSecond));
         }
         // The process's connection of the identifier's component (56) is made once.
-        if (!OWDPostMetric(ZNTFullSyncMetricIdentifier, event)) KQLogDefault(ZNTPhoneLog(), "Error submitting metrics.");
+        // A container the service does not give ends the report silently; only a refusal is logged.
+        if (OWDPostMetricWithResult(ZNTFullSyncMetricIdentifier, event) == OWDPostResult::Refused)
+            KQLogDefault(ZNTPhoneLog(), "Error submitting metrics.");
     });
 }
 

@@ -252,7 +252,8 @@ std::optional<KQData> ZNTContactsSyncObject::createProtobufWithOptions(const KQD
 
     payload->setGuid(record->identifier());
     payload->setIsMe(meCardSetHolds(record->identifier()));
-    if (record->modificationDate()) payload->setModDate(record->modificationDate()->timeIntervalSince1970());
+    // Always sent, 0 for a record the store never stamped: the watch reads it as always there.
+    payload->setModDate(record->modificationDate() ? record->modificationDate()->timeIntervalSince1970() : 0);
     if (record->thumbnailImageData()) payload->setThumbnail(*record->thumbnailImageData());
     if (record->identifier().empty()) {
         KQLogError(log, "Attempt to serialize out contact with nil or empty identifier.");

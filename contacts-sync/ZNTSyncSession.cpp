@@ -233,7 +233,7 @@ void ZNTPendrowSession::lateSetupForSession(const ZWSessionRef& session) {
     transmissionLogger_ = KQTransmissionLogger::createWithTag("watch.contactsync");
     if (ZNTValidationSyncObject::validationEnabled()) startCensus_ = ZNTValidationSyncObject::init();
     auto self = std::static_pointer_cast<ZNTPendrowSession>(shared_from_this());
-    KQQueue::global(KQQoS::Default)->async([self] { self->batchSupplier(); });
+    KQQueue::global(KQQoS::Default)->async([self] { self->_batchSupplier(); });
     wantsBatch_->signal();
     hasBatch_->wait();
 }
@@ -247,7 +247,7 @@ void ZNTPendrowSession::flush(std::vector<ZNTDiffableObjectRef>& pending) {
     pending.clear();
 }
 
-void ZNTPendrowSession::batchSupplier() {
+void ZNTPendrowSession::_batchSupplier() {
     std::vector<ZNTDiffableObjectRef> pending;
     pending.reserve(ZNTBatchSize);
     auto reality = reality_ ? reality_ : ZNTContactsReality::init();

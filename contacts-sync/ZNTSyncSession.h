@@ -170,7 +170,7 @@ protected:
     ZNTPendrowSession() = default;
 
 private:
-    void batchSupplier();
+    void _batchSupplier();
     // The producer's hand-over of what it collected.
     void flush(std::vector<ZNTDiffableObjectRef>& pending);
     void offerFinalObjects(const ZWEnqueueBlock& enqueue);

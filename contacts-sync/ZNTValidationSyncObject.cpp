@@ -12,10 +12,11 @@
 std::shared_ptr<ZNTValidationSyncObject> ZNTValidationSyncObject::init() {
     auto census = std::shared_ptr<ZNTValidationSyncObject>(new ZNTValidationSyncObject());
     ZNTContactsInterface::sharedInstance()->accessSync([&](const PCContactStoreRef& store) {
+        // The speed-dial list is a file of its own: counted even when the store cannot open.
+        census->favorites_ = ZNTFavoritesSyncObject::favoritesCount();
         if (!store) return;
         KQErrorRef error;
         census->unified_ = store->unifiedContactCountWithError(&error).value_or(-1);
-        census->favorites_ = ZNTFavoritesSyncObject::favoritesCount();
         auto everyRecord = PCContactFetchRequest::initWithKeysToFetch({});
         everyRecord->setUnifyResults(false);
         census->raw_ = store->contactCountForFetchRequestError(everyRecord, &error).value_or(-1);

@@ -101,6 +101,16 @@ TEST_F(ZNTSyncObjectTest, HashValIsTheWholeModificationSecondOrZero) {
     EXPECT_EQ(o->changeType(), 2);
 }
 
+TEST_F(ZNTSyncObjectTest, ARecordWithoutAModificationDateStillSendsOne) {
+    auto c = person("undated", std::nullopt);
+    PCContactStoreTesting::seedContacts({c});
+    auto envelope = encode(object(*c));
+    ASSERT_TRUE(envelope);
+    ASSERT_TRUE(envelope->hasKdSyncObject());
+    EXPECT_TRUE(envelope->kdSyncObject()->hasModDate());
+    EXPECT_EQ(envelope->kdSyncObject()->modDate(), 0);
+}
+
 TEST_F(ZNTSyncObjectTest, EncodingFollowsTheOption) {
     auto c = person("p1");
     PCContactStoreTesting::seedContacts({c});

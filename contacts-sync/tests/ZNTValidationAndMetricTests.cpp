@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "contacts-sync/ZNTFavorites.h"
@@ -15,6 +16,7 @@
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/diagnostics/OWDCardfileSyncFullSyncEvent.h"
 #include "platform/launch/KQOSTransaction.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -59,6 +61,19 @@ TEST_F(ZNTValidationTest, CensusCountsRawUnifiedAndFavourites) {
     // A count the store cannot give stays -1.
     PCContactStoreTesting::failNextCount(KQError::make("test", 1));
     EXPECT_EQ(ZNTValidationSyncObject::init()->unifiedContactCount(), -1);
+}
+
+TEST_F(ZNTValidationTest, FavouritesAreCountedEvenWhenTheStoreCannotOpen) {
+    writeFile(ZNTSpeedDialPath, *KQPlist::dataFromValue(KQValue(KQArray{KQDictionary{{"KDUid", int64_t(1)}},
+                                                                         KQDictionary{{"KDUid", int64_t(2)}}}),
+                                                       KQPlistFormat::XML));
+    // A plain file where the store's folder belongs: the store cannot be opened.
+    std::filesystem::remove_all(KQRoot::resolve("/var/owner/Library/Contacts"));
+    writeFile("/var/owner/Library/Contacts", std::string("not a folder"));
+    auto census = ZNTValidationSyncObject::init();
+    EXPECT_EQ(census->favoritesCount(), 2);
+    EXPECT_EQ(census->rawContactCount(), -1);
+    EXPECT_EQ(census->unifiedContactCount(), -1);
 }
 
 TEST_F(ZNTValidationTest, EqualityTakesAllThreeCounts) {
@@ -177,6 +192,14 @@ TEST_F(ZNTFullSyncMetricTest, AFailureCarriesNeitherCountNorRateAndARefusalIsLog
     ZNTOWDInterface::reportFullSyncSuccessCountRate(true, 500, 10);
     runUntilIdle();
     EXPECT_EQ(log().count("Error submitting metrics."), 1u);
+}
+
+TEST_F(ZNTFullSyncMetricTest, AContainerTheServiceDoesNotGiveEndsTheReportSilently) {
+    KQDiagnosticsTesting::failNextContainerRequest();
+    ZNTOWDInterface::reportFullSyncSuccessCountRate(true, 500, 10);
+    runUntilIdle();
+    EXPECT_TRUE(KQDiagnosticsTesting::submittedMetrics(ZNTFullSyncMetricIdentifier).empty());
+    EXPECT_EQ(log().count("Error submitting metrics."), 0u);
 }
 
 }  // namespace

@@ -115,13 +115,17 @@ bool OWDServerConnection::submitMetric(const std::shared_ptr<OWDMetricContainer>
     return ok;
 }
 
-bool OWDPostMetric(uint32_t identifier, const std::shared_ptr<WPCodable>& metric) {
+OWDPostResult OWDPostMetricWithResult(uint32_t identifier, const std::shared_ptr<WPCodable>& metric) {
     auto connection = sharedConnection(OWDMetricComponent(identifier));
-    if (!connection) return false;
+    if (!connection) return OWDPostResult::NoContainer;
     auto container = connection->newMetricContainerWithIdentifier(identifier);
-    if (!container) return false;
+    if (!container) return OWDPostResult::NoContainer;
     container->setMetric(metric);
-    return connection->submitMetric(container);
+    return connection->submitMetric(container) ? OWDPostResult::Posted : OWDPostResult::Refused;
+}
+
+bool OWDPostMetric(uint32_t identifier, const std::shared_ptr<WPCodable>& metric) {
+    return OWDPostMetricWithResult(identifier, metric) == OWDPostResult::Posted;
 }
 
 bool OWDPostMetric(uint32_t identifier, const KQData& bytes) {

@@ -64,5 +64,8 @@ private:
 
 // One-call submission on a process-wide connection of the identifier's component.
 bool OWDPostMetric(uint32_t identifier, const std::shared_ptr<WPCodable>& metric);
+// The same, telling a container the service did not give from a submission it refused.
+enum class OWDPostResult { Posted, NoContainer, Refused };
+OWDPostResult OWDPostMetricWithResult(uint32_t identifier, const std::shared_ptr<WPCodable>& metric);
 // For records that arrive already encoded.
 bool OWDPostMetric(uint32_t identifier, const KQData& bytes);

@@ -100,7 +100,7 @@ std::string KQDaemonRuntime::usage(const std::string& program, const std::string
 }
 
 int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, const std::string& summary,
-                          std::function<void()> setup) {
+                          std::function<void()> setup, int runLoopReturnStatus) {
     // A daemon takes no arguments: the launch host starts it, the environment configures it.
     if (argc > 1)
         return kq::usageStatus(usage(std::filesystem::path(argv[0]).filename().string(), summary),
@@ -144,5 +144,5 @@ int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, const 
     watchIdle(idle ? std::atof(idle) : 0);
     KQLogDefault(runtimeLog(), "%{public}@ running", name);
     KQRunLoop::main().run();
-    return 0;
+    return runLoopReturnStatus;
 }

@@ -23,8 +23,9 @@ public:
     // Any argument is answered with the usage (--help: exit 0, else 2), which
     // names the program and gives `summary`, a sentence of what the daemon is;
     // a test helper that reads arguments of its own passes argc 1.
+    // Should the main run loop ever return, main answers `runLoopReturnStatus`.
     static int main(int argc, char** argv, const std::string& name, const std::string& summary,
-                    std::function<void()> setup);
+                    std::function<void()> setup, int runLoopReturnStatus = 0);
     // The usage of a daemon that takes no arguments.
     static std::string usage(const std::string& program, const std::string& summary);
 

@@ -190,7 +190,7 @@ void QWZDocumentationFetcher::_fetchDocumentationForDocumentationIDLocalOnlyShou
     }
 
     KQErrorRef queryError;
-    auto assets = queryForDocAssetLocalOnlyError(documentationID, deviceName, localOnly, &queryError);
+    auto assets = queryForDocAssetLocalOnlyError(documentationID, localOnly, &queryError);
     if (!assets || assets->empty()) {
         KQLogError(QWZLog(), "Faild to find documentation asset");
         _invokeFetchCompletionsForDocumentationIDLocalOnlyDocumentationError(
@@ -232,8 +232,16 @@ void QWZDocumentationFetcher::_fetchDocumentationForDocumentationIDLocalOnlyShou
 }
 
 std::optional<std::vector<std::shared_ptr<KQAsset>>> QWZDocumentationFetcher::queryForDocAssetLocalOnlyError(
-    const std::string& documentationID, const std::string& deviceName, bool localOnly, KQErrorRef* error) {
+    const std::string& documentationID, bool localOnly, KQErrorRef* error) {
     auto query = _documentationQuery();
+    auto device = QWZActivePairedDevice();
+    if (!device) {
+        // Reported through `error` only: the search's waiters learn of it as "no asset found".
+        KQLogError(QWZLog(), "Failed to query device property Device Class");
+        if (error) *error = fetchError(QWZErrorAssetQueryFailed, "Failed to query device property Device Class");
+        return std::nullopt;
+    }
+    const std::string deviceName = device->valueForProperty(VXDevicePropertyDeviceNameString).stringValue();
     auto fail = [&](const char* text) -> std::optional<std::vector<std::shared_ptr<KQAsset>>> {
         auto failure = fetchError(QWZErrorAssetQueryFailed, text);
         _invokeFetchCompletionsForDocumentationIDLocalOnlyDocumentationError(documentationID, localOnly, nullptr, failure);

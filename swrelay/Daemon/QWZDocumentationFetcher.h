@@ -65,9 +65,10 @@ public:
     void _fetchDocumentationForDocumentationIDLocalOnlyShouldOverrideURLOverrideURLCompletion(
         const std::string& documentationID, bool localOnly, bool shouldOverrideURL,
         const std::optional<KQURL>& overrideURL, QWZDocumentationCompletion completion);
-    // Assets for `documentationID` made for the watch named `deviceName`.
+    // Assets for `documentationID` made for the active watch, looked up afresh: the catalog
+    // refresh before it can take 90 s, in which the watch may change.
     std::optional<std::vector<std::shared_ptr<KQAsset>>> queryForDocAssetLocalOnlyError(
-        const std::string& documentationID, const std::string& deviceName, bool localOnly, KQErrorRef* error);
+        const std::string& documentationID, bool localOnly, KQErrorRef* error);
     void _invokeFetchCompletionsForDocumentationIDLocalOnlyDocumentationError(
         const std::string& documentationID, bool localOnly, const std::shared_ptr<QWZDocumentation>& documentation,
         const KQErrorRef& error);

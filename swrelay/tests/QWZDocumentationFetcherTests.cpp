@@ -234,6 +234,21 @@ TEST_F(QWZDocumentationFetcherTests, WithoutAnActiveWatchTheWaitersFailAndTheNex
     EXPECT_TRUE(results[1].documentation);
 }
 
+// The catalog refresh can hold the search for up to 90 s, so the query looks
+// the watch up again rather than trusting the name taken before it.
+TEST_F(QWZDocumentationFetcherTests, TheQueryLooksUpTheActiveWatchItself) {
+    publish("DOC1");
+    registry->setActiveDevice(std::nullopt);
+    std::optional<std::vector<std::shared_ptr<KQAsset>>> assets;
+    KQErrorRef error;
+    fetcher->queue()->sync([&] { assets = fetcher->queryForDocAssetLocalOnlyError("DOC1", true, &error); });
+    EXPECT_FALSE(assets);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 5);
+    EXPECT_EQ(text(error), "Failed to query device property Device Class");
+    EXPECT_TRUE(KQAssetsTesting::journal("query").empty());
+}
+
 TEST_F(QWZDocumentationFetcherTests, ADescriptorWithoutDocumentationIDStartsNothing) {
     for (auto d : {descriptor(std::nullopt), std::shared_ptr<QWZDescriptor>()}) {
         fetcher->fetchDocumentationForDescriptorLocalOnlyCompletion(d, false, collect("none"));

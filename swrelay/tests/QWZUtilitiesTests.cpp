@@ -69,6 +69,18 @@ TEST_F(QWZUtilitiesTests, ActivePairedDeviceIsTheFirstActiveInRegistryOrder) {
     EXPECT_FALSE(QWZActivePairedDevice());
 }
 
+TEST_F(QWZUtilitiesTests, AnActiveWatchCountsBeforeItsPairingIsDone) {
+    auto registry = VXTestRegistry::init();
+    KQUUID first = registry->addDevice(VXTestRegistryDevice{.name = "Setting up", .paired = false});
+    KQUUID second = registry->addDevice("Paired");
+    registry->startListening();
+    registry->setProperty(first, VXDevicePropertyIsActive, true);
+    registry->setProperty(second, VXDevicePropertyIsActive, true);
+    auto active = QWZActivePairedDevice();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->pairingID(), first);
+}
+
 TEST_F(QWZUtilitiesTests, NameTablesKeepTheirSpellings) {
     struct Case {
         const char* (*table)(int64_t);

@@ -491,8 +491,9 @@ void ZAVEventStore::calendarWrappersForChangeSetPipeStore(ZAVChangeSet& changeSe
     }
     if (!bothCovered && event && !eventSeen)
         if (auto wrapper = wrapperForCalendar(event, false)) {
-            supply(pipe, wrapper);
+            // A supply that fills the batch hands it to the session at once: mark first.
             markEvent(*wrapper, event);
+            supply(pipe, wrapper);
         }
 }
 

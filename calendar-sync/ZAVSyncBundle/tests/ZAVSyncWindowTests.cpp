@@ -127,7 +127,7 @@ TEST_F(ZAVSyncWindowTest, EventsOverlapStrictlyOrRecurIntoTheWindow)
     auto store = open();
     for (const auto& c : cases)
         EXPECT_EQ(window->eventInWindowInStore(event(c.start, c.end), store), c.in) << c.name;
-    EXPECT_GE(windowLines("Rejected event: "), 3u);
+    EXPECT_EQ(windowLines("Rejected event: "), 3u);
 
     // First occurrence ended before the window, but the series recurs inside it.
     auto weekly = open()->objectWithObjectIDAs<KQCalendarItem>(KQCalendarStoreTesting::seedSeries(

@@ -49,7 +49,10 @@ KQValue QWZUnarchivedObjectForKey(const KQDictionary& message, std::string_view 
 }
 
 std::shared_ptr<const VXDevice> QWZActivePairedDevice() {
-    return VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+    // Active is enough: a watch still being set up is already the one updates are for.
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getAllDevices())
+        if (device && device->isActive()) return device;
+    return nullptr;
 }
 
 const char* QWZCancelDownloadResultName(int64_t result) {

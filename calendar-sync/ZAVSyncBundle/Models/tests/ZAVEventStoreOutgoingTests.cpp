@@ -234,6 +234,31 @@ TEST_F(ZAVEventStoreOutgoingTest, ChangeSetFlagsStagesRemapsAndInvitations)
     EXPECT_EQ(phoneLinesContaining("Could not create deletion wrapper for recordID: " + lost->stringRepresentation()), 1u);
 }
 
+// Records each calendar object's default marks as it is supplied: a full batch
+// is handed to the session at once, so a mark set after the supply may never reach it.
+class MarkRecordingPipe : public ZAVResultsPipe {
+public:
+    static std::shared_ptr<MarkRecordingPipe> make() { return std::shared_ptr<MarkRecordingPipe>(new MarkRecordingPipe); }
+    void supplyOneResult(const KQValue& result) override
+    {
+        if (auto calendar = kq::as<ZAVCalendarWrapper>(result.objectValue()))
+            marks.push_back(calendar->objectIdentifier() + (calendar->isDefaultTaskCalendar ? "+task" : "")
+                            + (calendar->isDefaultEventCalendar ? "+event" : ""));
+    }
+    std::vector<std::string> marks;
+};
+
+TEST_F(ZAVEventStoreOutgoingTest, DefaultCalendarsOutsideTheChangeSetAreMarkedBeforeTheyAreSupplied)
+{
+    auto tasks = KQCalendarStoreTesting::seedCalendar(sourceID, {{"calendarIdentifier", "TASKS"}});
+    auto events = KQCalendarStoreTesting::seedCalendar(sourceID, {{"calendarIdentifier", "EVENTS"}});
+    KQCalendarStoreTesting::setDefaultCalendars(events, tasks);
+    auto set = ZAVChangeSet::initWithInsertsUpdatesDeletesDatabaseChangeNumber({}, {calendarID}, {}, nullptr, 7);
+    auto pipe = MarkRecordingPipe::make();
+    eventStore->calendarWrappersForChangeSetPipeStore(*set, *pipe, open());
+    EXPECT_EQ(pipe->marks, (std::vector<std::string>{"CAL", "TASKS+task", "EVENTS+event"}));
+}
+
 TEST_F(ZAVEventStoreOutgoingTest, ChangeSetObjectsCarryTheirOldIdentifiersAndInvitees)
 {
     auto otherCalendar = KQCalendarStoreTesting::seedCalendar(sourceID, {{"calendarIdentifier", "CAL2"}});
