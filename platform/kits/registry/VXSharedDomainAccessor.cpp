@@ -15,7 +15,9 @@ VXSharedDomainAccessor::~VXSharedDomainAccessor() {
 std::shared_ptr<QEJDomainAccessor> VXSharedDomainAccessor::accessor() {
     std::shared_ptr<QEJDomainAccessor> answer;
     queue_->sync([&] {
-        if (!accessor_) accessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(domain_);
+        // Nil is not cached: a watch that becomes active later (a first pairing posts
+        // neither drop notification) is bound by the next use.
+        if (!accessor_) accessor_ = QEJDomainAccessor::initWithDomain(domain_);
         answer = accessor_;
     });
     return answer;

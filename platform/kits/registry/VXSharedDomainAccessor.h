@@ -20,7 +20,7 @@ public:
     VXSharedDomainAccessor(const VXSharedDomainAccessor&) = delete;
     VXSharedDomainAccessor& operator=(const VXSharedDomainAccessor&) = delete;
 
-    // The cached accessor, made when there is none (never nil for a valid domain name).
+    // The cached accessor, made when there is none; nil while no watch is active.
     std::shared_ptr<QEJDomainAccessor> accessor();
     void drop();
 
