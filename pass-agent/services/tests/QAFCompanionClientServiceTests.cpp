@@ -324,6 +324,7 @@ TEST_F(ClientServiceTest, AccountLookUpsNeedSecureElementsAndTheFirstDeviceAccou
     runUntilIdle();
     auto [both, first] = lookUp();
     EXPECT_EQ(both.size(), 2u);
+    EXPECT_TRUE(log().contains("Request for payment passes with FPANID fpan-1 (replying with {A, B})"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->uniqueID, *host.companion->uniqueIDs().begin());
 }
