@@ -406,6 +406,10 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
             EXPECT_EQ(bulletin.get("sectionID").stringValue(), "com.orvane.Zizazi");
             EXPECT_EQ(bulletin.get("defaultAction").dictionaryValue().get("launchURL").stringValue(),
                       "zizazi:root=com.orvane.VeskaLedgraZizaziSettings&path=ACCEPT_PP_TC");
+            EXPECT_EQ(bulletin.get("title").stringValue(), "Orvane Watch");
+            EXPECT_EQ(bulletin.get("message").stringValue(),
+                      "Review and accept the new terms and conditions to keep using cards on Orvane Watch.");
+            EXPECT_TRUE(bulletin.get("buttons").isNil());
         } else if (c.line) {
             EXPECT_TRUE(log().contains(c.line)) << label;
         } else if (c.call) {
