@@ -38,7 +38,9 @@ namespace {
 struct ZIVASharedDomain : VXSharedDomainAccessor {
     ZIVASharedDomain()
         : VXSharedDomainAccessor(ZIVAPrefsDomain, "zivaDomainAccessorQueue",
-                                 {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeInactive}) {}
+                                 {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeInactive},
+                                 // A first pairing posts neither drop: nil is not cached, so the next use binds it.
+                                 false) {}
 };
 
 }  // namespace
