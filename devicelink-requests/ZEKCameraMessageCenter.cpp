@@ -125,6 +125,8 @@ void ZEKCameraMessageCenter::sendRequest(const std::shared_ptr<ZEKOutgoingReques
     if (!request->qlxIdentifier.empty() || request->sendQueued)
         ZEK_MISUSE("You cannot call sendRequest twice for the same request object");
     request->sendQueued = true;
+    // Known at once, so an invalidate before the queued send still reaches the center.
+    request->messageCenter = std::static_pointer_cast<ZEKMessageCenterBase>(ZEKMessageCenterBase::shared_from_this());
     auto transaction = KQOSTransaction::create("com.orvane.zek.send-request");
     auto self = weak();
     queue_->async([self, request, transaction] {
@@ -147,11 +149,11 @@ void ZEKCameraMessageCenter::sendRequest(const std::shared_ptr<ZEKOutgoingReques
         center->service_->sendDataFromAccountToDestinationsPriorityOptionsIdentifierError(
             frame, accounts.empty() ? nullptr : accounts.front(), defaultPairedDevice(),
             ZEKDeviceLinkPriority(request->priority, kFlavour), options, &identifier, &error);
-        request->messageCenter = std::static_pointer_cast<ZEKMessageCenterBase>(center);
         request->qlxIdentifier = identifier;
         request->sendQueued = false;
         KQLogDefault(center->log_, "Sent request ID %hu of size %tu. QLX Identifier %@", request->messageID, frame.size(),
                      identifier);
+        if (request->invalidated) return;
         if (!identifier.empty()) {
             center->pendingRequests_[identifier] = request;
             if (auto delegate = center->delegate())
@@ -198,6 +200,7 @@ void ZEKCameraMessageCenter::_sendResponse(const std::shared_ptr<ZEKOutgoingResp
 void ZEKCameraMessageCenter::_handleErrorForRequest(const KQErrorRef& error, const std::shared_ptr<ZEKOutgoingRequest>& request) {
     request->invalidateReplyTimer();
     if (!request->qlxIdentifier.empty()) pendingRequests_.erase(request->qlxIdentifier);
+    if (request->invalidated) return;
     if (auto handler = request->errorHandler) guarded([&] { handler(error); });
 }
 
@@ -210,6 +213,7 @@ void ZEKCameraMessageCenter::_handleErrorForResponse(const KQErrorRef& error,
 void ZEKCameraMessageCenter::_invalidateOutgoingRequest(const std::shared_ptr<ZEKOutgoingRequest>& request) {
     auto self = weak();
     queue_->async([self, request] {
+        request->invalidateReplyTimer();
         auto center = self.lock();
         if (center && !request->qlxIdentifier.empty()) center->pendingRequests_.erase(request->qlxIdentifier);
     });

@@ -106,9 +106,15 @@ ZEKOutgoingRequest::~ZEKOutgoingRequest() {
 }
 
 void ZEKOutgoingRequest::invalidate() {
-    invalidateReplyTimer();
-    if (auto center = messageCenter.lock())
+    invalidated = true;
+    auto center = messageCenter.lock();
+    // The reply timer belongs to the center's queue: it is stopped there, with the pending entry.
+    if (center && center->_queue()) {
         center->_invalidateOutgoingRequest(std::static_pointer_cast<ZEKOutgoingRequest>(shared_from_this()));
+        return;
+    }
+    invalidateReplyTimer();
+    if (center) center->_invalidateOutgoingRequest(std::static_pointer_cast<ZEKOutgoingRequest>(shared_from_this()));
 }
 
 void ZEKOutgoingRequest::startReplyTimer() {

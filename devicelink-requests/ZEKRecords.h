@@ -8,6 +8,7 @@
 // Response frame: message id, body. Whether bytes are a response is told by
 // the device-link context (an incoming-response identifier), not by them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -149,6 +150,9 @@ public:
     double replyTimeout = 0;  // 0: no reply timer
     bool fireAndForget = false;
     bool sendQueued = false;  // between sendRequest and its send call
+    // Set by invalidate on any thread; the center's queue reads it before it
+    // files the request or calls one of its handlers.
+    std::atomic<bool> invalidated{false};
 
 protected:
     ZEKOutgoingRequest() = default;

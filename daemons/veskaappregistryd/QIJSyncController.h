@@ -58,7 +58,7 @@ public:
     void syncSessionApplyChangesCompletion(const ZWSessionRef& session, const std::vector<ZWChangeRef>& changes,
                                            ZWCompletion completion) override;
     bool syncSessionResetDataStoreWithError(const ZWSessionRef& session, KQErrorRef* error) override;
-    bool syncSessionRollbackChangesWithError(const ZWSessionRef& session, KQErrorRef* error);
+    bool syncSessionRollbackChangesWithError(const ZWSessionRef& session, KQErrorRef* error) override;
     void syncSessionDidEndWithError(const ZWSessionRef& session, const KQErrorRef& error) override;
 
     std::string description() const override;

@@ -278,3 +278,21 @@ TEST_F(ZEKCameraMessageCenterTest, TimeSinceLastDataReceivedFollowsTheMonotonicC
     sleep(3600);  // the wall clock jumps, the monotonic one stands
     EXPECT_NEAR(center->timeSinceLastDataReceived(), 5, 0.01);
 }
+
+TEST_F(ZEKCameraMessageCenterTest, AnInvalidateBeforeTheQueuedSendSilencesTheRequest) {
+    resume();
+    int answers = 0;
+    auto r = request(8, 1);
+    r->responseHandler = [&](const KQData&) { ++answers; };
+    center->sendRequest(r);
+    r->invalidate();  // the send itself is still queued
+    runUntilIdle();
+    const auto sent = peer->received().at(0);
+    EXPECT_EQ(center->pendingRequestCount(), 0u);
+    peer->replyData(sent, ZEKResponseFrame(8, ZEKTestMessage::with("answer")->data()));
+    runUntilIdle();
+    advance(2);
+    EXPECT_EQ(answers, 0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(owner->unpaired.size(), 1u);  // the late answer no longer has a request
+}

@@ -89,13 +89,13 @@ TEST_F(ZEKRecordsTest, AContextRoundTripsItsEightKeysAndRefusesOtherClasses) {
     EXPECT_NE(back->description().find("path:/tmp/x shouldUnlink:1>"), std::string::npos);
 
     // A user info holding an object of another class is refused.
-    context->userInfo = KQDictionary{{KQValue("k"), KQValue(std::static_pointer_cast<KQObject>(ZEKPBMapping::initWithRequestClassResponseClass(nullptr, nullptr)))}};
+    // (A context is secure-coded itself, so it archives; it is no property-list class.)
+    context->userInfo = KQDictionary{{KQValue("k"), KQValue(std::static_pointer_cast<KQObject>(ZEKMessagePersistentContext::init()))}};
     auto bad = KQKeyedArchiver::archivedDataWithRootObject(KQValue(std::static_pointer_cast<KQObject>(context)));
-    if (bad) {
-        KQErrorRef error;
-        EXPECT_FALSE(KQKeyedUnarchiver::unarchivedObjectOfClass(ZEKMessagePersistentContext::kqClass(), *bad, &error)
-                         .objectAs<ZEKMessagePersistentContext>());
-    }
+    ASSERT_TRUE(bad);
+    KQErrorRef error;
+    EXPECT_FALSE(KQKeyedUnarchiver::unarchivedObjectOfClass(ZEKMessagePersistentContext::kqClass(), *bad, &error)
+                     .objectAs<ZEKMessagePersistentContext>());
 
     // Without "p" and with "f" false: a request or response context.
     auto plain = ZEKMessagePersistentContext::init();

@@ -198,6 +198,7 @@ void QAFCompanionAgent::_registerForFirstDeviceUnlockNotifications() {
 
 void QAFCompanionAgent::_handleFirstDeviceUnlock() {
     QAFNotice(QAFLogGeneral(), "Handling first unlock notification");
+    KQ_ASSERT_ON_QUEUE(KQQueue::main());
     _doPostUnlockTwinSyncAllowedWork();
 }
 
@@ -291,6 +292,7 @@ void QAFCompanionAgent::_doFullInitialization() {
 // ---- event streams
 
 void QAFCompanionAgent::_registerDistributedNotificationHandler() {
+    KQ_ASSERT_ON_QUEUE(KQQueue::main());
     std::weak_ptr<QAFCompanionAgent> weak = self();
     KQLaunchEvents::setHandler(QAFDistributedNotificationStream, KQQueue::main(), [weak](KQValue event) {
         if (auto agent = weak.lock()) agent->handleDistributedNotificationEvent(event);
@@ -298,6 +300,7 @@ void QAFCompanionAgent::_registerDistributedNotificationHandler() {
 }
 
 void QAFCompanionAgent::_registerKelpraNotificationHandler() {
+    KQ_ASSERT_ON_QUEUE(KQQueue::main());
     std::weak_ptr<QAFCompanionAgent> weak = self();
     KQLaunchEvents::setHandler(KQLaunchMatchingStream, KQQueue::main(), [weak](KQValue event) {
         if (auto agent = weak.lock()) agent->handleKelpraEvent(event);

@@ -35,6 +35,18 @@ KQValue hashMapValue(const std::map<std::string, std::optional<KQData>>& map) {
 
 std::string serviceText(const QLXServiceRef& service) { return service ? service->serviceName() : std::string("(null)"); }
 
+template <class T>
+std::string objectText(const std::shared_ptr<T>& object) {
+    return object ? object->description() : std::string("(null)");
+}
+
+template <class T>
+std::string listText(const std::vector<std::shared_ptr<T>>& objects) {
+    std::string text = "(";
+    for (size_t i = 0; i < objects.size(); ++i) text += (i ? ", " : "") + objectText(objects[i]);
+    return text + ")";
+}
+
 }  // namespace
 
 void QAFCompanionAgent::_createSyncServiceIfNecessary() {
@@ -116,12 +128,12 @@ void QAFCompanionAgent::devicePropertyDidChangeFromValue(const std::shared_ptr<c
 
 void QAFCompanionAgent::serviceActiveAccountsChanged(const QLXServiceRef& service,
                                                      const std::vector<QLXAccountRef>& accounts) {
-    QAFNotice(QAFLogGeneral(), "QLX service accounts changed: %@", int64_t(accounts.size()));
+    QAFNotice(QAFLogGeneral(), "QLX service accounts changed: %@", listText(accounts));
     (void)service;
 }
 
 void QAFCompanionAgent::serviceDevicesChanged(const QLXServiceRef& service, const std::vector<QLXDeviceRef>& devices) {
-    QAFNotice(QAFLogGeneral(), "QLX service devices changed: %@", int64_t(devices.size()));
+    QAFNotice(QAFLogGeneral(), "QLX service devices changed: %@", listText(devices));
     (void)service;
 }
 
@@ -130,19 +142,16 @@ void QAFCompanionAgent::serviceAccountIncomingUnhandledProtobufFromIDContext(con
                                                                              const QLXProtobufRef& protobuf,
                                                                              const std::string& fromID,
                                                                              const QLXMessageContextRef& context) {
-    (void)account, (void)context;
     QAFError(QAFLogGeneral(), "QLX service incoming unhandled protobuf: %{public}@ %@ %@ %@ %@", serviceText(service),
-             std::string("(account)"), protobuf ? int64_t(protobuf->type()) : int64_t(-1), fromID,
-             std::string("(context)"));
+             objectText(account), objectText(protobuf), fromID, objectText(context));
 }
 
 void QAFCompanionAgent::serviceAccountIdentifierDidSendWithSuccessError(const QLXServiceRef& service,
                                                                         const QLXAccountRef& account,
                                                                         const std::string& identifier, bool success,
                                                                         const KQErrorRef& error) {
-    (void)account;
     QAFNotice(QAFLogGeneral(), "QLX service did send with success: %@ %@ %@ %d %@", serviceText(service),
-              std::string("(account)"), identifier, int64_t(success),
+              objectText(account), identifier, int64_t(success),
               error ? error->description() : std::string("(null)"));
     if (outstandingDeletionStore_) outstandingDeletionStore_->noteDeliveryForMessageID(identifier);
     if (!success && service && service == generalService_ && error && error->code() == QAFDropWindowErrorCode)

@@ -30,7 +30,7 @@ bool QAFCompanionAgent::hasWatchPaymentPassRequiringVerificationWithUniqueID(con
 }
 
 bool QAFCompanionAgent::hasCompanionPaymentPassWithUniqueID(const std::string& uniqueID) {
-    return std::dynamic_pointer_cast<QKPaymentPass>(passLibrary().passWithUniqueID(uniqueID)) != nullptr;
+    return passLibrary().passWithUniqueID(uniqueID) != nullptr;
 }
 
 bool QAFCompanionAgent::hasAnyWatchPaymentPasses() {

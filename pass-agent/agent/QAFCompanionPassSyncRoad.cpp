@@ -546,7 +546,7 @@ void QAFCompanionPassSyncRoad::doFullSyncWithResyncID(std::optional<uint32_t> re
             auto restore = database->restoreBlockForVolatilePassData();
             database->rebuildDatabaseWithPasses({});
             // The kept catalog may be one whose send failed: forget it, so the final message carries it.
-            if (agent->companionCatalogManager_) agent->companionCatalogManager_->setCurrentCatalog(nullptr);
+            if (agent->companionCatalogManager_) agent->companionCatalogManager_->forgetCurrentCatalog();
             auto added = std::make_shared<bool>(false);
             PassHandler store = [weak, added](const std::shared_ptr<QKPass>& pass, Done passDone) {
                 auto agent = weak.lock();

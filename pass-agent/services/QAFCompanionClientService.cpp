@@ -205,8 +205,12 @@ void QAFCompanionClientService::paymentPassesWithPrimaryAccountIdentifierComplet
         }
     }
     // The identifier is the card's and stays private in the log.
-    QAFNotice(QAFLogGeneral(), "Request for payment passes with FPANID %@ (replying with %lu passes)",
-              primaryAccountIdentifier, static_cast<unsigned long>(result.size()));
+    // The reply is named by the passes' unique IDs, as the DPAN answer is.
+    std::string reply = "{";
+    for (size_t i = 0; i < result.size(); ++i) reply += (i ? ", " : "") + result[i]->uniqueID;
+    reply += "}";
+    QAFNotice(QAFLogGeneral(), "Request for payment passes with FPANID %@ (replying with %@)", primaryAccountIdentifier,
+              reply);
     if (completion) completion(std::move(result));
 }
 

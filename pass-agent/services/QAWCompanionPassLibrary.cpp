@@ -411,11 +411,14 @@ void QAWCompanionPassLibrary::passWithDPANIdentifierHandler(std::string identifi
     if (filter()->whitelist().passesAllAccess) {
         for (const auto& description : QAFTrovikDatabase::sharedDatabase()->passDescriptions()) {
             bool match = false;
-            for (const KQValue& application : description->devicePaymentApplications.values())
-                if (application.dictionaryValue().get("dpanIdentifier").stringValue() == identifier) {
+            for (const KQValue& application : description->devicePaymentApplications.values()) {
+                // An application without a DPAN (or with a number there) matches no identifier, not even "".
+                const KQValue dpan = application.dictionaryValue().get("dpanIdentifier");
+                if (dpan.isString() && dpan.stringValue() == identifier) {
                     match = true;
                     break;
                 }
+            }
             if (match) {
                 found = database_->paymentPassWithUniqueID(description->uniqueID);
                 break;
@@ -432,7 +435,8 @@ void QAWCompanionPassLibrary::passWithFPANIdentifierHandler(std::string identifi
     QAFTrovikDatabase::sharedDatabase()->enumerateAllPassesWithBlockIncludeImageSets(
         [&](const std::shared_ptr<QKPass>& pass, bool* stop) {
             auto payment = std::dynamic_pointer_cast<QKPaymentPass>(pass);
-            if (payment && payment->primaryAccountIdentifier == identifier) {
+            // A card without an FPAN keeps it empty: the empty identifier names no card.
+            if (payment && !payment->primaryAccountIdentifier.empty() && payment->primaryAccountIdentifier == identifier) {
                 uniqueID = pass->uniqueID;
                 *stop = true;
             }

@@ -128,7 +128,7 @@ std::optional<KQData> ZIVAResizeImageDataForWatch(const KQData& data, double lim
     destination->addImageFromSource(source, 0, options);
     if (!destination->finalize()) return std::nullopt;
     if (destination->data().size() > data.size()) {
-        KQLogDefault(log, "Resize operation made data bigger (%tu bytes vs %tu bytes).", destination->data().size(), data.size());
+        KQLogError(log, "Resize operation made data bigger (%tu bytes vs %tu bytes).", destination->data().size(), data.size());
         return data;
     }
     return destination->data();
@@ -239,12 +239,12 @@ void PXAsset_zivaArchiveLivePhotoWithDictionaryToURLCompletionHandler(const std:
     std::optional<KQData> archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(contents), true, &error);
     if (!archive) {
         KQLogError(log, "Failed to archive live photo to URL %@: %@", url, error);
-        handler(error);
+        if (handler) handler(error);
         return;
     }
     if (!ZIVAWriteNewFile(url.path(), *archive, &error)) {
         KQLogError(log, "Failed to write archived live photo to URL %@: %@", url, error);
-        handler(error);
+        if (handler) handler(error);
         return;
     }
     for (const auto& [key, part] : parts) {
@@ -252,7 +252,7 @@ void PXAsset_zivaArchiveLivePhotoWithDictionaryToURLCompletionHandler(const std:
         if (!KQNoFollowFiles::removeItem(part.path(), &removal))
             KQLogError(log, "Failed to remove item at url %@: %@", part, removal);
     }
-    handler(nullptr);
+    if (handler) handler(nullptr);
 }
 
 void PXAsset_zivaExportLivePhotoForDeviceToURLCompletionHandler(const PXAssetRef& asset, const ZIVADeviceRef& device, const KQURL& url,

@@ -317,6 +317,7 @@ ZIVALegacyFullSyncRef ZIVACompanionSide::_currentFullSync() {
 bool ZIVACompanionSide::_hasSyncRestriction() { return _syncCoordinator->syncRestriction() == XTYSyncRestriction::LimitPush; }
 
 void ZIVACompanionSide::writeLastSync(const ZIVALegacyFullSync& list) {
+    KQ_ASSERT(_syncQ->isCurrent());
     KQErrorRef error;
     if (!KQFileManager::defaultManager()->writeData(list.data(), ZIVALastSyncFilePath(), KQDataWritingAtomic, &error))
         KQLogError(veskaphotos_log_sync(), "Error writing to %@: %@", ZIVALastSyncFilePath(), error);
@@ -484,11 +485,16 @@ void ZIVACompanionSide::handleAssetRequest(const std::shared_ptr<ZEKIncomingRequ
             if (error || !record) {
                 KQLogError(veskaphotos_log_sync(), "Could not load image data for UUID %{public}@. Will invalidate date. (%@)", *uuid, error);
                 auto self = weak.lock();
-                if (auto list = remembered.lock(); list && self) {
-                    list->invalidateDateForAssetWithUUID(*uuid);
-                    self->writeLastSync(*list);
-                }
-                response->send();
+                if (!self) return response->send();
+                // This runs on the image manager's queue; the list is the sync queue's alone.
+                self->_syncQ->async([weak, uuid, remembered, request, response, transaction] {
+                    auto self = weak.lock();
+                    if (auto list = remembered.lock(); list && self) {
+                        list->invalidateDateForAssetWithUUID(*uuid);
+                        self->writeLastSync(*list);
+                    }
+                    response->send();
+                });
                 return;
             }
             auto answer = ZIVALegacyAssetResponse::init();

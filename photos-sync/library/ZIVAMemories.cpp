@@ -59,7 +59,7 @@ ZIVAMemoryCollection::~ZIVAMemoryCollection() {
     if (_updateMemoryTimer) _updateMemoryTimer->cancel();
 }
 
-std::string ZIVAMemoryCollection::description() const { return ZIVASyncableCollectionDescription(*this, _assetCollection); }
+std::string ZIVAMemoryCollection::description() const { return ZIVASyncableCollectionDescription(*this, _workQ, _assetCollection); }
 
 void ZIVAMemoryCollection::_startWorkQueue(const std::string& label) {
     _workQ = KQQueue::serial(label);

@@ -19,7 +19,13 @@ PXFetchOptionsRef ZIVASyncableCollectionFetchOptions(bool newestFirst, uint64_t 
     return options;
 }
 
-std::string ZIVASyncableCollectionDescription(const KQObject& object, const PXAssetCollectionRef& collection) {
+std::string ZIVASyncableCollectionDescription(const KQObject& object, const KQQueueRef& workQueue,
+                                              const PXAssetCollectionRef& field) {
+    PXAssetCollectionRef collection;
+    if (!workQueue || workQueue->isCurrent())
+        collection = field;
+    else
+        workQueue->sync([&] { collection = field; });
     return KQFormat("%@ [alb=%@ ttl=%@]", object.KQObject::description(), collection ? collection->localIdentifier() : std::string("(null)"),
                     collection ? collection->localizedTitle() : std::string("(null)"));
 }
@@ -46,7 +52,7 @@ std::shared_ptr<ZIVASyncedAlbum> ZIVASyncedAlbum::initWithSyncDaemon(std::shared
     return album;
 }
 
-std::string ZIVASyncedAlbum::description() const { return ZIVASyncableCollectionDescription(*this, _assetCollection); }
+std::string ZIVASyncedAlbum::description() const { return ZIVASyncableCollectionDescription(*this, _workQ, _assetCollection); }
 
 PXAssetCollectionRef ZIVASyncedAlbum::assetCollection() {
     PXAssetCollectionRef collection;

@@ -16,7 +16,9 @@
 // live-photo property set, sorted by creation date; a limit of 0 is none.
 PXFetchOptionsRef ZIVASyncableCollectionFetchOptions(bool newestFirst, uint64_t limit, bool excludeHidden);
 // "%@ [alb=%@ ttl=%@]" with the object's own description, the collection's identifier and title.
-std::string ZIVASyncableCollectionDescription(const KQObject& object, const PXAssetCollectionRef& collection);
+// The collection is read on `workQueue`, where its owner replaces it (at once when already there).
+std::string ZIVASyncableCollectionDescription(const KQObject& object, const KQQueueRef& workQueue,
+                                              const PXAssetCollectionRef& collection);
 
 class ZIVASyncedAlbum : public KQObject, public ZIVASyncableCollection {
     KQ_CLASS(ZIVASyncedAlbum, KQObject)

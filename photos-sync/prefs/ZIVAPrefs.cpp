@@ -38,7 +38,9 @@ namespace {
 struct ZIVASharedDomain : VXSharedDomainAccessor {
     ZIVASharedDomain()
         : VXSharedDomainAccessor(ZIVAPrefsDomain, "zivaDomainAccessorQueue",
-                                 {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeInactive}) {}
+                                 {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeInactive},
+                                 // A first pairing posts neither drop: nil is not cached, so the next use binds it.
+                                 false) {}
 };
 
 }  // namespace
@@ -94,20 +96,24 @@ std::shared_ptr<ZIVAPreference> ZIVAPreference::initWithPreferenceKeyNotificatio
     return preference;
 }
 
-KQValue ZIVAPreference::value() { return QEJDomainAccessor_ziva_sharedDomain()->objectForKey(_preferenceKey); }
+// With no active watch there is no accessor: reads answer nil and writes have nowhere to go.
+KQValue ZIVAPreference::value() {
+    auto accessor = QEJDomainAccessor_ziva_sharedDomain();
+    return accessor ? accessor->objectForKey(_preferenceKey) : KQValue();
+}
 
 void ZIVAPreference::setValue(const KQValue& value) {
-    QEJDomainAccessor_ziva_sharedDomain()->setObjectForKey(value, _preferenceKey);
+    if (auto accessor = QEJDomainAccessor_ziva_sharedDomain()) accessor->setObjectForKey(value, _preferenceKey);
     _synchronizeAndNotifyObservers();
 }
 
 void ZIVAPreference::removeValue() {
-    QEJDomainAccessor_ziva_sharedDomain()->removeObjectForKey(_preferenceKey);
+    if (auto accessor = QEJDomainAccessor_ziva_sharedDomain()) accessor->removeObjectForKey(_preferenceKey);
     _synchronizeAndNotifyObservers();
 }
 
 void ZIVAPreference::_synchronizeAndNotifyObservers() {
-    QEJDomainAccessor_ziva_sharedDomain()->synchronize();
+    if (auto accessor = QEJDomainAccessor_ziva_sharedDomain()) accessor->synchronize();
     KQKelpra::post(_notificationName);
 }
 
@@ -115,7 +121,7 @@ std::shared_ptr<ZIVANotificationObserver> ZIVAPreference::changeObserverInQueueW
                                                                                          std::function<void()> block) {
     return ZIVANotificationObserver::notificationObserverWithNotificationNameQueueBlock(
         _notificationName, std::move(queue), [block = std::move(block)] {
-            QEJDomainAccessor_ziva_sharedDomain()->synchronize();
+            if (auto accessor = QEJDomainAccessor_ziva_sharedDomain()) accessor->synchronize();
             if (block) block();
         });
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "daemons/veskaappregistryd/QIJSyncController.h"
@@ -128,6 +130,14 @@ TEST_F(QIJSyncControllerTest, ASessionEndingWithAnErrorRollsBackAndFailsTheTwinS
     EXPECT_EQ(changed.count(), 0);
     ASSERT_FALSE(coordinator->events().empty());
     EXPECT_EQ(coordinator->events().back(), "begin NO ZWErrorDomain -128");
+    // The framework asks for the rollback first, at error level, then ends the session.
+    const auto errors = log().linesAtLevel(KQLogLevel::Error);
+    auto has = [&](const char* text) {
+        return std::find_if(errors.begin(), errors.end(), [&](const KQLogLine& line) {
+            return line.fullText.find(text) != std::string::npos;
+        }) - errors.begin();
+    };
+    EXPECT_LT(has(" rollbackChangesWithError:"), has(" didEndWithError: "));
 }
 
 TEST_F(QIJSyncControllerTest, TwinSyncAsksTheWatchForAResetAndCompletesWithItsSession) {

@@ -80,9 +80,9 @@ TEST_F(QIWPBMessagesTest, ReadingRulesForHashVarintsAndSubRecords) {
     EXPECT_EQ(state->hash(), 2654435761u);
 
     // An over-long varint reads as 0.
-    auto overlong = QIWPBWorkspaceMetadata::initWithData(
-        KQData{0x08, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01});
-    if (overlong) { EXPECT_EQ(overlong->sequenceNumber(), 0u); }
+    auto overlong = QIWPBWorkspaceMetadata::initWithData(KQData{0x08, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
+    ASSERT_TRUE(overlong);
+    EXPECT_EQ(overlong->sequenceNumber(), 0u);
     // A sub-record that does not read fails the whole envelope.
     EXPECT_FALSE(QIWPBProtoBuffMessage::initWithData(KQData{0x0a, 0x02, 0x08, 0xff}));
     EXPECT_FALSE(QIWPBProtoBuffMessage::initWithData(KQData{0x0a, 0x05, 0x01}));

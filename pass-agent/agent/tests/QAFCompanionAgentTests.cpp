@@ -141,6 +141,22 @@ TEST_F(CompanionAgentTest, UnlockedStartMakesEveryComponentAndPostsTheListenerNo
     EXPECT_FALSE(agent->shouldDropQLXMessages());
 }
 
+TEST_F(CompanionAgentTest, TheFirstUnlockIsHandledOnlyOnTheMainQueue) {
+    start();
+    setAssertionsThrow(true);
+    std::optional<bool> threw;
+    KQQueue::global()->async([&] {
+        try {
+            agent->_handleFirstDeviceUnlock();
+            threw = false;
+        } catch (const std::exception&) {
+            threw = true;
+        }
+    });
+    runUntilIdle();
+    EXPECT_EQ(threw, true);
+}
+
 TEST_F(CompanionAgentTest, LimitPushAtStartIsRemembered) {
     setRestricted(true);
     start();
@@ -390,15 +406,31 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
             EXPECT_EQ(bulletin.get("sectionID").stringValue(), "com.orvane.Zizazi");
             EXPECT_EQ(bulletin.get("defaultAction").dictionaryValue().get("launchURL").stringValue(),
                       "zizazi:root=com.orvane.VeskaLedgraZizaziSettings&path=ACCEPT_PP_TC");
+            EXPECT_EQ(bulletin.get("title").stringValue(), "Orvane Watch");
+            EXPECT_EQ(bulletin.get("message").stringValue(),
+                      "Review and accept the new terms and conditions to keep using cards on Orvane Watch.");
+            EXPECT_TRUE(bulletin.get("buttons").isNil());
         } else if (c.line) {
             EXPECT_TRUE(log().contains(c.line)) << label;
         } else if (c.call) {
             EXPECT_EQ(QAFStandInJournal(), std::vector<std::string>{c.call}) << label;
         } else {
             EXPECT_TRUE(QAFStandInJournal().empty()) << label;
+            // The line names the envelope itself, not only its type.
+            EXPECT_TRUE(log().contains(" type=" + std::to_string(c.type) + " response=0 length=0 ")) << label;
             EXPECT_TRUE(log().contains("Error: QLX service incoming unhandled protobuf")) << label;
         }
     }
+
+    // A devices change names the devices, not how many there are.
+    const KQUUID second = KQUUID::random();
+    link->pairWatch(second, QLXDeviceProperties{});
+    runUntilIdle();
+    const auto texts = log().texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& line) {
+        return line.find("Notice: QLX service devices changed: (") != std::string::npos &&
+               line.find(second.UUIDString()) != std::string::npos;
+    }));
 }
 
 TEST_F(CompanionAgentTest, AFailedRelevancySendLogsTheEnvelopeAndTheError) {
@@ -804,7 +836,7 @@ TEST_F(CompanionAgentTest, AVerifyReminderNamesTheWatchCardAndIsPostedWithoutADe
                                                   "Verify  on Orvane Watch to start using it."}));
 }
 
-TEST_F(CompanionAgentTest, OnlyAPaymentPassOnThePhoneCountsAsItsPaymentPass) {
+TEST_F(CompanionAgentTest, AnyPassOfThatUniqueIDOnThePhoneCounts) {
     start();
     auto card = QKPaymentPass::init();
     card->uniqueID = "CARD";
@@ -812,7 +844,7 @@ TEST_F(CompanionAgentTest, OnlyAPaymentPassOnThePhoneCountsAsItsPaymentPass) {
     ticket->uniqueID = "TICKET";
     QKPassLibrary::sharedInstance()._setPasses({card, ticket});
     EXPECT_TRUE(agent->hasCompanionPaymentPassWithUniqueID("CARD"));
-    EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("TICKET"));
+    EXPECT_TRUE(agent->hasCompanionPaymentPassWithUniqueID("TICKET"));
     EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("missing"));
     QKPassLibrary::sharedInstance()._reset();
 }

@@ -200,6 +200,10 @@ TEST_F(PassSyncRoadTest, TheHashVersionFollowsTheFirstWatchsSoftware) {
         runUntilIdle();
         EXPECT_EQ(QAFCompanionAgent::versionForCompleteHash(), c.expected) << c.version;
     }
+    // With no watch at all the current version is used.
+    registry->removeDevice(watch);
+    runUntilIdle();
+    EXPECT_EQ(QAFCompanionAgent::versionForCompleteHash(), 2);
 }
 
 TEST_F(PassSyncRoadTest, ScreenSizeIsTheLargestOfEachSideAndScaleTheLastWatchs) {

@@ -143,7 +143,8 @@ protected:
         KQFileManager::defaultManager()->createDirectoryAtPath(bundle + "/en.lang", true, {});
         KQDictionary table{{"DEFAULT_CARD_CHANGED_ALERT_TITLE_COMPANION", "Default is now %@"},
                            {"REMOTE_DELETE_FAILED_TITLE", "Could not remove %@"},
-                           {"REMOTE_DELETE_FAILED_TITLE_NOT_NEARBY", "Watch not nearby"}};
+                           {"REMOTE_DELETE_FAILED_TITLE_NOT_NEARBY", "Watch not nearby"},
+                           {"REMOTE_AID_SELECTION_FAILED_MESSAGE", "%@ could not be changed"}};
         KQFileManager::defaultManager()->writeData(*KQPlist::dataFromValue(table, KQPlistFormat::XML),
                                                   bundle + "/en.lang/VeskaCardvane.strings");
         QAFCompanionAgentSetStringBundlePath(bundle);
@@ -324,6 +325,7 @@ TEST_F(ClientServiceTest, AccountLookUpsNeedSecureElementsAndTheFirstDeviceAccou
     runUntilIdle();
     auto [both, first] = lookUp();
     EXPECT_EQ(both.size(), 2u);
+    EXPECT_TRUE(log().contains("Request for payment passes with FPANID fpan-1 (replying with {A, B})"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->uniqueID, *host.companion->uniqueIDs().begin());
 }
@@ -674,6 +676,7 @@ TEST_F(ClientServiceTest, WatchOffersOpenTheCompanionAppAndWaitTogetherForOnePre
 // ---- preferred payment applications
 
 TEST_F(ClientServiceTest, APreferredApplicationAppliesLocallyAndTheWatchsAIDMapsBackToThePass) {
+    writeStringTable();
     auto pass = QKPaymentPass::init();
     pass->uniqueID = "C1";
     pass->localizedDescription = "Blue card";
@@ -698,7 +701,7 @@ TEST_F(ClientServiceTest, APreferredApplicationAppliesLocallyAndTheWatchsAIDMaps
     EXPECT_TRUE(choose("A2"));
     EXPECT_EQ(preferred(), "A2");
     ASSERT_EQ(KQUserAlertTesting::alerts().size(), 1u);
-    EXPECT_EQ(KQUserAlertTesting::alerts()[0].message, "REMOTE_AID_SELECTION_FAILED_MESSAGE Blue card");
+    EXPECT_EQ(KQUserAlertTesting::alerts()[0].message, "Blue card could not be changed");
     // The watch answers another AID of the card: that one is kept.
     host.connected = true;
     host.watchAnswersAID = "A1";

@@ -80,6 +80,7 @@ struct Card {
     std::string team = "";
     std::set<std::string> apps = {};
     std::string fpan = "";
+    bool dpan = true;
 };
 
 class CompanionPassLibraryTest : public VXPairedWatchTest {
@@ -112,8 +113,9 @@ protected:
         pass->teamID = card.team;
         pass->associatedApplicationIdentifiers = card.apps;
         pass->primaryAccountIdentifier = card.fpan;
-        pass->devicePaymentApplications = KQArray{KQDictionary{{"dpanIdentifier", "dpan-" + card.id},
-                                                               {"secureElementIdentifier", "SE1"}}};
+        KQDictionary application{{"secureElementIdentifier", "SE1"}};
+        if (card.dpan) application.set(KQValue("dpanIdentifier"), KQValue("dpan-" + card.id));
+        pass->devicePaymentApplications = KQArray{application};
         const std::string folder = root() + "/incoming/" + card.id;
         KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
         auto bundle = QKPassWriteBundle(*pass, folder);
@@ -322,6 +324,19 @@ TEST_F(CompanionPassLibraryTest, DPANNeedsAllAccessWhileFPANFindsAVisiblePass) {
     EXPECT_EQ(dpanFull->uniqueID, "card-a");
     ASSERT_TRUE(fpanLimited);
     EXPECT_EQ(fpanLimited->uniqueID, "card-a");
+}
+
+TEST_F(CompanionPassLibraryTest, AnEmptyIdentifierFindsNoCardThatLacksOne) {
+    save({"card-d", kTicketType, "D", "TEAMA", {}, "", false});  // neither an FPAN nor a DPAN
+    auto full = connect(allAccess);
+    int answers = 0;
+    std::shared_ptr<QKPaymentPass> byFPAN, byDPAN;
+    full->passWithFPANIdentifierHandler("", [&](std::shared_ptr<QKPaymentPass> p) { byFPAN = p; ++answers; });
+    full->passWithDPANIdentifierHandler("", [&](std::shared_ptr<QKPaymentPass> p) { byDPAN = p; ++answers; });
+    runUntilIdle();
+    EXPECT_EQ(answers, 2);
+    EXPECT_FALSE(byFPAN);
+    EXPECT_FALSE(byDPAN);
 }
 
 TEST_F(CompanionPassLibraryTest, VerificationCodesAnswerInTheWatchFrameworksDomain) {

@@ -134,9 +134,8 @@ TEST_F(CompanionPassSyncServiceTest, PassDataFromTheWatchLandsByKindAndAnswersOn
     EXPECT_TRUE(answer.onQueue);
     EXPECT_TRUE(capture->contains("Warning: Companion pass sync service: Unable to initialize QKPass with provided data"));
     // Every transaction closed with its answer.
-    EXPECT_EQ(std::count(KQOSTransaction::liveNames().begin(), KQOSTransaction::liveNames().end(),
-                         QAWCompanionPassSyncServiceTransactionName),
-              0);
+    const auto live = KQOSTransaction::liveNames();
+    EXPECT_EQ(std::count(live.begin(), live.end(), QAWCompanionPassSyncServiceTransactionName), 0);
 }
 
 // What the phone cannot keep answers NO: a pass the library refuses (add status 2), and a card

@@ -54,8 +54,13 @@ TEST_F(PaymentPassDatabaseTest, SavesPostAddedThenUpdatedAndReadsSeeThem) {
     EXPECT_EQ(db->paymentPassDirectoryPath(), QAFPaymentPassesDirectoryPath() + "/" + watch.UUIDString());
     bool onMain = false;
     std::vector<std::string> order;
-    KQNotificationCenter::defaultCenter().addObserverForName(QAWCompanionPaymentPassDatabaseChangedNotification, db.get(),
-                                                             nullptr, [&](const KQNotification&) { order.push_back("Changed"); });
+    const KQObserverToken orderToken = KQNotificationCenter::defaultCenter().addObserverForName(
+        QAWCompanionPaymentPassDatabaseChangedNotification, db.get(), nullptr,
+        [&](const KQNotification&) { order.push_back("Changed"); });
+    // Removed however the test ends, before the locals it writes to are gone.
+    const std::shared_ptr<void> removal(nullptr, [orderToken](void*) {
+        KQNotificationCenter::defaultCenter().removeObserver(orderToken);
+    });
     db->savePaymentPassAtURLWithUniqueIDCompletion(KQURL::fileURLWithPath(sourceBundle("C1", "first")), "C1",
                                                    [&](bool ok) {
                                                        onMain = KQQueue::main()->isCurrent();

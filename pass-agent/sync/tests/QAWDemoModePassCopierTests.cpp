@@ -106,6 +106,15 @@ TEST_F(DemoModePassCopierTest, ASinglePassIsCopiedWhenFresherAndOnlyWhenPayment)
     runUntilIdle();
     EXPECT_EQ(stored("card-4"), "Four");
     EXPECT_EQ(database->uniqueIDs(), (std::set<std::string>{"card-4"}));
+
+    // Over a stored card only a higher counter replaces it.
+    for (const auto& [counter, description, kept] :
+         std::vector<std::tuple<int64_t, std::string, std::string>>{{2, "Same counter", "Four"}, {3, "Three", "Three"}}) {
+        phone(card("card-4", counter, description));
+        copier->noteCompanionPassAddedOrUpdated(QKPassLibrary::sharedInstance().passWithUniqueID("card-4"));
+        runUntilIdle();
+        EXPECT_EQ(stored("card-4"), kept) << description;
+    }
 }
 
 TEST_F(DemoModePassCopierTest, OutsideDemoModeNothingIsReadOrSaved) {

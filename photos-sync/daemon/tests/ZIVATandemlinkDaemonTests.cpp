@@ -300,12 +300,15 @@ TEST_F(TandemlinkDaemonTest, LibraryChangesScheduleOnceForAnyCollectionThatCares
     // The watch going away only logs; coming back schedules.
     ASSERT_TRUE(daemon->messageCenter());
     auto requestsBefore = peer->requests.size();
+    const char* scheduling = "-[ZIVATandemlinkDaemon _scheduleSync]";
+    const size_t schedulingsBefore = log().count(scheduling);
     EXPECT_TRUE(daemon->messageCenterDidChangeConnectedState(*daemon->messageCenter(), false));
     EXPECT_TRUE(log().contains("isConnected: 0"));
     advance(2);
     EXPECT_EQ(peer->requests.size(), requestsBefore);
+    EXPECT_EQ(log().count(scheduling), schedulingsBefore);
     daemon->messageCenterDidChangeConnectedState(*daemon->messageCenter(), true);
-    EXPECT_TRUE(daemon->hasSyncTransaction());
+    EXPECT_EQ(log().count(scheduling), schedulingsBefore + 1);
 }
 
 }  // namespace

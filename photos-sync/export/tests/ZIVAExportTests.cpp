@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "photos-sync/export/PXAsset+Export.h"
@@ -110,7 +111,10 @@ TEST_F(WatchExportTest, ResizingPassesAMaximumOnlyBeyondTheLimitAndNeverGrowsThe
     // A tiny, highly compressed image comes out longer at quality 0.8: the input is sent.
     const KQData small = ziva_test::noisyJpeg(64, 64, 0.05);
     EXPECT_EQ(ZIVAResizeImageDataForWatch(small, 768), small);
-    EXPECT_TRUE(log().contains("Resize operation made data bigger ("));
+    const auto errors = log().linesAtLevel(KQLogLevel::Error);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const KQLogLine& line) {
+        return line.fullText.rfind("Resize operation made data bigger (", 0) == 0;
+    }));
     EXPECT_FALSE(ZIVAResizeImageDataForWatch(KQDataWithString("no image"), 768));
 }
 
@@ -166,6 +170,17 @@ TEST_F(WatchExportTest, ALivePhotoBecomesOneArchiveOfItsJPEGAndAPlayableVideo) {
     EXPECT_EQ(video->deliveryMode, PXVideoRequestOptionsDeliveryMode::HighQualityFormat);
     EXPECT_TRUE(video->networkAccessAllowed && video->videoComplementAllowed);
     EXPECT_EQ(video->preset, MDAssetExportPresetAuxSmall);
+
+    // The archive step itself takes no completion handler as well.
+    writeFile("/part.jpg", KQData{1, 2});
+    writeFile("/part.mov", KQData{3});
+    const KQURL archive = KQURL::fileURLWithPath(pathUnderRoot("/parts.lvx"));
+    PXAsset_zivaArchiveLivePhotoWithDictionaryToURLCompletionHandler(
+        {{1, KQURL::fileURLWithPath(pathUnderRoot("/part.jpg"))}, {9, KQURL::fileURLWithPath(pathUnderRoot("/part.mov"))}},
+        archive, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(archive.path()));
+    EXPECT_FALSE(std::filesystem::exists(pathUnderRoot("/part.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(pathUnderRoot("/part.mov")));
 }
 
 TEST_F(WatchExportTest, FailuresEndWithTheirErrorAndNoFile) {

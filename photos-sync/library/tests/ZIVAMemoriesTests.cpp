@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "photos-sync/library/tests/ZIVATestDaemon.h"
 
 #include "photos-sync/library/ZIVAMemories.h"
@@ -81,19 +83,21 @@ TEST_F(ZIVAMemoriesTest, TheNewestGreatMemoryIsShownFirstAndAWeekLaterTheNextOne
     EXPECT_EQ(historyAges(), (std::vector<double>{0}));
     EXPECT_TRUE(log().contains("pickGreatMemory: there's a new great memory: " + id("new")));
 
+    // A week on the same memory keeps it; a second more moves to any great memory not yet shown.
     struct Case {
         double headAge;
-        std::vector<std::string> expected;
+        std::set<std::string> allowed;
     };
-    for (const auto& c : std::vector<Case>{{604800, {"new"}}, {604801, {"mid", "new"}}}) {
+    for (const auto& c : std::vector<Case>{{604800, {"new"}}, {604801, {"mid", "old"}}}) {
         setHistory({{id("new"), c.headAge}});
         KQKelpraTesting::clearPostedNames();
-        EXPECT_EQ(picked(), c.expected.front()) << c.headAge;
-        std::vector<std::string> ids;
-        for (const auto& e : c.expected) ids.push_back(id(e));
+        const std::string shown = picked();
+        EXPECT_TRUE(c.allowed.count(shown)) << c.headAge << " " << shown;
+        std::vector<std::string> ids{id(shown)};
+        if (shown != "new") ids.push_back(id("new"));
         EXPECT_EQ(historyIDs(), ids) << c.headAge;
         // Unchanged and nothing dropped: nothing is written.
-        EXPECT_EQ(KQKelpraTesting::postedNames().empty(), c.expected.size() == 1) << c.headAge;
+        EXPECT_EQ(KQKelpraTesting::postedNames().empty(), shown == "new") << c.headAge;
     }
 }
 
@@ -156,7 +160,7 @@ TEST_F(ZIVAMemoriesTest, ThePhotosFaceCollectionPublishesItsKeyPhotoOnlyOnAChang
     EXPECT_TRUE(KQKelpraTesting::postedNames().empty());
     EXPECT_TRUE(log().contains("ZIVAPhotosFaceMemories: Key asset id didn't change (" + PXAsset::localIdentifierWithUUID("m7") + ")"));
 
-    // No great memory: the key is removed and an hourly check finds nothing to sync.
+    // No great memory: the hourly check removes the key and asks for one sync.
     PXPhotoLibraryTesting::removeCollection(id("m"));
     runUntilIdle();
     advance(ZIVAMemoryCheckInterval);

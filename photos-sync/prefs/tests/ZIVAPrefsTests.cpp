@@ -136,3 +136,18 @@ TEST_F(ZIVAPrefsTest, TheSyncedAlbumFallsBackToTheFavouritesAndForgetsAMissingOn
 }
 
 }  // namespace
+
+TEST_F(ZIVAPrefsTest, AUseWithNoActiveWatchLeavesTheNextUseFreeToBindTheWatchThatBecomesActive) {
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    EXPECT_FALSE(QEJDomainAccessor_ziva_sharedDomain());
+    EXPECT_EQ(ZIVAPrefsSyncCount(), 100u);
+
+    KQUUID second = registry->addDevice("Second");
+    registry->setActiveDevice(second);
+    runUntilIdle();
+    QEJDomainAccessor::initWithDomain(ZIVAPrefsDomain)->setObjectForKey(int64_t(25), "SyncCount");
+    EXPECT_EQ(ZIVAPrefsSyncCount(), 25u);
+    ZIVAPreference::syncedAlbumIdentifierPreference()->setValue("album-1");
+    EXPECT_EQ(stored("SyncAlbum"), KQValue("album-1"));
+}

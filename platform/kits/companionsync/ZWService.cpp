@@ -855,6 +855,10 @@ void ZWService::end(const ZWSessionRef& session, KQErrorRef error, bool tellPeer
     session->queue()->async([self, session, error, finish] {
         if (auto d = session->delegate()) {
             if (!error) d->syncSessionSuccessfullySynced(session, session->crossed_);
+            if (error && session->canRollback()) {
+                KQErrorRef ignored;
+                d->syncSessionRollbackChangesWithError(session, &ignored);
+            }
             d->syncSessionDidEndWithError(session, error);
         }
         KQQueueRef queue;

@@ -56,6 +56,12 @@ public:
         bool ok = syncSessionResetDataStoreWithError(session, &error);
         completion(ok, error);
     }
+    // A session that can roll back (setCanRollback) and ends with an error
+    // hears this first, then didEndWithError.
+    virtual bool syncSessionRollbackChangesWithError(const ZWSessionRef& session, KQErrorRef* error) {
+        (void)session, (void)error;
+        return true;
+    }
     virtual void syncSessionDidEndWithError(const ZWSessionRef& session, const KQErrorRef& error) {
         (void)session, (void)error;
     }

@@ -1,8 +1,8 @@
 #include "platform/kits/registry/VXSharedDomainAccessor.h"
 
 VXSharedDomainAccessor::VXSharedDomainAccessor(std::string domain, const std::string& queueLabel,
-                                               const std::vector<std::string>& dropOn)
-    : domain_(std::move(domain)), queue_(KQQueue::serial(queueLabel)) {
+                                               const std::vector<std::string>& dropOn, bool unboundWithoutWatch)
+    : domain_(std::move(domain)), unboundWithoutWatch_(unboundWithoutWatch), queue_(KQQueue::serial(queueLabel)) {
     for (const auto& name : dropOn)
         tokens_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(name, nullptr, nullptr,
                                                                                    [this](const KQNotification&) { drop(); }));
@@ -15,7 +15,9 @@ VXSharedDomainAccessor::~VXSharedDomainAccessor() {
 std::shared_ptr<QEJDomainAccessor> VXSharedDomainAccessor::accessor() {
     std::shared_ptr<QEJDomainAccessor> answer;
     queue_->sync([&] {
-        if (!accessor_) accessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(domain_);
+        if (!accessor_)
+            accessor_ = unboundWithoutWatch_ ? QEJDomainAccessor::initWithDomainOrNoWatch(domain_)
+                                             : QEJDomainAccessor::initWithDomain(domain_);
         answer = accessor_;
     });
     return answer;
