@@ -101,7 +101,8 @@ void XKTNotificationAppController::loadState() {
 
 bool XKTNotificationAppController::mirrorSettings() {
     loadState();
-    return mirror_;
+    // A pane without the mirror choice is always in custom mode, so its alerting follows the watch's section.
+    return mirror_ && !suppressMirrorOption();
 }
 
 void XKTNotificationAppController::setMirrorSettings(bool mirror) {
@@ -149,7 +150,7 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
     // Without the mirror option the pane is in custom mode, whatever was stored, and there is nothing to choose:
     // a watch-only app's pane shows no mirror choice at all.
     const bool mirrorChoice = !suppressAllMirrorSpecifiers() && !suppressMirrorOption();
-    const bool mirroring = mirrorSettings() && !suppressMirrorOption();
+    const bool mirroring = mirrorSettings();
     if (mirrorChoice) {
         auto group = XTSpecifier::groupSpecifierWithID(XKTMirrorGroupID);
         group->setPropertyForKey(true, XTIsRadioGroupKey);

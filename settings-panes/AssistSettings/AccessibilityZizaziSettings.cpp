@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
@@ -33,12 +31,10 @@ constexpr double kClickSpeedTolerance = double(0.01f);
 
 KQ_LOG_HANDLE(accessibilityLog, "com.orvane.AssistSettings", "settings")
 
+// Found at any scale it ships at ("Volume-Min@2x.png" in the host), keeping that scale's size in points.
 UXImageRef flatWhiteImage(const std::shared_ptr<KQBundle>& bundle, const std::string& name) {
-    auto path = bundle ? bundle->pathForResource(name, "png") : std::nullopt;
-    if (!path) return nullptr;
-    std::ifstream in(*path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return UXImageFlatImageWithColor(UXImage::imageWithDataScale(data, 1), UXColor::colorWithWhiteAlpha(1, 1));
+    auto image = bundle ? UXImage::imageFileNamedInBundleScale(name, bundle, 1) : nullptr;
+    return image ? UXImageFlatImageWithColor(image, UXColor::colorWithWhiteAlpha(1, 1)) : nullptr;
 }
 
 template <class T>

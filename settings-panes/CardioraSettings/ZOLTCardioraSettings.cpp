@@ -422,6 +422,7 @@ std::shared_ptr<ZOLTSectionHeaderView> ZOLTSectionHeaderView::init() {
     auto view = std::shared_ptr<ZOLTSectionHeaderView>(new ZOLTSectionHeaderView());
     view->_initWithFrame(GRRect(0, 0, 320, 0));
     view->icon_ = UXImageView::initWithImage(view->iconImage());
+    view->icon_->setContentMode(UXViewContentMode::ScaleAspectFit);
     auto label = [](const std::string& text, UXFontRef font) {
         auto made = UXLabel::initWithFrame(GRRect());
         made->setText(text);

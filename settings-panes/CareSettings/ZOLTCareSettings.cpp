@@ -321,6 +321,8 @@ void ZOLTCareSettingsController::_updateUserCharacteristics() {
         weight_ = weight;
         _showWeight(*weight);
     } else {
+        // A pick the store never took is dropped with its text, or the next Done would write it unseen.
+        weight_.reset();
         cell(Weight)->setDetailText(localized("WEIGHT_NOT_SET"));
     }
 
@@ -332,6 +334,7 @@ void ZOLTCareSettingsController::_updateUserCharacteristics() {
         _showHeight();
         _selectHeightRowsFor(*height);
     } else {
+        height_.reset();
         cell(Height)->setDetailText(localized("HEIGHT_NOT_SET"));
     }
 

@@ -40,7 +40,9 @@ std::vector<XTSpecifierRef> JXUsageDetailController::specifiers() {
     rows.front()->setName(localized("VESKA_BACKUPS"));
     for (const auto& row : rows) {
         auto category = row->propertyForKey(XTUsageBundleCategoryKey).objectAs<XTUsageBundleCategory>();
-        if (!category) continue;
+        // The kit's per-category delete buttons carry the category too; drawn as a backup they would show
+        // the backup twice and no button.
+        if (!category || row->cellType() == XTCellType::Button) continue;
         row->setPropertyForKey(KQValue(std::string(JXUsageTableViewCell::kqClass()->name())), XTCellClassKey);
         auto backup = XTUsageBundleCategoryVeskaBackup(category);
         row->setPropertyForKey(backup ? KQValue(backup) : KQValue(), JXUsageBackupPropertyKey);

@@ -11,7 +11,7 @@ KQ_REGISTER_CLASS(YDHCalendarsSelectionController)
 std::shared_ptr<CalendarChooserBackgroundView> CalendarChooserBackgroundView::init() {
     auto view = std::shared_ptr<CalendarChooserBackgroundView>(new CalendarChooserBackgroundView());
     view->_initWithFrame({});
-    view->setBackgroundColor(XKTZizaziCellBackgroundColor());
+    view->setBackgroundColor(XKTCellHightlightColor());
     return view;
 }
 
@@ -77,10 +77,10 @@ void YDHCalendarsSelectionController::_updateSelectedCalendars() {
     KQLogDefault(ydw_log_selected_calendars(), "YDHCalendarsSelectionController updated selected calendars");
 }
 
-UXColorRef YDHCalendarsSelectionController::defaultTextColor() { return XKTZizaziTextColor(); }
-UXColorRef YDHCalendarsSelectionController::backgroundColor() { return XKTZizaziBackgroundColor(); }
-UXColorRef YDHCalendarsSelectionController::cellBackgroundColor() { return XKTZizaziCellBackgroundColor(); }
-UXColorRef YDHCalendarsSelectionController::cellSeparatorColor() { return XKTZizaziSeparatorColor(); }
+UXColorRef YDHCalendarsSelectionController::defaultTextColor() { return XKTTextColor(); }
+UXColorRef YDHCalendarsSelectionController::backgroundColor() { return XKTBackgroundColor(); }
+UXColorRef YDHCalendarsSelectionController::cellBackgroundColor() { return XKTForegroundColor(); }
+UXColorRef YDHCalendarsSelectionController::cellSeparatorColor() { return XKTSeparatorColor(); }
 const KQClass* YDHCalendarsSelectionController::cellSelectedBackgroundViewClass() {
     return CalendarChooserBackgroundView::kqClass();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/device/KQDeviceAnswerNames.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQDateFormatter.h"
@@ -142,10 +143,10 @@ std::string veskaDescription(const KQCalendarEvent& event) {
         "%@; End Date = %@; All Day = %d; Location Object ID = %@; Location Length: %lu; Location Has Geocoding: %d; "
         "Organizer Object ID = %@; Organizer Name Length = %lu; Organizer Current User = %d; Status = %li; Availability "
         "= %li; Occurrence Date: %@; Detached = %d; In Birthday Calendar: %d",
-        event.objectID()->stringRepresentation(), static_cast<uint64_t>(event.title().value_or("").size()), url,
+        event.objectID()->stringRepresentation(), static_cast<uint64_t>(KQString::utf16Length(event.title().value_or(""))), url,
         objectIDText(calendar.get()), dateText(event.startDate()), dateText(event.endDate()), event.isAllDay(), none,
-        static_cast<uint64_t>(location && location->title ? location->title->size() : 0), geocoded, none,
-        static_cast<uint64_t>(organizer && organizer->name ? organizer->name->size() : 0),
+        static_cast<uint64_t>(location && location->title ? KQString::utf16Length(*location->title) : 0), geocoded, none,
+        static_cast<uint64_t>(organizer && organizer->name ? KQString::utf16Length(*organizer->name) : 0),
         organizer && organizer->isCurrentUser, event.status(), event.availability(), occurrence, event.isDetached(),
         birthday);
 }
@@ -157,7 +158,7 @@ std::string veskaDescription(const KQCalendar& calendar) {
                         calendar.allowsContentModifications());
     return KQFormat("Calendar Object ID = %@; Title Length = %lu; Type = %li; Allows Modifications = %d",
                     calendar.objectID()->stringRepresentation(),
-                    static_cast<uint64_t>(calendar.title().value_or("").size()), calendar.type(),
+                    static_cast<uint64_t>(KQString::utf16Length(calendar.title().value_or(""))), calendar.type(),
                     calendar.allowsContentModifications());
 }
 

@@ -195,6 +195,15 @@ TEST_F(XKTNotificationAppControllerTest, EverySuppressHookHidesItsRows) {
     EXPECT_EQ(ZEBOwnRowsPane::init()->specifiers().size(), 1u);
 }
 
+TEST_F(XKTNotificationAppControllerTest, WithoutTheMirrorChoiceAlertingFollowsTheWatchsSection) {
+    pane->suppress = {"mirror"};
+    EXPECT_FALSE(pane->mirrorSettings()) << "nothing stored, and still custom";
+    pane->sectionInfo()->allowsNotifications = false;
+    EXPECT_EQ(pane->alertingMode(), 0) << "the phone's section allows alerts";
+    pane->sectionInfo()->allowsNotifications = true;
+    EXPECT_EQ(pane->alertingMode(), pane->alertType());
+}
+
 TEST_F(XKTNotificationAppControllerTest, ASwitchWriteGoesThroughTheAccessorSynchronizeAndAPushOfThatKey) {
     auto own = pane->specifierForID("Own");
     QEJManager::clearJournal();

@@ -415,6 +415,14 @@ TEST_F(AssistPaneTest, TimeByTapsAndDirectionRowsFollowTheWatchVersionAndLanguag
     }
     auto screenReader = QuoRelController::init();
     EXPECT_EQ(screenReader->quoRelGestureDirectionSummary(nullptr), "Right to Left") << "absent reads as 1 on both pages";
+
+    // The volume slider's ends come from the host, which ships them at twice the scale only.
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(AE_TEST_HOST_RESOURCES));
+    for (const auto& image : {AEVolumeMinImage(), AEVolumeMaxImage()}) {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->scale(), 2);
+    }
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(AE_TEST_ASSIST_BUNDLE));
     auto direction = QuoRelGestureDirectionDetailController::init();
     EXPECT_EQ(direction->_selectedEncoding(), 1);
 }

@@ -74,6 +74,7 @@ TEST_F(CardioraPaneTest, RowsFollowTheWatchAndTheHeartRateSwitches) {
         EXPECT_EQ(high->isEnabled(), c.switches.backgroundHeartRateEnabled);
         EXPECT_EQ(pane->valueForSpecifier(high), KQValue("Off"));
         auto header = ZOLTSectionHeaderView::initWithSpecifier(pane->specifierForID("HEADER"));
+        EXPECT_EQ(header->iconView()->contentMode(), UXViewContentMode::ScaleAspectFit) << "the heart keeps its shape";
         EXPECT_EQ(header->descriptionLabel()->text(),
                   c.switches.bradycardiaSupportedOnActiveWatch
                       ? "Your watch can notify you when your heart rate stays high or low."

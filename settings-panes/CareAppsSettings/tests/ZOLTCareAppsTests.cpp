@@ -79,7 +79,6 @@ TEST_F(ZOLTCareAppsTest, APickStoresItsSecondsPushesOnlyItsKeyAndCountsIt) {
 
 TEST_F(ZOLTCareAppsTest, CountedSettingsCountOnlyRealChanges) {
     auto pane = ZOLTCareAppsSettingsController::init();
-    pane->setMirrorSettings(false);
     pane->reloadSpecifiers();
     auto row = pane->specifierForID("GOAL_COMPLETIONS_ENABLED_LABEL");
     ASSERT_TRUE(row);
@@ -96,7 +95,6 @@ TEST_F(ZOLTCareAppsTest, CountedSettingsCountOnlyRealChanges) {
 
 TEST_F(ZOLTCareAppsTest, TheAlertingModePlacesTheStandReminderGroupAndCapabilitiesRewordTexts) {
     auto pane = ZOLTCareAppsSettingsController::init();
-    pane->setMirrorSettings(false);
     auto section = pane->sectionInfo();
     section->allowsNotifications = false;
     pane->writeSectionState();

@@ -221,6 +221,20 @@ TEST_F(CarePaneTest, CancelBringsBackWhatIsStored) {
     EXPECT_EQ(pane->navigationItem()->rightBarButtonItem()->title(), "Edit");
 }
 
+TEST_F(CarePaneTest, CancelledPicksWithNothingStoredAreNotWrittenLater) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(tapRight());
+    pick(Pane::Weight, 80);
+    pick(Pane::Height, 0);
+    ASSERT_TRUE(UXTestDriver::tapBarButton(*pane->navigationItem()->leftBarButtonItem()));
+    EXPECT_EQ(textOf(Pane::Weight), "Not Set");
+    ASSERT_NO_FATAL_FAILURE(tapRight());
+    ASSERT_NO_FATAL_FAILURE(tapRight());
+    EXPECT_EQ(writes(), std::vector<XJCharacteristic>{XJCharacteristic::BiologicalSex});
+    EXPECT_FALSE(XJHealthStoreTesting::characteristics().bodyMassInKilograms);
+    EXPECT_FALSE(XJHealthStoreTesting::characteristics().heightInCentimeters);
+}
+
 TEST_F(CarePaneTest, StoreFailuresAreLoggedAndChangeNothingElse) {
     auto failure = KQError::make(XJCharacteristicErrorDomain, 7);
     XJHealthStoreTesting::failReads(XJCharacteristic::BiologicalSex, failure);

@@ -138,6 +138,15 @@ TEST_F(BackupUsageTest, TheDetailPageShowsEachBackupAndRemovesAllAfterTheConfirm
     EXPECT_EQ(cell->textLeadingConstraint()->constant(), 16);
     first->setPropertyForKey(KQValue(watch), JXUsageBackupPropertyKey);
 
+    // Each backup's delete button stays a button, not a second drawing of the backup.
+    auto button = detail->specifierForID("DELETE_DATA_" + watch->uuid->UUIDString());
+    ASSERT_NE(button, nullptr);
+    auto buttonPath = detail->indexPathForSpecifier(button);
+    ASSERT_TRUE(buttonPath);
+    auto buttonCell = detail->tableViewCellForRowAtIndexPath(*detail->table(), *buttonPath);
+    EXPECT_FALSE(kq::as<JXUsageTableViewCell>(buttonCell));
+    EXPECT_EQ(buttonCell->text(), button->name());
+
     // Disabled while editing.
     detail->setEditable(true);
     EXPECT_FALSE(detail->specifierForID("DELETE_BUTTON")->isEnabled());

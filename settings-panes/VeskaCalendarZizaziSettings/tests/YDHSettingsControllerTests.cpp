@@ -132,6 +132,10 @@ TEST_F(YDHSettingsControllerTest, DoneWithNothingSelectedHidesEveryEventCalendar
     EXPECT_FALSE(chooser->showDetailAccessories());
     EXPECT_TRUE(chooser->disableCalendarEditing());
     EXPECT_EQ(chooser->styleProvider()->cellSelectedBackgroundViewClass(), CalendarChooserBackgroundView::kqClass());
+    // A selected row stands out from the rows around it.
+    EXPECT_TRUE(UXColorEqual(CalendarChooserBackgroundView::init()->backgroundColor(), XKTCellHightlightColor()));
+    EXPECT_FALSE(UXColorEqual(XKTCellHightlightColor(), chooser->styleProvider()->cellBackgroundColor()));
+    EXPECT_TRUE(UXColorEqual(chooser->styleProvider()->cellSeparatorColor(), XKTSeparatorColor()));
     EXPECT_EQ(selection->supportedInterfaceOrientations(), 2);
     EXPECT_TRUE(UXColorEqual(selection->view()->tintColor(), XKTZizaziTintColor()));
     for (const auto& calendar : chooser->calendars()) chooser->toggleCalendar(calendar);

@@ -77,14 +77,14 @@ TEST_F(YDWLoggingTest, LinesLandInTheOwnersOnlyFileUnderTheRootAndTheDefaultsKey
 }
 
 TEST_F(YDWLoggingTest, DescriptionsPrintLengthsUntilConfidentialLoggingIsAllowed) {
-    auto calendarID = KQCalendarStoreTesting::seedCalendar(source, {{"title", "Birthdays"}, {"type", 4}, {"allowedEntityTypes", 1}});
+    auto calendarID = KQCalendarStoreTesting::seedCalendar(source, {{"title", "Fêtes"}, {"type", 4}, {"allowedEntityTypes", 1}});
     KQCalendarStoreTesting::seedEventConfigured(calendarID, [](KQCalendarEvent& event) {
-        event.setTitle("Dentist");
+        event.setTitle("Zahnärztin");
         event.setStartDate(KQDate(0));
         event.setEndDate(KQDate(3600));
-        event.setStructuredLocation(KQCalendarStructuredLocation{"Main St", 1.0, 2.0});
+        event.setStructuredLocation(KQCalendarStructuredLocation{"Hauptstraße", 1.0, 2.0});
         KQCalendarParticipant organizer;
-        organizer.name = "Dr Who";
+        organizer.name = "Dr Müller";
         event.setOrganizer(organizer);
         event.setStatus(1);
     });
@@ -98,13 +98,13 @@ TEST_F(YDWLoggingTest, DescriptionsPrintLengthsUntilConfidentialLoggingIsAllowed
     setBuild(false, false);
     YDWLoggingInitIfNeeded();
     EXPECT_EQ(veskaDescription(*event),
-              "Event Object ID = " + eventID + "; Event Title Length = 7; Event External URL = (null); Calendar Object ID = " +
+              "Event Object ID = " + eventID + "; Event Title Length = 10; Event External URL = (null); Calendar Object ID = " +
                   calID + "; " + dates +
-                  "; All Day = 0; Location Object ID = (null); Location Length: 7; Location Has Geocoding: 1; Organizer "
-                  "Object ID = (null); Organizer Name Length = 6; Organizer Current User = 0; Status = 1; Availability = 0; "
+                  "; All Day = 0; Location Object ID = (null); Location Length: 11; Location Has Geocoding: 1; Organizer "
+                  "Object ID = (null); Organizer Name Length = 9; Organizer Current User = 0; Status = 1; Availability = 0; "
                   "Occurrence Date: " + KQDate(0).description() + "; Detached = 0; In Birthday Calendar: 1");
     EXPECT_EQ(veskaDescription(*calendar),
-              "Calendar Object ID = " + calID + "; Title Length = 9; Type = 4; Allows Modifications = 1");
+              "Calendar Object ID = " + calID + "; Title Length = 5; Type = 4; Allows Modifications = 1");
     std::vector<std::shared_ptr<KQObject>> mixed{event, calendar, event};
     EXPECT_EQ(veskaDescriptionForEvents(mixed),
               "<3> [\n    <" + veskaDescription(*event) + ">,\n    <" + veskaDescription(*event) + ">,\n]");
@@ -113,10 +113,10 @@ TEST_F(YDWLoggingTest, DescriptionsPrintLengthsUntilConfidentialLoggingIsAllowed
     setBuild(true, false);
     YDWLoggingInitIfNeeded();
     EXPECT_TRUE(YDWLoggingConfidentionInformationAllowed());
-    EXPECT_NE(veskaDescription(*event).find("Event Title = Dentist; "), std::string::npos);
-    EXPECT_NE(veskaDescription(*event).find("Location: Main St; Location Has Geocoding: 1; "), std::string::npos);
-    EXPECT_NE(veskaDescription(*event).find("Organizer Name = Dr Who; "), std::string::npos);
-    EXPECT_EQ(veskaDescription(*calendar), "Calendar Object ID = " + calID + "; Title = Birthdays; Type = 4; Allows Modifications = 1");
+    EXPECT_NE(veskaDescription(*event).find("Event Title = Zahnärztin; "), std::string::npos);
+    EXPECT_NE(veskaDescription(*event).find("Location: Hauptstraße; Location Has Geocoding: 1; "), std::string::npos);
+    EXPECT_NE(veskaDescription(*event).find("Organizer Name = Dr Müller; "), std::string::npos);
+    EXPECT_EQ(veskaDescription(*calendar), "Calendar Object ID = " + calID + "; Title = Fêtes; Type = 4; Allows Modifications = 1");
 }
 
 TEST_F(YDWLoggingTest, CategoriesAndDates) {
