@@ -133,6 +133,7 @@ TEST_F(QVDataListCellsTest, TheSubtitleRowSwitchesItsConstraintSetsWithTheTextSi
         return true;
     };
     EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
+    EXPECT_EQ(cell->iconImageView()->contentMode(), UXViewContentMode::ScaleAspectFit) << "a non-square icon keeps its shape";
     EXPECT_TRUE(active(cell->regularConstraints()));
     EXPECT_TRUE(inactive(cell->largeTextConstraints()));
 

@@ -17,6 +17,7 @@ std::shared_ptr<QVDataListViewControllerCell> QVDataListViewControllerCell::init
     auto& content = cell->contentView();
 
     cell->iconImageView_ = UXImageView::initWithImage(nullptr);
+    cell->iconImageView_->setContentMode(UXViewContentMode::ScaleAspectFit);
     cell->titleTextLabel_ = UXLabel::initWithFrame({});
     cell->titleTextLabel_->setNumberOfLines(0);
     cell->titleTextLabel_->setTextColor(cell->textLabel()->textColor());
