@@ -230,14 +230,14 @@ TEST_F(ZEBPairingControllerTests, TheCellularPlanAlertsDecideWhetherThePlanIsKep
         std::optional<bool> keep;  // none: nothing sent
     };
     const Case cases[] = {
-        {"inactive: ambiguous, confirmed", false, KQArray{1}, nullptr, "Remove Plan of Watch", true},
-        {"inactive: ambiguous, cancelled", false, KQArray{1}, nullptr, "Keep Plan", std::nullopt},
+        {"inactive: ambiguous, confirmed", false, KQArray{1}, nullptr, "Unpair Watch", true},
+        {"inactive: ambiguous, cancelled", false, KQArray{1}, nullptr, "Cancel", std::nullopt},
         {"a plan: keep", true, KQArray{1}, nullptr, "Keep Plan", true},
         {"a plan: delete", true, KQArray{1}, nullptr, "Remove Plan", false},
         {"a plan: cancel", true, KQArray{1}, nullptr, "Cancel", std::nullopt},
         {"no plans", true, KQArray{}, nullptr, nullptr, false},
         {"query failed: ambiguous", true, std::nullopt, KQError::make("com.orvane.telephony.error", 2),
-         "Remove Plan of Watch", true},
+         "Unpair Watch", true},
     };
     start({ZEBCapabilityCellularData});
     for (const Case& c : cases) {
