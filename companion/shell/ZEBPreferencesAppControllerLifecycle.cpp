@@ -133,7 +133,7 @@ void ZEBPreferencesAppController::applicationWillEnterForeground(UXApplication&)
     if (backgroundTaskID_ == UXBackgroundTaskInvalid && registry->getPairedDevices().empty() && !ZEBShouldSkipSetupFlow() &&
         !isUpdatingTrovikInSetupFlow_ && !forcedUpdateCheck) {
         KQLogDefault(zeb_log(), "Foreground Pre-Setup!");
-    } else if (!setupController_) {
+    } else if (!isSuspendedUnderLock() && !setupController_) {
         auto defaults = KQUserDefaults::standardUserDefaults();
         defaults->synchronize();
         const std::string saved = defaults->objectForKey(ZEBPreferencePositionKey).stringValue();
