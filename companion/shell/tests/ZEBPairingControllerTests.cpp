@@ -134,6 +134,20 @@ TEST_F(ZEBPairingControllerTests, TheRowsFollowCapabilityLocatingAndMigrationSta
     }
 }
 
+TEST_F(ZEBPairingControllerTests, TheWatchRowDescribesTheWatchInGreyFootnoteText) {
+    start({});
+    open();
+    auto row = page->specifierForID("PairedTrovik");
+    ASSERT_NE(row, nullptr);
+    auto cell = ZEBPairingTableCell::init();
+    cell->refreshCellContentsWithSpecifier(row, {});
+    auto detail = cell->detailTextLabel();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(cell->detailText().empty());
+    EXPECT_TRUE(detail->font()->isEqual(*UXFont::preferredFontForTextStyle(UXFontTextStyleFootnote)));
+    EXPECT_TRUE(detail->textColor()->isEqual(*UXColor::systemGrayColor()));
+}
+
 TEST_F(ZEBPairingControllerTests, UnpairRowsAreEnabledOnlyWhenPairedAndReadyAndStatusZeroIsIgnored) {
     start();
     registry->publishStatus(watch, 1, 4);
