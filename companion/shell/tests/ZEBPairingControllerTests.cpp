@@ -288,7 +288,9 @@ TEST_F(ZEBPairingControllerTests, APlanAnswerAfterTenSecondsIsIgnoredAndTheTimeO
     EXPECT_TRUE(log().contains("Timeout waiting for plans from watch!"));
     advance(2);
     EXPECT_FALSE(log().contains("Received plan query response before timeout."));
-    EXPECT_EQ(alert()->message(), std::optional<std::string>("Do you want to keep the cellular plan of Watch? If you remove it, Watch can no longer use cellular."));
+    EXPECT_EQ(alert()->message(),
+              std::optional<std::string>("The cellular plan of Watch cannot be checked. Unpairing keeps any plan, so Watch can use it "
+                                         "again when you pair it."));
 }
 
 TEST_F(ZEBPairingControllerTests, MarkingAsMissingMustSucceedBeforeTheUnpair) {
