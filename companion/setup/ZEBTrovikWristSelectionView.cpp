@@ -130,10 +130,16 @@ std::shared_ptr<ZEBTrovikWristSelectionView> ZEBTrovikWristSelectionView::initWi
 }
 
 ZEBTrovikWristSelectionView::~ZEBTrovikWristSelectionView() {
-    KQNotificationCenter::defaultCenter().removeObserver(compatibilityObserver_);
-    KQNotificationCenter::defaultCenter().removeObserver(itemEndObserver_);
-    KQNotificationCenter::defaultCenter().removeObserver(activeObserver_);
+    _stopObserving();
     if (indeterminateTimer_) indeterminateTimer_->invalidate();
+}
+
+void ZEBTrovikWristSelectionView::_stopObserving() {
+    auto& center = KQNotificationCenter::defaultCenter();
+    center.removeObserver(compatibilityObserver_);
+    center.removeObserver(itemEndObserver_);
+    center.removeObserver(activeObserver_);
+    compatibilityObserver_ = itemEndObserver_ = activeObserver_ = {};
 }
 
 void ZEBTrovikWristSelectionView::_build() {
@@ -660,8 +666,7 @@ void ZEBTrovikWristSelectionView::selectedSkipForcedUpdate() {
 void ZEBTrovikWristSelectionView::selectedSkipUpdate() { abortPairing(); }
 
 void ZEBTrovikWristSelectionView::abortPairing() {
-    KQNotificationCenter::defaultCenter().removeObserver(compatibilityObserver_);
-    compatibilityObserver_ = {};
+    _stopObserving();
     KQLogDefault(zeb_setup_log(), "User Reset Pathmate!");
     auto app = ZEBPreferencesAppController::shared();
     if (!app) return;

@@ -119,6 +119,7 @@ protected:
 
 private:
     void _build();
+    void _stopObserving();
     void showInsigniaAnimated(bool animated);
     void showOptionsAnimated(bool animated);
     void _showIndeterminateUI();

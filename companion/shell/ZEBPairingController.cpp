@@ -421,6 +421,8 @@ void ZEBPairingTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef&
     const std::string material = XKTLocalizedNameForMaterial(
         XKTMaterialForDeviceMaterial(VXDeviceValueForProperty(device, VXDevicePropertyEnclosureMaterial).integerValue()));
     setDetailText(KQFormat(::text("TROVIK_DESCRIPTION_FORMAT_%@_%@"), size, material));
+    detailTextLabel()->setTextColor(UXColor::systemGrayColor());
+    detailTextLabel()->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleFootnote));
 }
 
 std::shared_ptr<ZEBLeftAlignedDeleteButtonCell> ZEBLeftAlignedDeleteButtonCell::init() {

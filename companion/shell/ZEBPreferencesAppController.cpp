@@ -418,8 +418,7 @@ bool ZEBPreferencesAppController::hasUpdateAvailable() {
 }
 
 std::shared_ptr<UXTabBarItem> ZEBPreferencesAppController::zizaziSettingsTabBarItem() const {
-    return rootViewController_ && settingsSplitView_ ? rootViewController_->tabBarItemForViewController(settingsSplitView_)
-                                                     : nullptr;
+    return myWatchViewController_ ? myWatchViewController_->tabBarItem() : nullptr;
 }
 
 void ZEBPreferencesAppController::refreshUpdateBadgeWithTab(const std::shared_ptr<UXTabBarItem>& tab) {

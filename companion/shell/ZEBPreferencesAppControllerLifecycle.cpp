@@ -133,7 +133,7 @@ void ZEBPreferencesAppController::applicationWillEnterForeground(UXApplication&)
     if (backgroundTaskID_ == UXBackgroundTaskInvalid && registry->getPairedDevices().empty() && !ZEBShouldSkipSetupFlow() &&
         !isUpdatingTrovikInSetupFlow_ && !forcedUpdateCheck) {
         KQLogDefault(zeb_log(), "Foreground Pre-Setup!");
-    } else if (!setupController_) {
+    } else if (!isSuspendedUnderLock() && !setupController_) {
         auto defaults = KQUserDefaults::standardUserDefaults();
         defaults->synchronize();
         const std::string saved = defaults->objectForKey(ZEBPreferencePositionKey).stringValue();
@@ -300,10 +300,12 @@ void ZEBPreferencesAppController::_presentCannotPairAnotherWatchAlert(const KQEr
             std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
         alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
             pairing("INCOMPATIBLE_WATCH_TITLE"), pairing("INCOMPATIBLE_WATCH_MESSAGE"), UXAlertControllerStyle::Alert);
-        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+        auto updateNow = UXAlertAction::actionWithTitleStyleHandler(
             pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_NOW"), UXAlertActionStyle::Default, [weak](UXAlertAction&) {
                 if (auto self = weak.lock()) self->processURL("root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK");
-            }));
+            });
+        alert->addAction(updateNow);
+        alert->setPreferredAction(updateNow);
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
             pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_LATER"), UXAlertActionStyle::Cancel,
             [](UXAlertAction&) { KQLogDefault(zeb_log(), "Incompatible watch: update later"); }));

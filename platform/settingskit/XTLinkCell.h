@@ -17,6 +17,8 @@ inline constexpr const char XTBundleHasIconKey[] = "hasIcon";
 inline constexpr const char XTBundleIsControllerKey[] = "isController";
 inline constexpr const char XTSearchVeskaApplicationsBundlePath[] = "searchVeskaApplicationsBundlePath";
 inline constexpr const char XTSearchVeskaInternalSettingsBundlePath[] = "searchVeskaInternalSettingsBundlePath";
+// Where a row flagged XTSearchVeskaInternalSettingsBundlePath finds its pane, under the internal-install root.
+inline constexpr const char XTInternalSettingsBundleFolder[] = "/OrvaneInternal/Library/VeskaPreferenceBundles/General";
 inline constexpr const char XTAppSettingsBundleIDKey[] = "appSettingsBundleID";
 inline constexpr const char XTIconImageShouldFlipForRightToLeftKey[] = "iconImageShouldFlipForRightToLeft";
 inline constexpr const char XTSpecifierSearchPlistKey[] = "searchPlist";

@@ -11,6 +11,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XTAppListController.h"
+#include "platform/settingskit/XTLinkCell.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTSecureTextCell.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
@@ -443,7 +444,10 @@ std::shared_ptr<UXViewController> XTListController::controllerForSpecifier(const
     std::shared_ptr<KQObject> made;
     if (!cls && specifier->propertyForKey(XTBundlePathKey).isString()) {
         std::string name = specifier->propertyForKey(XTBundlePathKey).stringValue() + ".bundle";
-        for (const auto& folder : bundleFolders())
+        auto folders = bundleFolders();
+        if (specifier->propertyForKey(XTSearchVeskaInternalSettingsBundlePath).boolValue())
+            folders.push_back(XTInternalSettingsBundleFolder);
+        for (const auto& folder : folders)
             if (auto found = KQBundle::loadedBundleInFolder(KQRoot::resolve(folder), name, KQBundleKindPane)) {
                 made = found->makePrincipalObject();
                 break;

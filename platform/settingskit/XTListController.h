@@ -119,7 +119,8 @@ public:
     // Opens the row's page now, as a tap does; a row naming a pane bundle loads it then. A row
     // whose target answers a controller-load action reaches the list through it.
     virtual void lazyLoadBundle(const XTSpecifierRef& specifier);
-    // Folders where rows naming a bundle (XTBundlePathKey) find it.
+    // Folders where rows naming a bundle (XTBundlePathKey) find it; a row flagged
+    // XTSearchVeskaInternalSettingsBundlePath also looks in XTInternalSettingsBundleFolder.
     static void setBundleFolders(std::vector<std::string> folders);
     static std::vector<std::string> bundleFolders();
 

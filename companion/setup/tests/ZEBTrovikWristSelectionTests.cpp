@@ -336,6 +336,21 @@ TEST_F(ZEBTrovikWristSelectionVideoTests, BecomingActiveDuringTheFirstOutroJumps
     EXPECT_TRUE(log().contains("Failed to load duration property for asset: "));
 }
 
+TEST_F(ZEBTrovikWristSelectionVideoTests, AfterAbortingPairingBecomingActiveLeavesThePlayerAlone) {
+    scriptVideos();
+    start();
+    view->setModeAnimated(1, false);
+    advance(1.5);
+    ASSERT_EQ(itemPath(view->player()->currentItem()), first);
+    view->selectedSkipUpdate();
+    runUntilIdle();
+    const double before = seconds();
+    KQNotificationCenter::defaultCenter().postNotificationName(ZEBPreferencesWillBecomeActiveNotification);
+    runUntilIdle();
+    EXPECT_EQ(itemPath(view->player()->currentItem()), first);
+    EXPECT_NEAR(seconds(), before, 1e-3);
+}
+
 TEST(ZEBPathmatePostPairLayout, EachMetricPicksItsScreenClassValueAndTheButtonPaddingFollowsTheDetailPadding) {
     using L = ZEBPathmatePostPairLayout;
     struct Metric {

@@ -198,6 +198,28 @@ TEST_F(ZEBLifecycleTests, TheForegroundKeepsAKnownPageWithinTheTimeOutAndGoesBac
     }
 }
 
+TEST_F(ZEBLifecycleTests, AForegroundWhileSuspendedUnderLockLeavesTheSavedPosition) {
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    app->_becomeActive();
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    showRootPage("GENERAL_LINK");
+    auto below = ZEBLifecycleTestPage::init();
+    app->settingsController()->pushViewControllerAnimated(below, false);
+    app->_enterBackground();
+    app->_suspendForEventsOnly(true);
+    runUntilIdle();
+    const auto shownUnderLock = app->settingsController()->viewControllers();
+    defaults->setObjectForKey(int64_t(KQDate::now().timeIntervalSince1970() - 1000), ZEBPreferencePositionTimeStampKey);
+    defaults->setObjectForKey(std::string("root=GENERAL_LINK%230"), ZEBPreferencePositionKey);
+    app->_enterForeground();
+    runUntilIdle();
+    EXPECT_TRUE(app->settingsController()->viewControllers() == shownUnderLock);
+    EXPECT_EQ(defaults->objectForKey(ZEBPreferencePositionKey).stringValue(), "root=GENERAL_LINK%230");
+    app->_resumeForEventsOnly();
+}
+
 TEST_F(ZEBLifecycleTests, TheForegroundTakesTheUpdateJumpOverTheSavedPosition) {
     KQUUID watch;
     registry = VXTestRegistry::initListeningWithWatch(watch);

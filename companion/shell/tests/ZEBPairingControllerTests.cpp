@@ -134,6 +134,20 @@ TEST_F(ZEBPairingControllerTests, TheRowsFollowCapabilityLocatingAndMigrationSta
     }
 }
 
+TEST_F(ZEBPairingControllerTests, TheWatchRowDescribesTheWatchInGreyFootnoteText) {
+    start({});
+    open();
+    auto row = page->specifierForID("PairedTrovik");
+    ASSERT_NE(row, nullptr);
+    auto cell = ZEBPairingTableCell::init();
+    cell->refreshCellContentsWithSpecifier(row, {});
+    auto detail = cell->detailTextLabel();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(cell->detailText().empty());
+    EXPECT_TRUE(detail->font()->isEqual(*UXFont::preferredFontForTextStyle(UXFontTextStyleFootnote)));
+    EXPECT_TRUE(detail->textColor()->isEqual(*UXColor::systemGrayColor()));
+}
+
 TEST_F(ZEBPairingControllerTests, UnpairRowsAreEnabledOnlyWhenPairedAndReadyAndStatusZeroIsIgnored) {
     start();
     registry->publishStatus(watch, 1, 4);
@@ -230,14 +244,14 @@ TEST_F(ZEBPairingControllerTests, TheCellularPlanAlertsDecideWhetherThePlanIsKep
         std::optional<bool> keep;  // none: nothing sent
     };
     const Case cases[] = {
-        {"inactive: ambiguous, confirmed", false, KQArray{1}, nullptr, "Remove Plan of Watch", true},
-        {"inactive: ambiguous, cancelled", false, KQArray{1}, nullptr, "Keep Plan", std::nullopt},
+        {"inactive: ambiguous, confirmed", false, KQArray{1}, nullptr, "Unpair Watch", true},
+        {"inactive: ambiguous, cancelled", false, KQArray{1}, nullptr, "Cancel", std::nullopt},
         {"a plan: keep", true, KQArray{1}, nullptr, "Keep Plan", true},
         {"a plan: delete", true, KQArray{1}, nullptr, "Remove Plan", false},
         {"a plan: cancel", true, KQArray{1}, nullptr, "Cancel", std::nullopt},
         {"no plans", true, KQArray{}, nullptr, nullptr, false},
         {"query failed: ambiguous", true, std::nullopt, KQError::make("com.orvane.telephony.error", 2),
-         "Remove Plan of Watch", true},
+         "Unpair Watch", true},
     };
     start({ZEBCapabilityCellularData});
     for (const Case& c : cases) {
@@ -274,7 +288,9 @@ TEST_F(ZEBPairingControllerTests, APlanAnswerAfterTenSecondsIsIgnoredAndTheTimeO
     EXPECT_TRUE(log().contains("Timeout waiting for plans from watch!"));
     advance(2);
     EXPECT_FALSE(log().contains("Received plan query response before timeout."));
-    EXPECT_EQ(alert()->message(), std::optional<std::string>("Do you want to keep the cellular plan of Watch? If you remove it, Watch can no longer use cellular."));
+    EXPECT_EQ(alert()->message(),
+              std::optional<std::string>("The cellular plan of Watch cannot be checked. Unpairing keeps any plan, so Watch can use it "
+                                         "again when you pair it."));
 }
 
 TEST_F(ZEBPairingControllerTests, MarkingAsMissingMustSucceedBeforeTheUnpair) {

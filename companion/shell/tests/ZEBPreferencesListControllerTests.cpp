@@ -195,6 +195,22 @@ TEST_F(ZEBPreferencesListControllerTests, CarrierRowNeedsCellularWatchAndTheInte
     }
 }
 
+TEST_F(ZEBPreferencesListControllerTests, TheCarrierRowOpensTheInternalPane) {
+    auto registry = VXTestRegistry::init();
+    const KQUUID watch = registry->addDevice("Watch");
+    registry->startListening();
+    registry->setCapabilities(watch, {ZEBCapabilityCellularData});
+    runUntilIdle();
+    fs::create_directories(fs::path(pathUnderRoot(ZEBInternalCarrierSettingsPane)).parent_path());
+    fs::copy(KQ_TEST_PANE_BUNDLE, pathUnderRoot(ZEBInternalCarrierSettingsPane), fs::copy_options::recursive);
+    auto list = ZEBTestSettingsList::init();
+    auto carrier = list->specifierForID("CARRIER_SETTINGS");
+    ASSERT_NE(carrier, nullptr);
+    auto page = list->controllerForSpecifier(carrier);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->className(), "ZEBFixturePaneController");
+}
+
 TEST_F(ZEBPreferencesListControllerTests, SpecifierForBundleMatchesTheWholeLastComponent) {
     auto list = ZEBTestSettingsList::init();
     auto exact = namedRow("Exact");

@@ -691,6 +691,8 @@ TEST_F(ZEBPairingStartTests, AWatchThatCannotBeJoinedOffersItsUpdateAndAFullRegi
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), pairing("INCOMPATIBLE_WATCH_TITLE"));
     EXPECT_FALSE(app->isInSetupFlow());
+    ASSERT_NE(alert->preferredAction(), nullptr);
+    EXPECT_EQ(alert->preferredAction()->title(), pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_NOW"));
     ASSERT_TRUE(alert->_tapActionTitled(pairing("INCOMPATIBLE_WATCH_ACTION_UPDATE_NOW")));
     runUntilIdle();
     EXPECT_EQ(app->processedURLs().back(), "root=GENERAL_LINK&path=SOFTWARE_UPDATE_LINK");

@@ -228,6 +228,16 @@ TEST_F(ZEBRootControllersTests, TheUpdateBadgeFollowsTheWatchsFlag) {
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
+TEST_F(ZEBRootControllersTests, WhileTheWelcomePageIsMyWatchTheBadgeGoesOnItsTab) {
+    auto registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    auto myWatch = app->myWatchViewController();
+    ASSERT_NE(myWatch, nullptr);
+    ASSERT_NE(myWatch, app->settingsSplitViewController()) << "no watch: the welcome page stands in";
+    EXPECT_TRUE(app->zizaziSettingsTabBarItem() == myWatch->tabBarItem());
+}
+
 }  // namespace
 
 KQ_REGISTER_CLASS(ZEBTestReloadingList)
