@@ -154,10 +154,17 @@ TEST_F(ZEBAppsChoiceTests, EitherChoiceSetsTheEngineFlagAndMoreOptionsLeavesIt) 
 
 TEST_F(ZEBAppsChoiceTests, ARestoredWatchSkipsAndAMigratingWatchGetsTheUpgradeText) {
     EXPECT_TRUE(ZEBTocksetAppsChoiceViewController::controllerNeedsToRun());
-    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "Apps on your Telvar can show their information on your watch face.");
+    auto page = show<ZEBTocksetAppsChoiceViewController>();
+    EXPECT_EQ(page->titleString(), "Install Available Apps");
+    EXPECT_EQ(page->detailTitleString(), "Which Apps Are Installed?");
+    EXPECT_EQ(page->detailString(),
+              "Apps on your Telvar that have a watch version can be installed on your Orvane Watch now, or you can choose them one "
+              "by one later.");
     registry->setCapabilities(watch, {XKTAppMigrationCapabilityKey});
     runUntilIdle();
-    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "Update your watch to use complications from apps on your Telvar.");
+    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(),
+              "Apps on your Telvar that have a watch version can be installed on your Orvane Watch now. Some can be installed only "
+              "after your watch is updated.");
     ZEBBackupManager::sharedBackupManager()->_setRestoreSource(nullptr, device, device);
     EXPECT_FALSE(KQClassHooks::performClassSelector(ZEBTocksetAppsChoiceViewController::kqClass(), "controllerNeedsToRun")
                      .boolValue());
