@@ -96,6 +96,22 @@ TEST_F(ZEBOptinSummaryTests, FoundBulletsAreBoldAtTheirFirstOccurrenceOnly) {
     EXPECT_TRUE(page->detailLabel()->attributedText()->isEqual(*detail)) << "the kit shows the styled text";
 }
 
+// Without the assistant in the phone's language the summary stands in for the dictation page, so it must name it.
+TEST_F(ZEBOptinSummaryTests, TheDictationOnlyTextNamesDictationInBold) {
+    for (bool cellular : {false, true}) {
+        SCOPED_TRACE(cellular);
+        registry->setCapabilities(watch, cellular ? std::set<std::string>{ZEBCapabilityCellularPlans} : std::set<std::string>{});
+        runUntilIdle();
+        ASSERT_NE(ZEBUnifiedOptinFYIViewController::detailKey().find("DICTATION_ONLY"), std::string::npos);
+        auto detail = show<ZEBUnifiedOptinFYIViewController>()->detailAtrributedString();
+        ASSERT_TRUE(detail);
+        const size_t at = detail->string().find("Dictation");
+        ASSERT_NE(at, std::string::npos) << detail->string();
+        auto font = detail->attributesAtIndex(at).font;
+        EXPECT_TRUE(font && font->pointSize() == ZEBUnifiedOptinFYIViewController::kBulletFontSize);
+    }
+}
+
 TEST_F(ZEBOptinSummaryTests, OkDoesTheSkippedPagesWorkThenFinishes) {
     for (bool locationOn : {false, true}) {
         SCOPED_TRACE(locationOn);
