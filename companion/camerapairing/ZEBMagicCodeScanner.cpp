@@ -254,19 +254,23 @@ void ZEBMagicCodeScanner::closeWriter() {
     if (assetWriterInput_) assetWriterInput_->markAsFinished();
 }
 
+void ZEBMagicCodeScanner::_changeCameraConfiguration() {
+    UXTransaction::begin();
+    UXTransaction::setDisableActions(true);
+    setCameraAttributes();
+    UXTransaction::commit();
+}
+
 void ZEBMagicCodeScanner::startRunning() {
     if (!runtimeErrorToken_) {
         std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
         runtimeErrorToken_ = KQNotificationCenter::defaultCenter().addObserverForName(
             KQCaptureSessionRuntimeErrorNotification, nullptr, KQQueue::main(), [weak](const KQNotification& n) {
-                if (auto strong = weak.lock()) strong->runtimeError(n);
+                if (auto strong = weak.lock()) strong->handleRuntimeError(n);
             });
     }
     if (canUseCamera_ && session_) {
-        UXTransaction::begin();
-        UXTransaction::setDisableActions(true);
-        setCameraAttributes();
-        UXTransaction::commit();
+        _changeCameraConfiguration();
         session_->startRunning();
         scanning_ = true;
     }
@@ -286,7 +290,7 @@ void ZEBMagicCodeScanner::stopRunning() {
     runtimeErrorToken_ = {};
 }
 
-void ZEBMagicCodeScanner::runtimeError(const KQNotification& notification) {
+void ZEBMagicCodeScanner::handleRuntimeError(const KQNotification& notification) {
     KQLogDefault(zeb_camera_log(), "Capture failed because of runtime error (%@)", KQValue(notification.userInfo));
     std::weak_ptr<ZEBMagicCodeScanner> weak = std::dynamic_pointer_cast<ZEBMagicCodeScanner>(shared_from_this());
     UXView::animateWithDuration(0.25, [weak] { if (auto s = weak.lock()) s->setAlpha(0); },

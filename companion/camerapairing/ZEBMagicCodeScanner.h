@@ -49,8 +49,12 @@ public:
     // Nil when the camera is usable; an error of code 0, 1 or 2 otherwise.
     KQErrorRef setupCameraSession();
     void setCameraAttributes();
+    // The attributes again, with no implicit animation of the preview while the device reconfigures.
+    void _changeCameraConfiguration();
     void startRunning();
     void stopRunning();
+    // The capture session failed: the scanner fades out and drops the session.
+    void handleRuntimeError(const KQNotification& notification);
 
     // The scan recording (internal user studies): the writer's one video
     // input, a frame appended once the recording has begun, the input closed.
@@ -99,7 +103,6 @@ private:
     void fillPyramidBuffers(GRPixelBuffer& frame);
     void completePayload(double stamp);
     void deliverPayload(const std::string& text);
-    void runtimeError(const KQNotification& notification);
 
     KQCaptureSessionRef session_;
     KQVideoCaptureDeviceRef device_;

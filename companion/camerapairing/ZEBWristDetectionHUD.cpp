@@ -21,7 +21,7 @@ std::shared_ptr<ZEBWristDetectionHUD> ZEBWristDetectionHUD::initWithFrame(GRRect
     hud->none_ = bar(UXColor::whiteColor(), {{0, H - 75}, {0, 25}});
     hud->invalid_ = bar(UXColor::colorWithWhiteAlpha(0.5, 1), {{0, H - 50}, {25, 25}});
     hud->lr_ = bar(UXColor::redColor(), {{0, H - 25}, {25, 25}});
-    hud->ll_ = bar(UXColor::systemOrangeColor(), {{0, H - 25}, {25, 25}});
+    hud->ll_ = bar(UXColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 1), {{0, H - 25}, {25, 25}});
     hud->rr_ = bar(UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1), {{0, H - 25}, {25, 25}});
     hud->rl_ = bar(UXColor::colorWithRedGreenBlueAlpha(1, 1, 0, 1), {{0, H - 25}, {25, 25}});
     hud->p_ = bar(UXColor::colorWithRedGreenBlueAlpha(1, 0.176, 0.333, 1), {{0, H - 25}, {25, 25}});

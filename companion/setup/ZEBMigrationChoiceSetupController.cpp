@@ -84,6 +84,7 @@ std::shared_ptr<ZEBMigrationChoiceFooterView> ZEBMigrationChoiceFooterView::init
     view->continueButton_ = UXButton::initWithFrame({});
     ZEBSetTitlePillButtonWidth(*view->continueButton_, localized("WENLOW_CONTINUE_BUTTON"),
                                XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
+    view->continueButton_->setTintColor(UXColor::whiteColor());
     std::weak_ptr<ZEBMigrationChoiceFooterView> weak = view;
     view->continueButton_->addActionForControlEvents(
         [weak](UXControl&) {

@@ -9,6 +9,7 @@
 #include "companion/setup/ZEBPathmateController.h"
 #include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 #include "platform/ui/UXViewController.h"
 
 class UXButton;
@@ -79,6 +80,7 @@ class ZEBMigrationChoiceSetupController : public UXViewController,
                                           public ZEBPathmateController,
                                           public UXTableViewDataSource,
                                           public UXTableViewDelegate,
+                                          public UXTableViewHighlightDelegate,
                                           public ZEBMigrationChoiceFooterDelegate {
     KQ_CLASS(ZEBMigrationChoiceSetupController, UXViewController)
 
@@ -95,6 +97,8 @@ public:
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    // The picker row is a container of its own controls, not something to choose.
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath) override { return false; }
     void userTappedContinue(ZEBMigrationChoiceFooterView& footer) override;
     void controllerCancelled();
 

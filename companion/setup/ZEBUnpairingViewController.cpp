@@ -50,7 +50,7 @@ std::shared_ptr<ZEBUnpairingViewController> ZEBUnpairingViewController::init() {
     page->activityIndicator_->startAnimating();
     page->headerLabel_ = textLabel(18, UXColor::whiteColor(), localized("UNPAIRING_DETAIL"));
     page->activityLabel_ = textLabel(XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16}),
-                                     UXColor::colorWithWhiteAlpha(0.56, 1), localized("UNPAIRING"));
+                                     UXColor::systemGrayColor(), localized("UNPAIRING"));
     return page;
 }
 

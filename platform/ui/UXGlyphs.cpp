@@ -51,6 +51,21 @@ void circle(cairo_t* cr, double x, double y, double r)
     cairo_arc(cr, x, y, r, 0, 2 * kPi);
 }
 
+// A filled heart in the box (x, y, w, h).
+void heart(cairo_t* cr, double x, double y, double w, double h)
+{
+    auto at = [&](double px, double py) { return GRPoint{x + px * w, y + py * h}; };
+    const GRPoint start = at(0.5, 0.9);
+    cairo_move_to(cr, start.x, start.y);
+    const GRPoint curves[][3] = {{at(0.05, 0.55), at(0.0, 0.2), at(0.27, 0.15)},
+                                 {at(0.4, 0.13), at(0.48, 0.22), at(0.5, 0.3)},
+                                 {at(0.52, 0.22), at(0.6, 0.13), at(0.73, 0.15)},
+                                 {at(1.0, 0.2), at(0.95, 0.55), at(0.5, 0.9)}};
+    for (const auto& c : curves) cairo_curve_to(cr, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 // A handset: a thick bow of the circle (cx, cy, r) from `from` to `to` (radians), with an ear and a mouth
 // piece (`piece`, about its own centre line) turned along the bow at `ends`.
 void handset(cairo_t* cr, GRPoint centre, double r, double from, double to, double width, std::initializer_list<double> ends,
@@ -236,15 +251,19 @@ const std::vector<Glyph>& glyphs()
                  for (double y : {0.08, 0.54}) UXCairoAddRoundedRect(cr, w * x, h * y, w * 0.38, h * 0.38, 3);
              cairo_fill(cr);
          }},
-        {"Heart", {28, 28},
+        {"Heart", {28, 28}, [](cairo_t* cr, double w, double h) { heart(cr, 0, 0, w, h); }},
+        // The heart-rate warnings: the heart with an arrow beside it saying which way the rate is off.
+        {"HeartWithDownArrow", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             cairo_move_to(cr, w / 2, h * 0.9);
-             cairo_curve_to(cr, w * 0.05, h * 0.55, w * 0.0, h * 0.2, w * 0.27, h * 0.15);
-             cairo_curve_to(cr, w * 0.4, h * 0.13, w * 0.48, h * 0.22, w / 2, h * 0.3);
-             cairo_curve_to(cr, w * 0.52, h * 0.22, w * 0.6, h * 0.13, w * 0.73, h * 0.15);
-             cairo_curve_to(cr, w * 1.0, h * 0.2, w * 0.95, h * 0.55, w / 2, h * 0.9);
-             cairo_close_path(cr);
-             cairo_fill(cr);
+             heart(cr, 0, h * 0.1, w * 0.72, h * 0.8);
+             strokeWidth(cr, 2.2);
+             strokeLines(cr, w, h, {{{0.87, 0.2}, {0.87, 0.8}}, {{0.76, 0.66}, {0.87, 0.8}, {0.98, 0.66}}});
+         }},
+        {"HeartWithUpArrow", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             heart(cr, 0, h * 0.1, w * 0.72, h * 0.8);
+             strokeWidth(cr, 2.2);
+             strokeLines(cr, w, h, {{{0.87, 0.8}, {0.87, 0.2}}, {{0.76, 0.34}, {0.87, 0.2}, {0.98, 0.34}}});
          }},
         {"PersonCard", {28, 28},
          [](cairo_t* cr, double w, double h) {

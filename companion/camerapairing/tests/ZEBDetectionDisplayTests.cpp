@@ -44,6 +44,7 @@ TEST_F(DetectionDisplayTest, BarsAndLabelTakeTheirFrames) {
     EXPECT_EQ(hud->invalid()->frame(), GRRect(0, H - 50, 25, 25));
     EXPECT_EQ(hud->rl()->frame(), GRRect(0, H - 25, 25, 25));
     EXPECT_EQ(hud->prediciton()->frame(), GRRect(0, H - 120, W, 45));
+    EXPECT_TRUE(hud->ll()->backgroundColor()->isEqual(*UXColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 1))) << "plain orange";
 
     hud->updateWithConfidences(*ZEBWristAttributeConfidences::initWithObservationTimeNoneInvalidLrLlRrRlPalmDock(
         0, 1, 0, 0.5, 0, 0, 0, 0, 0.25));

@@ -115,6 +115,15 @@ TEST_F(MagicCodeScannerTest, SessionPresetFallbackAttributesAndPreview) {
     EXPECT_EQ(device->whiteBalanceMode(), KQCaptureWhiteBalanceMode::ContinuousAutoWhiteBalance);
     EXPECT_EQ(device->autoFocusRangeRestriction(), KQCaptureAutoFocusRangeRestriction::Near);
     EXPECT_FALSE(device->isLockedForConfiguration());
+    // A device reconfigured elsewhere gets the scanner's attributes back.
+    ASSERT_TRUE(device->lockForConfiguration(nullptr));
+    device->setFocusMode(KQCaptureFocusMode::Locked);
+    device->setFocusPointOfInterest({0, 0});
+    device->unlockForConfiguration();
+    scanner->_changeCameraConfiguration();
+    EXPECT_EQ(device->focusMode(), KQCaptureFocusMode::ContinuousAutoFocus);
+    EXPECT_EQ(device->focusPointOfInterest().x, 0.5009999871253967);
+    EXPECT_FALSE(device->isLockedForConfiguration());
     EXPECT_EQ(scanner->layer()->sublayers().front(), scanner->previewLayer());
     auto preview = std::dynamic_pointer_cast<KQCaptureVideoPreviewLayer>(scanner->previewLayer());
     ASSERT_NE(preview, nullptr);

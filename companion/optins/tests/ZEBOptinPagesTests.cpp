@@ -14,6 +14,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
 #include "platform/stores/accounts/ATAccount.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -175,16 +176,59 @@ TEST_F(ZEBLocatingPageTests, RunsOnlyWhenEveryConditionHolds) {
 
 TEST_F(ZEBLocatingPageTests, AcceptingTurnsLocatingOnAndDecliningChangesNothing) {
     for (bool choice : {false, true}) {
+        SCOPED_TRACE(choice);
         engine->calls.clear();
         auto page = show<ZEBLOCTOptinViewController>();
-        EXPECT_EQ(page->titleString(), "Share Watch Analytics");
-        page->applyConfirmedOptin(choice);
+        if (choice) {
+            page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+            auto alert = alertOver(page);
+            ASSERT_TRUE(alert);
+            ASSERT_EQ(alert->actions().size(), 2u);
+            ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, alert->actions()[1]->title()));
+        } else {
+            page->alternateChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        }
         EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
         size_t enables = 0;
         for (const auto& call : SKWPTesting::calls()) enables += call.starts_with("enable ");
         EXPECT_EQ(enables, choice ? 1u : 0u);
     }
     EXPECT_TRUE(log().contains("Enabling SKWP for Companion."));
+}
+
+// Accepting turns locating on, so both variants must ask exactly that, and the about page must be words.
+TEST_F(ZEBLocatingPageTests, BothVariantsAskToTurnLocatingOnAndExplainItInWords) {
+    for (bool watchCanBeFound : {true, false}) {
+        SCOPED_TRACE(watchCanBeFound);
+        registry->setCapabilities(watch, watchCanBeFound ? std::set<std::string>{ZEBCapabilitySeekwell} : std::set<std::string>{});
+        runUntilIdle();
+        auto page = show<ZEBLOCTOptinViewController>();
+        ASSERT_EQ(page->supportsSeekwellWatch(), watchCanBeFound);
+        EXPECT_EQ(page->titleString(), "Turn On Seekwell");
+        EXPECT_EQ(page->suggestedButtonTitle(), "Turn On Seekwell");
+        EXPECT_EQ(page->alternateButtonTitle(), "Not Now");
+        EXPECT_NE(page->detailString()->find("Seekwell is off"), std::string::npos);
+        EXPECT_EQ(page->detailString()->find("Orvane Watch") != std::string::npos, watchCanBeFound);
+        page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        auto alert = alertOver(page);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "Turn On Seekwell?");
+        ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, alert->actions()[0]->title()));  // cancel
+
+        page->learnMoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        auto about = std::dynamic_pointer_cast<XKTAboutDetailViewController>(page->presentedViewController());
+        ASSERT_TRUE(about);
+        EXPECT_EQ(about->titleString(), watchCanBeFound ? "About Seekwell and Your Watch" : "About Seekwell");
+        ASSERT_EQ(about->paragraphs().size(), 2u);
+        const std::vector<std::pair<std::string, std::string>> expected{
+            {"Finding Your Devices", "With Seekwell on"}, {"Locking a Lost Device", "If a device is lost"}};
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(about->paragraphs()[i].get(XKTAboutTextViewParagraphHeaderKey).stringValue(), expected[i].first);
+            EXPECT_TRUE(about->paragraphs()[i].get(XKTAboutTextViewParagraphTextKey).stringValue().starts_with(expected[i].second));
+        }
+        about->dismissViewControllerAnimatedCompletion(false, nullptr);
+        runUntilIdle();
+    }
 }
 
 }  // namespace

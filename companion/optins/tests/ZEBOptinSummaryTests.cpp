@@ -96,6 +96,22 @@ TEST_F(ZEBOptinSummaryTests, FoundBulletsAreBoldAtTheirFirstOccurrenceOnly) {
     EXPECT_TRUE(page->detailLabel()->attributedText()->isEqual(*detail)) << "the kit shows the styled text";
 }
 
+// Without the assistant in the phone's language the summary stands in for the dictation page, so it must name it.
+TEST_F(ZEBOptinSummaryTests, TheDictationOnlyTextNamesDictationInBold) {
+    for (bool cellular : {false, true}) {
+        SCOPED_TRACE(cellular);
+        registry->setCapabilities(watch, cellular ? std::set<std::string>{ZEBCapabilityCellularPlans} : std::set<std::string>{});
+        runUntilIdle();
+        ASSERT_NE(ZEBUnifiedOptinFYIViewController::detailKey().find("DICTATION_ONLY"), std::string::npos);
+        auto detail = show<ZEBUnifiedOptinFYIViewController>()->detailAtrributedString();
+        ASSERT_TRUE(detail);
+        const size_t at = detail->string().find("Dictation");
+        ASSERT_NE(at, std::string::npos) << detail->string();
+        auto font = detail->attributesAtIndex(at).font;
+        EXPECT_TRUE(font && font->pointSize() == ZEBUnifiedOptinFYIViewController::kBulletFontSize);
+    }
+}
+
 TEST_F(ZEBOptinSummaryTests, OkDoesTheSkippedPagesWorkThenFinishes) {
     for (bool locationOn : {false, true}) {
         SCOPED_TRACE(locationOn);
@@ -154,10 +170,17 @@ TEST_F(ZEBAppsChoiceTests, EitherChoiceSetsTheEngineFlagAndMoreOptionsLeavesIt) 
 
 TEST_F(ZEBAppsChoiceTests, ARestoredWatchSkipsAndAMigratingWatchGetsTheUpgradeText) {
     EXPECT_TRUE(ZEBTocksetAppsChoiceViewController::controllerNeedsToRun());
-    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "Apps on your Telvar can show their information on your watch face.");
+    auto page = show<ZEBTocksetAppsChoiceViewController>();
+    EXPECT_EQ(page->titleString(), "Install Available Apps");
+    EXPECT_EQ(page->detailTitleString(), "Which Apps Are Installed?");
+    EXPECT_EQ(page->detailString(),
+              "Apps on your Telvar that have a watch version can be installed on your Orvane Watch now, or you can choose them one "
+              "by one later.");
     registry->setCapabilities(watch, {XKTAppMigrationCapabilityKey});
     runUntilIdle();
-    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "Update your watch to use complications from apps on your Telvar.");
+    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(),
+              "Apps on your Telvar that have a watch version can be installed on your Orvane Watch now. Some can be installed only "
+              "after your watch is updated.");
     ZEBBackupManager::sharedBackupManager()->_setRestoreSource(nullptr, device, device);
     EXPECT_FALSE(KQClassHooks::performClassSelector(ZEBTocksetAppsChoiceViewController::kqClass(), "controllerNeedsToRun")
                      .boolValue());

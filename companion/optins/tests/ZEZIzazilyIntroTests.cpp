@@ -44,7 +44,11 @@ TEST_F(ZEZIzazilyIntroTests, ShowsTwoTallRowsBelowTheTitleAndFinishesOnContinue)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->title()->text(), "Low Heart Rate Notifications") << "a text already looked up stays as it is";
     EXPECT_EQ(rows[1]->title()->text(), "High Heart Rate");
-    for (const auto& row : rows) EXPECT_NE(row->body()->text(), std::optional<std::string>("HIGH_HEART_BODY")) << "a text, not its key";
+    for (const auto& row : rows) {
+        EXPECT_NE(row->body()->text(), std::optional<std::string>("HIGH_HEART_BODY")) << "a text, not its key";
+        ASSERT_TRUE(row->imageView()->image());
+        EXPECT_FALSE(row->imageView()->image()->isPlaceholder()) << "the app ships each row's picture";
+    }
     EXPECT_EQ(page->features()->rowHeight(), 120);
     EXPECT_EQ(page->features()->superview(), page->contentView());
     const GRRect frame = page->features()->frame();

@@ -8,6 +8,8 @@
 #include "platform/settingskit/XKTSetupColors.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 namespace {
 
@@ -150,6 +152,14 @@ TEST_F(ZEBMigrationChoiceTests, TheHeaderAndFooterStandOnTheSetupBackground) {
         ASSERT_NE(view->backgroundColor(), nullptr);
         EXPECT_TRUE(view->backgroundColor()->isEqual(*XKTSetupBackgroundColor()));
     }
+    ASSERT_TRUE(page->footerView()->continueButton()->tintColor());
+    EXPECT_TRUE(page->footerView()->continueButton()->tintColor()->isEqual(*UXColor::whiteColor()));
+}
+
+TEST_F(ZEBMigrationChoiceTests, AFingerOnThePickerRowNeverHighlightsIt) {
+    show(2);
+    EXPECT_FALSE(UXTableViewPressRow(*page->tableView(), {0, 0}));
+    EXPECT_TRUE(page->tableView()->_indexPathsForHighlightedRows().empty());
 }
 
 TEST_F(ZEBMigrationChoiceTests, VersionCompatibilityHonoursBothBounds) {

@@ -45,6 +45,7 @@ TEST_F(ZEBUnpairingViewControllerTests, MarginsFontsAndBaselinesFollowTheScreenC
         const double headerLast = header->frame().y() + header->lastLineBaseline();
         EXPECT_NEAR(page->activityIndicator()->frame().y(), headerLast + c.indicatorGap, 0.5);
         auto activity = page->activityLabel();
+        EXPECT_TRUE(activity->textColor()->isEqual(*UXColor::systemGrayColor()));
         EXPECT_NEAR(activity->frame().y() + activity->firstBaseline(), page->activityIndicator()->frame().maxY() + c.activityGap, 0.5);
         for (double v : {header->frame().x(), header->frame().y(), activity->frame().y()})
             EXPECT_DOUBLE_EQ(v * 2, std::round(v * 2)) << "whole pixels at scale 2";

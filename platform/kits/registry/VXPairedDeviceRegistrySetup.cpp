@@ -64,12 +64,16 @@ void VXPairedDeviceRegistry::_queue_compareStatus(const std::shared_ptr<const VX
     auto device = activeRecord(collection);
     std::vector<std::pair<std::string, KQDictionary>> notifications;
     if (statusChanged) notifications.emplace_back(VXPairedDeviceRegistryStatusDidChange, KQDictionary{{VXPairedDeviceRegistryStatusKey, status}});
-    if (statusChanged && status == kStatusPairing)
-        notifications.emplace_back(VXPairedDeviceRegistryDeviceDidBeginPairingNotification, KQDictionary{});
-    if (compatibilityChanged) {
-        KQDictionary info{{VXPairedDeviceRegistryCompatibilityStateKey, static_cast<uint64_t>(compatibility)}};
+    // The device goes with the notice so that its listeners can name what is pairing.
+    auto withDevice = [&device](KQDictionary info) {
         if (device) info.set(VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device)));
-        notifications.emplace_back(VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification, info);
+        return info;
+    };
+    if (statusChanged && status == kStatusPairing)
+        notifications.emplace_back(VXPairedDeviceRegistryDeviceDidBeginPairingNotification, withDevice({}));
+    if (compatibilityChanged) {
+        notifications.emplace_back(VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification,
+                                   withDevice({{VXPairedDeviceRegistryCompatibilityStateKey, static_cast<uint64_t>(compatibility)}}));
     }
     postOnMainQueue(std::move(notifications));
 }

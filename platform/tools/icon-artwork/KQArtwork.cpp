@@ -425,6 +425,11 @@ const std::vector<KQArtwork>& KQArtworkTable()
         // The software update's gear (its title cell flattens it to white over the dark row), as large as it stands there.
         rows.push_back(make("companion/resources/gear", K::ListIcon, "Gear", 0xFFFFFF));
         rows.back().size = {40, 40};
+        // The heart-rate introduction page's rows: the low and the high rate's heart in the heart-rate red.
+        for (const auto& [name, glyph] : {std::pair{"LowHeartIcon", "HeartWithDownArrow"}, std::pair{"HighHeartIcon", "HeartWithUpArrow"}}) {
+            rows.push_back(make(std::string("companion/resources/") + name, K::ListIcon, glyph, 0xE8364A));
+            rows.back().size = {48, 48};
+        }
         // The brightness slider's ends: a small sun and a large one, white as the dark list's texts.
         rows.push_back(make("companion/resources/LessBright", K::ListIcon, "Sun", 0xFFFFFF));
         rows.back().size = {16, 16};

@@ -648,14 +648,14 @@ TEST_F(VXPairedDevicePairingTests, PasscodeRequestsBluetoothRequestsPairingStart
     runUntilIdle();
     registry->requestPasscode(newWatch);
     runUntilIdle();
-    registry->publishStatus(watch, 1, 4);
+    registry->publishStatus(watch, 1, 4);  // the active record is the one pairing, and goes with the notice
     runUntilIdle();
     registry->setProperty(newWatch, VXDevicePropertyPairingStatusBluetoothPaired, true);
     runUntilIdle();
     registry->setProperty(newWatch, VXDevicePropertyIsPaired, true);
     runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::string>{std::string(VXPairedDeviceRegistryDeviceNeedsPasscode) + " New",
-                                              VXPairedDeviceRegistryDeviceDidBeginPairingNotification,
+                                              std::string(VXPairedDeviceRegistryDeviceDidBeginPairingNotification) + " Watch",
                                               std::string(VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification) + " New"}));
     EXPECT_EQ(observer->seen, (std::vector<std::string>{"isPaired 0 -> 1"}));
     client->deviceForPairingID(newWatch)->removePropertyObserverForPropertyChanges(observer, {});

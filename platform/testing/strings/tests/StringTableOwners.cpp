@@ -113,6 +113,13 @@ const std::vector<KQStringOwner>& StringTableOwners() {
             {"Localizable", "WHAT_IS_LOCT_WATCH", std::nullopt},
             {"Localizable", "LOCT_ACCEPT_WATCH", std::nullopt},
             {"Localizable", "LOCT_DECLINE_WATCH", std::nullopt},
+            // The device-locating page's about page: its title per variant and its two paragraphs.
+            {"OptinDescriptions", "ABOUT_LOCT_TITLE", std::nullopt},
+            {"OptinDescriptions", "ABOUT_LOCT_TITLE_WATCH", std::nullopt},
+            {"OptinDescriptions", "ABOUT_LOCT_FINDING_HEADER", std::nullopt},
+            {"OptinDescriptions", "ABOUT_LOCT_FINDING_TEXT", std::nullopt},
+            {"OptinDescriptions", "ABOUT_LOCT_LOCK_HEADER", std::nullopt},
+            {"OptinDescriptions", "ABOUT_LOCT_LOCK_TEXT", std::nullopt},
             {"Localizable", "WELCOME_MORNING", std::nullopt},
             {"Localizable", "WELCOME_DAY", std::nullopt},
             {"Localizable", "WELCOME_NIGHT", std::nullopt},
