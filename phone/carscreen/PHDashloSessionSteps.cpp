@@ -15,7 +15,8 @@
 //     ("Car in-call keypad 1, shows 2 digits")
 //   {"step": "carVoicemailPlayer", "playing": true}: logs what the car's voicemail player shows ("Car
 //     voicemail player shows (415) 555-0123, 00:00 and -00:02, pause"); with "playing" it fails unless its
-//     button shows pause (true: the message plays) or play (false), so a waitFor can wait on it
+//     button shows pause (true: the message plays) or play (false), and with "elapsed" unless its
+//     elapsed time shows that text, so a waitFor can wait on it
 
 #include <map>
 #include <optional>
@@ -75,9 +76,11 @@ StepError carWindow(const KQDictionary& arguments) {
 }
 
 StepError carVoicemailPlayer(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"playing"})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"playing", "elapsed"})) return unknown;
     KQValue playing = arguments.get(KQValue("playing"));
     if (!playing.isNil() && !playing.isBool()) return std::string("\"playing\" must be true or false");
+    KQValue elapsed = arguments.get(KQValue("elapsed"));
+    if (!elapsed.isNil() && !elapsed.isString()) return std::string("\"elapsed\" must be a text such as \"00:01\"");
     auto root = PHDashloManager::sharedDashloManager() ? PHDashloManager::sharedDashloManager()->rootContainerViewController() : nullptr;
     auto navigation = root ? root->wrapperNavigationController() : nullptr;
     auto player = navigation ? kq::as<PHDashloVoicemailPlayerViewController>(navigation->topViewController()) : nullptr;
@@ -89,6 +92,8 @@ StepError carVoicemailPlayer(const KQDictionary& arguments) {
                  std::string(pause ? "pause" : "play"));
     if (!playing.isNil() && playing.boolValue() != pause)
         return std::string("the player's button shows ") + (pause ? "pause" : "play");
+    const std::string shown = progress->elapsedLabel()->text().value_or("");
+    if (!elapsed.isNil() && elapsed.stringValue() != shown) return "the player's elapsed time shows \"" + shown + "\"";
     return std::nullopt;
 }
 
@@ -312,7 +317,7 @@ const bool kRegistered = [] {
     KQSessionSteps::registerStep("carCalls", "logs how many calls are going on", carCalls);
     KQSessionSteps::registerStep("carWindow", "logs whether the car window is up", carWindow);
     KQSessionSteps::registerStep("carVoicemailPlayer",
-                                 "logs the car voicemail player (\"playing\": fails unless its button shows pause, or play)",
+                                 "logs the car voicemail player (\"playing\": fails unless its button shows pause, or play; \"elapsed\": unless its time shows that)",
                                  carVoicemailPlayer);
     return true;
 }();

@@ -44,12 +44,13 @@ protected:
     std::string report() { return read(reportPath()).value_or(""); }
     std::string reportTree(int n) { return KQReportTree(report(), n); }
 
-    static constexpr int kFrames = 8000;
+    static constexpr int kFramesPerSecond = 8000;
 
-    // The daemon serving one second of a counting mono message (identifier 7, unread) on the SIM line,
+    // The daemon serving `seconds` of a counting mono message (identifier 7, unread) on the SIM line,
     // whose account the carrier provisioned, so its mailbox is subscribed; the app may reach it.
     // Answers the message's samples, or nothing when the seeding failed.
-    std::optional<std::vector<short>> serveOneMessage() {
+    std::optional<std::vector<short>> serveOneMessage(int seconds = 1) {
+        const int frames = seconds * kFramesPerSecond;
         installDaemonFolder(KQ_TEST_VMAILD_FOLDER);
         const std::string label = "6F1B3A52-0C4D-4E8A-9B7F-2D5C8E1A4B60";
         std::filesystem::create_directories(root() + "/var/owner/Library/CallHistory");
@@ -74,7 +75,7 @@ protected:
         record.identifier = 7;
         record.date = KQDate(100);
         record.dataAvailable = true;
-        record.duration = 1;
+        record.duration = seconds;
         record.sender = "+14155550123";
         {
             auto store = VMStore::open();
@@ -90,9 +91,9 @@ protected:
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         SNDFILE* file = sf_open(audio.c_str(), SFM_WRITE, &info);
         if (!file) return std::nullopt;
-        std::vector<short> samples(kFrames);
-        for (int i = 0; i < kFrames; ++i) samples[size_t(i)] = short(i);
-        sf_writef_short(file, samples.data(), kFrames);
+        std::vector<short> samples(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i) samples[size_t(i)] = short(i);
+        sf_writef_short(file, samples.data(), frames);
         sf_close(file);
         std::filesystem::create_directories(root() + "/tmp");
         return samples;
@@ -112,7 +113,7 @@ protected:
         SF_INFO outInfo{};
         SNDFILE* out = sf_open(path.c_str(), SFM_READ, &outInfo);
         if (!out) return {};
-        std::vector<short> played(kFrames + 100);
+        std::vector<short> played(size_t(outInfo.frames) + 100);
         const sf_count_t got = sf_readf_short(out, played.data(), sf_count_t(played.size()));
         sf_close(out);
         played.resize(size_t(got));
@@ -281,7 +282,8 @@ TEST_F(CallwrightSessionTests, TheCarKeypadDialsTheCarsKeysAndTheInCallKeypadEnd
 }
 
 TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheDaemonMarksItRead) {
-    auto samples = serveOneMessage();
+    // As long as the example's message, which its session pictures held at one second in.
+    auto samples = serveOneMessage(2);
     ASSERT_TRUE(samples) << errors();
     std::ifstream in(KQ_TEST_CALLWRIGHT_CAR_VOICEMAIL_SESSION);
     std::stringstream script;

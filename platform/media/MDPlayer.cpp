@@ -63,7 +63,37 @@ double mediaDuration(const std::string& path, KQErrorRef* error) {
     return 0;
 }
 
-double now() { return KQClock::now(KQClockKind::Uptime); }
+// The players' clock: the uptime clock less the time a test face held it.
+struct HeldClock {
+    std::mutex mutex;
+    bool held = false;
+    double heldAt = 0;      // uptime when the hold began or begins
+    double heldTotal = 0;   // seconds of every hold that has ended
+};
+HeldClock& heldClock() {
+    static HeldClock clock;
+    return clock;
+}
+
+// Every player made, for the test face that moves the playing ones.
+struct Players {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<MDPlayer>> made;
+};
+Players& players() {
+    static Players* made = new Players();
+    return *made;
+}
+
+double now() {
+    auto& clock = heldClock();
+    std::lock_guard lock(clock.mutex);
+    const double uptime = KQClock::now(KQClockKind::Uptime);
+    return (clock.held ? std::min(uptime, clock.heldAt) : uptime) - clock.heldTotal;
+}
+
+// A planned time came before the playback time reached it (the clock was held meanwhile).
+constexpr double kEarlyTolerance = 1e-3;
 
 // A sound file being played: its frames go to the media layer's output up to
 // the playback position, at the pace the position moves. Kept beside the
@@ -240,6 +270,12 @@ void MDPlayerItem::fail(KQErrorRef error) {
 std::shared_ptr<MDPlayer> MDPlayer::playerWithPlayerItem(MDPlayerItemRef item) {
     auto player = std::shared_ptr<MDPlayer>(new MDPlayer());
     ++livePlayers;
+    {
+        auto& all = players();
+        std::lock_guard lock(all.mutex);
+        std::erase_if(all.made, [](const auto& made) { return made.expired(); });
+        all.made.push_back(player);
+    }
     player->replaceCurrentItemWithPlayerItem(std::move(item));
     return player;
 }
@@ -417,10 +453,11 @@ void MDPlayer::reschedule() {
         for (double boundary : observer->boundaries) {
             if (boundary <= position || boundary > duration) continue;
             std::weak_ptr<MDPlayerTimeObserver> weakObserver = observer;
-            observer->queue->after((boundary - position) / rate, [weakSelf, weakObserver, generation] {
+            observer->queue->after((boundary - position) / rate, [weakSelf, weakObserver, generation, boundary] {
                 auto self = weakSelf.lock();
                 auto observer = weakObserver.lock();
                 if (!self || !observer || !self->stillPlanned(*observer, generation)) return;
+                if (MDTimeGetSeconds(self->currentTime()) < boundary - kEarlyTolerance) return self->reschedule();
                 observer->block(kMDTimeInvalid);
             });
         }
@@ -462,8 +499,13 @@ void MDPlayer::reachedEnd(uint64_t generation) {
     MDPlayerItemRef item;
     double end;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (generation_ != generation || !item_) return;
+        if (positionLocked() < durationSeconds() - kEarlyTolerance) {
+            lock.unlock();
+            reschedule();
+            return;
+        }
         item = item_;
         end = basePosition_ = durationSeconds();
         baseUptime_ = now();
@@ -550,7 +592,33 @@ void MDPlayerTesting::failCurrentItem(const MDPlayerRef& player, KQErrorRef erro
 
 size_t MDPlayerTesting::livePlayerCount() { return livePlayers.load(); }
 
+void MDPlayerTesting::holdClock(bool held, std::optional<double> playingAt) {
+    // The hold comes due when the first playing player reaches `playingAt`, at once without one.
+    double delay = 0;
+    if (held && playingAt) {
+        auto& all = players();
+        std::lock_guard lock(all.mutex);
+        for (const auto& made : all.made) {
+            auto player = made.lock();
+            if (!player) continue;
+            std::lock_guard playerLock(player->mutex_);
+            const float rate = player->rate_.get();
+            if (!player->moving_ || rate <= 0) continue;
+            delay = std::max(0.0, (*playingAt - player->positionLocked()) / rate);
+            break;
+        }
+    }
+    auto& clock = heldClock();
+    std::lock_guard lock(clock.mutex);
+    if (held == clock.held) return;
+    const double uptime = KQClock::now(KQClockKind::Uptime);
+    if (held) clock.heldAt = uptime + delay;
+    else clock.heldTotal += std::max(0.0, uptime - clock.heldAt);
+    clock.held = held;
+}
+
 void MDPlayerTesting::reset() {
+    holdClock(false);
     auto& s = scripts();
     std::lock_guard lock(s.mutex);
     s.byPath.clear();

@@ -196,5 +196,10 @@ public:
     static void failCurrentItem(const MDPlayerRef& player, KQErrorRef error);
     // Players alive now.
     static size_t livePlayerCount();
+    // While held, every player's time stands still, as behind an output that has stalled: a playing
+    // player stays playing at its position, and its end and boundaries wait; released, time moves on
+    // from there. With `playingAt` the hold comes due when the playing player reaches that time of its
+    // item (at once when it is past it or nothing plays), so a picture of it is the same in every run.
+    static void holdClock(bool held, std::optional<double> playingAt = std::nullopt);
     static void reset();
 };

@@ -5,6 +5,11 @@
 //   {"step": "audioOutput", "file": "/tmp/out.wav"}: a WAV file under the state root;
 //   {"step": "audioOutput", "device": "default"}: an ALSA playback device;
 //   {"step": "audioOutput", "close": true}: closes the file (complete from then on) or the device.
+// The players' clock in a run that plays on real time (a playing player's position is then the same in
+// every run while the clock is held):
+//   {"step": "mediaClock", "held": true[, "seconds": 1]}: every player's time stands still, playing players
+//   stay playing (with "seconds": once the playing player has reached that time of its item);
+//   {"step": "mediaClock", "held": false}: time moves on from where it stood.
 
 #include <optional>
 #include <string>
@@ -14,6 +19,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/media/KZCarLinkAudio.h"
 #include "platform/media/MDExternalDevice.h"
+#include "platform/media/MDPlayer.h"
 
 namespace {
 
@@ -55,9 +61,25 @@ std::optional<std::string> audioOutput(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::optional<std::string> mediaClock(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"held", "seconds"})) return unknown;
+    KQValue held = arguments.get(KQValue("held"));
+    if (!held.isBool()) return std::string("\"held\" must be true or false");
+    KQValue seconds = arguments.get(KQValue("seconds"));
+    std::optional<double> at;
+    if (!seconds.isNil()) {
+        if (!seconds.isNumber() || !held.boolValue() || !(seconds.doubleValue() >= 0))
+            return std::string("\"seconds\" goes with \"held\": true and must be a number of seconds, 0 or more");
+        at = seconds.doubleValue();
+    }
+    MDPlayerTesting::holdClock(held.boolValue(), at);
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("carLimitedUI", "sets the car's limited-interface state (\"limited\", \"elements\")", carLimitedUI);
     KQSessionSteps::registerStep("audioOutput", "the media layer's sound goes to the WAV \"file\" under the root", audioOutput);
+    KQSessionSteps::registerStep("mediaClock", "holds the players' time (\"held\": true) or lets it move on", mediaClock);
     return true;
 }();
 

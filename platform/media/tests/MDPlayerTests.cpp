@@ -107,6 +107,50 @@ TEST_F(PlayerTest, TimeObserversTickWhileTimeMovesAndStopWhenRemoved)
     EXPECT_EQ(starts, 2) << "passing the boundary again after a seek";
 }
 
+TEST_F(PlayerTest, AHeldClockKeepsAPlayingPlayerAtItsPositionUntilReleased)
+{
+    auto playerItem = item("held.wav", 2);
+    auto player = MDPlayer::playerWithPlayerItem(playerItem);
+    player->setActionAtItemEnd(MDPlayerActionAtItemEnd::Pause);
+    int ends = 0, boundaries = 0;
+    auto end = KQNotificationCenter::defaultCenter().addObserverForName(
+        MDPlayerItemDidPlayToEndTimeNotification, playerItem.get(), nullptr, [&](const KQNotification&) { ++ends; });
+    auto boundary = player->addBoundaryTimeObserverForTimesQueueUsingBlock({MDTimeMake(1, 1)}, KQQueue::main(),
+                                                                            [&] { ++boundaries; });
+    player->play();
+    runUntilIdle();
+    advance(0.5);
+    MDPlayerTesting::holdClock(true);
+    advance(5);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 0.5);
+    EXPECT_EQ(player->timeControlStatus(), MDPlayerTimeControlStatus::Playing);
+    EXPECT_EQ(ends + boundaries, 0) << "neither the end nor a boundary comes while the time stands";
+    MDPlayerTesting::holdClock(false);
+    advance(0.4);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 0.9);
+    EXPECT_EQ(boundaries, 0);
+    advance(0.2);
+    EXPECT_EQ(boundaries, 1);
+    advance(1);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 2);
+    EXPECT_EQ(ends, 1);
+
+    // A hold due at a time of the item comes when playback reaches it, whenever it was asked.
+    player->seekToTime(kMDTimeZero);
+    player->play();
+    advance(0.2);
+    MDPlayerTesting::holdClock(true, 1.5);
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 0.7);
+    advance(5);
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(player->currentTime()), 1.5);
+    EXPECT_EQ(ends, 1);
+    MDPlayerTesting::holdClock(false);
+    advance(0.5);
+    EXPECT_EQ(ends, 2);
+    KQNotificationCenter::defaultCenter().removeObserver(end);
+}
+
 // A mono 16-bit WAV of `frames` frames at 8000 Hz whose samples count up from 0.
 std::string countingWav(const std::string& path, int frames) {
     SF_INFO info{};
