@@ -35,7 +35,7 @@ std::shared_ptr<ZEBFeatureHighlightRowView> ZEBFeatureHighlightRowView::initWith
     row->setFrame(frame);
     row->imageView_ = UXImageView::initWithImage(nullptr);
     row->title_ = rowLabel(UXFontWeight::Medium, UXColor::whiteColor());
-    row->body_ = rowLabel(UXFontWeight::Regular, UXColor::colorWithWhiteAlpha(0.56, 1));
+    row->body_ = rowLabel(UXFontWeight::Regular, UXColor::systemGrayColor());
     row->addSubview(row->imageView_);
     row->addSubview(row->title_);
     row->addSubview(row->body_);

@@ -1,6 +1,9 @@
 #include "companion/setup/ZEBPasskeyEntryViewController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "companion/shell/ZEBLog.h"
 #include "platform/fs/KQBundle.h"
@@ -28,6 +31,19 @@ std::shared_ptr<UXLabel> whiteCentredLabel(double fontSize) {
 
 constexpr double kEntryAnimationDuration = 0.25;
 
+// The text cut into characters (UTF-8 sequences): pasted digits of other scripts take several bytes.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t n = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 1;
+        n = std::min(n, text.size() - i);
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---- pin key view
@@ -50,13 +66,14 @@ std::shared_ptr<ZEBPinKeyView> ZEBPinKeyView::initWithFrame(GRRect frame) {
 }
 
 void ZEBPinKeyView::setCodeLength(int64_t length) {
+    const std::vector<std::string> shown = characters(digits_);
     for (int64_t i = 0; i < expectedPinLength; ++i) {
         const auto& dash = dashLayers_[size_t(i)];
         const auto& digit = digitLayers_[size_t(i)];
         if (i < length) {
             dash->setText(localized("DIGIT_DASH"));
             dash->setHidden(true);
-            digit->setText(size_t(i) < digits_.size() ? digits_.substr(size_t(i), 1) : std::string());
+            digit->setText(size_t(i) < shown.size() ? shown[size_t(i)] : std::string());
         } else {
             dash->setText(localized("EMPTY_DIGIT_DASH"));
             dash->setHidden(false);
@@ -167,7 +184,7 @@ void ZEBPasskeyEntryViewController::stopObservingTextChanges() {
 
 void ZEBPasskeyEntryViewController::textDidChange() {
     const std::string text = passkeyField_->text();
-    const auto length = int64_t(text.size());
+    const auto length = int64_t(characters(text).size());
     pinKeyView_->setDigits(text);
     pinKeyView_->setCodeLength(length);
     KQLogDefault(zeb_log(), "Passkey entry changed: %d digits", length);

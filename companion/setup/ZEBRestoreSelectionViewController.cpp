@@ -18,6 +18,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XKTPillButton.h"
+#include "platform/settingskit/XKTTitleFont.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/settingskit/XKTWatchView.h"
@@ -89,7 +90,7 @@ std::string labelText(const std::shared_ptr<UXLabel>& label) { return label->tex
 std::shared_ptr<ZEBRestoreHeaderView> ZEBRestoreHeaderView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<ZEBRestoreHeaderView>(new ZEBRestoreHeaderView());
     view->setFrame(frame);
-    view->title_ = headerLabel(XKTFontWithSize(ZEBSetupPageViewController::kTitleFontSize), "RESTORE_TITLE");
+    view->title_ = headerLabel(XKTTitleFont(), "RESTORE_TITLE");
     view->instruction_ = headerLabel(XKTRegularFontWithSize(18), "RESTORE_INSTRUCTION");
     view->addSubview(view->title_);
     view->addSubview(view->instruction_);

@@ -19,13 +19,15 @@ std::shared_ptr<UXBarButtonItem> ZEBSetupFakeBackButtonItem(const std::string& t
     label->setText(title);
     label->setTextColor(XKTSetupTintColor());
     label->sizeToFit();
-    const GRRect image = imageView->frame();
+    const double chevron = imageView->frame().size.width;
     const double width = label->frame().size.width;
-    const double x = UXIsRightToLeft() ? image.minX() - 4 - width : image.size.width + 4;
-    label->setFrame({x, 0, width, 24});
+    // The chevron leads on the reading side: after the label right to left.
+    const bool rightToLeft = UXIsRightToLeft();
+    imageView->setFrame({rightToLeft ? width + 4 : 0, 0, chevron, imageView->frame().size.height});
+    label->setFrame({rightToLeft ? 0 : chevron + 4, 0, width, 24});
     container->setAutoresizingMask(UXViewAutoresizing(uint64_t(UXViewAutoresizing::FlexibleWidth) |
                                                       uint64_t(UXViewAutoresizing::FlexibleHeight)));
-    const double span = label->frame().maxX();
+    const double span = chevron + 4 + width;
     container->setFrame({0, 0, span, 24});
     button->setFrame({0, 0, span, 24});
     container->addSubview(imageView);

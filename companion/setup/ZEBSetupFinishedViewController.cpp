@@ -1,9 +1,6 @@
 #include "companion/setup/ZEBSetupFinishedViewController.h"
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 #include "companion/setup/ZEBFeatureHighlightView.h"
 #include "companion/setup/ZEBSetupBackButton.h"
@@ -18,6 +15,7 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
@@ -297,25 +295,21 @@ void ZEBSetupFinishedViewController::continueTwinSync() {
     const KQValue pairingID = watch ? watch->valueForProperty(VXDevicePropertyPairingID) : KQValue();
     if (state == QDRZizaziInitialSyncAskCoordinator) {
         if (pairingID.isUUID()) {
-            // The coordinator answers on its own queue; a missing answer counts like an error.
+            // The coordinator answers on its own queue; a missing answer counts like an error. The wait
+            // goes through the dispatch layer so that queue can run while this one waits.
             struct Answer {
-                std::mutex mutex;
-                std::condition_variable cv;
-                bool done = false, complete = false;
+                KQSemaphoreRef arrived = KQSemaphore::create(0);
+                bool complete = false;
                 KQErrorRef error;
             };
             auto answer = std::make_shared<Answer>();
             syncObserver_->requestInitialSyncStateForPairingIdentifierCompletion(
                 pairingID.uuidValue(), [answer](bool done, KQErrorRef error) {
-                    std::lock_guard lock(answer->mutex);
-                    answer->done = true;
                     answer->complete = done;
                     answer->error = std::move(error);
-                    answer->cv.notify_all();
+                    answer->arrived->signal();
                 });
-            std::unique_lock lock(answer->mutex);
-            const bool answered = answer->cv.wait_for(lock, std::chrono::duration<double>(kSyncStateWait),
-                                                      [&] { return answer->done; });
+            const bool answered = answer->arrived->wait(kSyncStateWait);
             if (!answered) {
                 KQLogError(zeb_log(), "requestInitialSyncStateForPairingIdentifier error: %@",
                            std::string("no answer within 5 s"));

@@ -5,6 +5,8 @@
 
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "platform/core/KQShared.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
@@ -159,7 +161,10 @@ ZEBPathmateFlowMapping ZEBSetupController::pathmateFlowMapping() {
     ZEBPathmateFlowMapping mapping;
     for (const auto& [page, next] : kBuiltInOrder) mapping[page] = named(next);
 
-    if (!VXDeviceSupportsCapability(ZEBActiveDevice(), ZEBCapabilityCurrentSOS)) {
+    // Peeked, not made: the app object documents these pages while it is being made.
+    auto app = kq::as<ZEBPreferencesAppController>(KQShared<UXApplication>::peek());
+    auto watch = app && app->activeWatch() ? app->activeWatch() : ZEBActiveDevice();
+    if (!VXDeviceSupportsCapability(watch, ZEBCapabilityCurrentSOS)) {
         mapping["ZEBPaymentSetupController"] = named("ZEBLegacySOSController");
         mapping["ZEBLegacySOSController"] = named("ZEBTidoraChoiceViewController");
         mapping.erase("ZEBSOSController");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "companion/internal/ZEBInternalUserStudyDataManager.h"
+#include "companion/setup/ZEBSetupBackButton.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBCrownOrientationChoiceViewController.h"
 #include "companion/setup/ZEBPathmatePostPairLayout.h"
@@ -746,24 +747,5 @@ void ZEBTrovikWristSelectionView::layoutSubviews() {
 
 std::shared_ptr<UXBarButtonItem> ZEBTrovikWristSelectionView::_fakeBackButtonItemForDelegateWithAction(
     std::function<void()> action) {
-    auto container = UXView::initWithFrame({});
-    auto indicator = UXImageView::initWithImage(
-        UXImage::imageNamedInBundleScale("UXNavigationBarBackIndicatorDefault.png", KQBundle::mainBundle(),
-                                         UXScreen::mainScreen()->scale()));
-    auto label = UXLabel::initWithFrame({});
-    label->setText(localized("BACK"));
-    label->setTextColor(XKTSetupTintColor());
-    auto button = UXButton::initWithFrame({});
-    button->addActionForControlEvents([action](UXControl&) {
-        if (action) action();
-    }, UXControlEvents::TouchUpInside);
-    container->addSubview(indicator);
-    container->addSubview(label);
-    container->addSubview(button);
-    const GRSize text = label->sizeThatFits({1e9, 1e9});
-    indicator->setFrame({0, 0, 13, 24});
-    label->setFrame({17, 0, text.width, 24});
-    button->setFrame(label->frame());
-    container->setFrame({0, 0, label->frame().maxX(), 24});
-    return UXBarButtonItem::initWithCustomView(container);
+    return ZEBSetupFakeBackButtonItem(localized("BACK"), std::move(action));
 }

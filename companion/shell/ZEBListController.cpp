@@ -4,6 +4,7 @@
 
 #include "companion/shell/ZEBLog.h"
 #include "platform/settingskit/XTSearchModel.h"
+#include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(ZEBListController)
 KQ_REGISTER_CLASS(ZEBBadgedTableCell)
@@ -17,9 +18,10 @@ std::shared_ptr<ZEBListController> ZEBListController::init() {
 
 void ZEBListController::reloadSpecifiers() {
     if (!reloadingSpecifiersUpdatesSearchModel()) return XTListController::reloadSpecifiers();
-    const bool hadList = hasSpecifiers();
+    const bool hadList = loaded_ || hasSpecifiers();
     std::vector<XTSpecifierRef> old = mutableSpecifiers();
     XTListController::reloadSpecifiers();
+    loaded_ = true;
     if (!hadList) return;
     auto& model = XTSearchModel::sharedInstance();
     for (const auto& row : mutableSpecifiers()) {
@@ -38,14 +40,27 @@ void ZEBListController::reloadSpecifiers() {
     }
 }
 
+int64_t ZEBListController::numberOfSectionsInTableView(UXTableView& table) {
+    loaded_ = true;
+    return XTListController::numberOfSectionsInTableView(table);
+}
+
 std::shared_ptr<ZEBBadgedTableCell> ZEBBadgedTableCell::init() {
     auto cell = std::shared_ptr<ZEBBadgedTableCell>(new ZEBBadgedTableCell());
-    cell->_initWithSpecifier(UXTableViewCellStyle::Default, "ZEBBadgedTableCell", nullptr);
+    cell->_initWithSpecifier(UXTableViewCellStyle::Default, reuseIdentifierForClassAndType(0), nullptr);
     return cell;
 }
+
+std::string ZEBBadgedTableCell::reuseIdentifierForClassAndType(int64_t) { return "ZEBBadgedTableCell"; }
 
 std::shared_ptr<ZEBShrinkingTextCell> ZEBShrinkingTextCell::init() {
     auto cell = std::shared_ptr<ZEBShrinkingTextCell>(new ZEBShrinkingTextCell());
     cell->_initWithSpecifier(UXTableViewCellStyle::Default, "ZEBShrinkingTextCell", nullptr);
     return cell;
+}
+
+// The toolkit's label has no disabled look; the title keeps its colour.
+void ZEBShrinkingTextCell::layoutSubviews() {
+    if (const auto& title = textLabel()) title->setAdjustsFontSizeToFitWidth(true);
+    XTTableCell::layoutSubviews();
 }

@@ -3,7 +3,9 @@
 // The companion app's list base (keeps settings search current when its rows
 // are reloaded) and two of its cells.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/settingskit/XTLinkCell.h"
 #include "platform/settingskit/XTListController.h"
@@ -19,9 +21,14 @@ public:
     // partner (same identifier; groups too) is reloaded in the search model,
     // new rows other than groups are added and old rows left are removed.
     void reloadSpecifiers() override;
+    int64_t numberOfSectionsInTableView(UXTableView& table) override;
 
 protected:
     ZEBListController() = default;
+
+private:
+    // Rows were asked for (by the table or a reload), even if none came: an empty list is a list.
+    bool loaded_ = false;
 };
 
 class ZEBBadgedTableCell : public XTBadgedTableCell {
@@ -29,6 +36,8 @@ class ZEBBadgedTableCell : public XTBadgedTableCell {
 
 public:
     static std::shared_ptr<ZEBBadgedTableCell> init();
+    // One reuse pool whatever the row's cell type.
+    static std::string reuseIdentifierForClassAndType(int64_t cellType);
     std::shared_ptr<UXImageView> badgeImageView;
 
 protected:
@@ -41,7 +50,7 @@ class ZEBShrinkingTextCell : public XTTableCell {
 
 public:
     static std::shared_ptr<ZEBShrinkingTextCell> init();
-    bool adjustsFontSizeToFitWidth() const { return true; }
+    void layoutSubviews() override;
 
 protected:
     ZEBShrinkingTextCell() = default;

@@ -128,7 +128,8 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
     app->registryChangeToken_ = KQKelpra::registerDispatch(VXRegistryDidChangeKelpraNotification, KQQueue::main(), [weak](int) {
         if (auto self = weak.lock()) self->refreshKeptWatchRecord();
     });
-    app->refreshActiveWatchFromVeskaRegistry();
+    // Any active record, paired or still pairing: a watch updating inside setup must bring setup back.
+    app->updateActiveWatch(ZEBActiveDevice());
     if (UXAutomationManager::sharedManager()->shouldGenerateDocumentation()) app->_documentSetupPages();
     return app;
 }

@@ -339,6 +339,7 @@ public:
     void applicationDidEnterBackground(UXApplication& application) override;
     void applicationWillEnterForeground(UXApplication& application) override;
     void applicationWillTerminate(UXApplication& application) override;
+    bool applicationWillContinueUserActivityWithType(UXApplication& application, const std::string& type) override;
     bool applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) override;
     void retriggerVXAlertIfNeeded();
     void checkIfVXRetriggerConditions();

@@ -128,6 +128,7 @@ void ZEBPreferencesAppController::applicationDidEnterBackground(UXApplication&) 
 }
 
 void ZEBPreferencesAppController::applicationWillEnterForeground(UXApplication&) {
+    if (QDRZizaziAutomationManager::sharedManager()->isAutomatedTesting()) QDRZizaziAutomationManager::postSignal("appDidStart");
     auto registry = VXPairedDeviceRegistry::sharedInstance();
     const bool forcedUpdateCheck = setupController_ && setupController_->shouldForceSoftwareUpdateCheck();
     if (backgroundTaskID_ == UXBackgroundTaskInvalid && registry->getPairedDevices().empty() && !ZEBShouldSkipSetupFlow() &&
@@ -238,10 +239,16 @@ void ZEBPreferencesAppController::_presentMigrationWaitingFlowIfNeeded() {
 
 void ZEBPreferencesAppController::applicationWillTerminate(UXApplication&) {
     settingsController_->popToRootViewControllerAnimated(false);
+    window_.reset();
     auto defaults = KQUserDefaults::standardUserDefaults();
     defaults->setObjectForKey(std::string(), ZEBPreferencePositionKey);
     defaults->synchronize();
     stopRegistryDeliveries();
+}
+
+bool ZEBPreferencesAppController::applicationWillContinueUserActivityWithType(UXApplication&, const std::string& type) {
+    KQLogDefault(zeb_log(), "Will continue user activity of type %@", type);
+    return true;
 }
 
 bool ZEBPreferencesAppController::applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) {

@@ -248,8 +248,8 @@ void ZEBPreferencesAppController::processURLAnimatedFromSearch(const std::string
     const std::string rootID = rootPair[XTURLObjectKey].stringValue();
 
     const auto& tabs = rootViewController_->viewControllers();
-    if (std::find(tabs.begin(), tabs.end(), settingsSplitView_) != tabs.end())
-        setSelectedTabBarViewController(settingsSplitView_);
+    if (myWatchViewController_ && std::find(tabs.begin(), tabs.end(), myWatchViewController_) != tabs.end())
+        setSelectedTabBarViewController(myWatchViewController_);
     if (rootID.empty()) return;
     if (settingsController_->presentedViewController())
         settingsController_->dismissViewControllerAnimatedCompletion(false, nullptr);

@@ -1,6 +1,8 @@
 #include "companion/shell/ZEBRootControllers.h"
 
 #include "companion/shell/ZEBLog.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/settingskit/XTSpecifier.h"
 #include "platform/settingskit/XTSplitViewController.h"
 
 KQ_REGISTER_CLASS(ZEBZizaziRootController)
@@ -83,7 +85,13 @@ std::shared_ptr<ZEBPreferencesListController> ZEBPreferencesRootController::root
     if (const KQClass* cls = KQClass::named("ZEBSettingsListController"))
         rootList_ = std::dynamic_pointer_cast<ZEBPreferencesListController>(cls->create());
     if (!rootList_) rootList_ = ZEBPreferencesListController::init();
-    rootList_->setRootNavigationController(std::static_pointer_cast<UXNavigationController>(shared_from_this()));
+    auto self = std::static_pointer_cast<ZEBPreferencesRootController>(shared_from_this());
+    auto specifier = XTSpecifier::init();
+    specifier->setTarget(self);
+    specifier->setName(KQBundle::mainBundle()->localizedStringForKey("Settings", {}, "Settings"));
+    rootList_->setSpecifier(specifier);
+    rootList_->setParentController(self);
+    rootList_->setRootNavigationController(self);
     KQLogDefault(zeb_log(), "Settings root list: %{public}@", rootList_->className());
     return rootList_;
 }

@@ -146,7 +146,7 @@ bool XQServer::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCLis
 }
 
 bool XQServer::acceptClient(const std::shared_ptr<KQQIPCConnection>& connection) {
-    KQLogDebug(XQLog(), "Server got new connection");
+    KQLogDefault(XQLog(), "Server got new connection");
     if (!holdsEntitlement(connection, XQUnlockClientEntitlement)) return false;
     auto self = std::static_pointer_cast<XQServer>(shared_from_this());
     connection->setRemoteObjectInterface(XQUnlockClientQIPCInterface());

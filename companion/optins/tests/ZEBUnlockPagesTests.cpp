@@ -176,10 +176,11 @@ TEST_F(ZEBUnlockPagesTests, TheBackItemPutsItsLabelBesideTheIndicatorInEitherDir
         EXPECT_EQ(image->image()->renderingMode(), 2);
         EXPECT_EQ(image->image()->flipsForRightToLeftLayoutDirection(), rightToLeft);
         EXPECT_EQ(label->text(), ZEBOptinString("BACK"));
-        const double expectedX = rightToLeft ? image->frame().minX() - 4 - label->frame().size.width
-                                             : image->frame().size.width + 4;
-        EXPECT_EQ(label->frame(), (GRRect{expectedX, 0, label->frame().size.width, 24}));
-        EXPECT_EQ(container->frame().size, (GRSize{label->frame().maxX(), 24}));
+        // The chevron leads on the reading side; the span holds both.
+        const double width = label->frame().size.width, chevron = image->frame().size.width;
+        EXPECT_EQ(label->frame(), (GRRect{rightToLeft ? 0 : chevron + 4, 0, width, 24}));
+        EXPECT_EQ(image->frame().minX(), rightToLeft ? width + 4 : 0);
+        EXPECT_EQ(container->frame().size, (GRSize{chevron + 4 + width, 24}));
         EXPECT_EQ(container->subviews()[2]->frame().size, container->frame().size);
     }
     auto page = show<ZEBUnlockConfirmationViewController>();

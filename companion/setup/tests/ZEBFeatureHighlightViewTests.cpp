@@ -2,6 +2,7 @@
 
 #include "companion/setup/ZEBFeatureHighlightView.h"
 #include "platform/settingskit/XKTColors.h"
+#include "platform/ui/UXColor.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutDirection.h"
@@ -51,6 +52,7 @@ TEST_F(ZEBFeatureHighlightViewTests, TheSameDataSourceIsNotRebuiltAnotherReplace
     auto rows = view->features();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->title()->text(), "T");
+    EXPECT_TRUE(rows[0]->body()->textColor()->isEqual(*UXColor::systemGrayColor())) << "the body is in the system grey";
     view->showFeaturesForDataSource(source);
     EXPECT_EQ(view->features(), rows);
     view->showFeaturesForDataSource(std::make_shared<FixedSource>(std::vector<std::string>{"h10"}));

@@ -123,6 +123,15 @@ TEST_F(ZEBPasskeyEntryTests, DisplayFollowsTheTextAndLongTextIsNeverTaken) {
     EXPECT_EQ(page->entered, std::vector<std::string>{"123456"});
 }
 
+// Pasted text may hold digits of other scripts, several bytes each: positions count characters.
+TEST_F(ZEBPasskeyEntryTests, PositionsCountCharactersNotBytes) {
+    type("\u0661\u0662\u0663");
+    EXPECT_TRUE(page->entered.empty());
+    EXPECT_EQ(shownDigits(), (std::vector<std::string>{"\u0661", "\u0662", "\u0663", "", "", ""}));
+    type("\u0661\u0662\u0663\u0664\u0665\u0666");
+    EXPECT_EQ(page->entered, std::vector<std::string>{"\u0661\u0662\u0663\u0664\u0665\u0666"});
+}
+
 TEST_F(ZEBPasskeyEntryTests, ReturningToEntryClearsAndTakesInputAgain) {
     type("654321");
     page->returnToPasskeyEntry();

@@ -8,7 +8,9 @@
 #include "companion/setup/tests/ZEBBackupServiceStandIn.h"
 #include "companion/setup/tests/ZEBPostPairTestFixture.h"
 #include "companion/shell/ZEBWatchView.h"
-#include "platform/fs/KQBundle.h"
+#include "platform/settingskit/XKTTitleFont.h"
+#include "platform/ui/UXFont.h"
+#include "platform//fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/kits/backup/JXBackupFace.h"
@@ -176,6 +178,7 @@ TEST_F(ZEBRestoreSelectionTests, TheHeaderIsSizedByItsTwoTextsAndAnEmptyListOffe
     start(0, {});
     ZEBBackupManager::sharedBackupManager()->reset();
     auto header = ZEBRestoreHeaderView::initWithFrame({});
+    EXPECT_TRUE(header->title()->font()->isEqual(*XKTTitleFont())) << "the kit's title font";
     const GRSize fitted = header->sizeThatFits({375, 0});
     const double m = 16;  // the default screen's side margin
     const GRSize title = header->title()->sizeThatFits({375 - 2 * m, 0});

@@ -4,6 +4,8 @@
 
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include <filesystem>
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
@@ -80,6 +82,27 @@ TEST_F(ZEBSetupPageOrderTests, BuiltInOrderWithoutBundles) {
               KQClass::named("ZEBInternalUserStudyViewController"))
         << "the internal study's page is found by name";
     EXPECT_TRUE(log().contains("Failed to scan SetupBundle path"));
+}
+
+class ZEBSetupPageOrderAppTests : public ZEBAppTest {};
+
+// The SOS variant follows the watch the app object keeps, not whichever record the registry flags active.
+TEST_F(ZEBSetupPageOrderAppTests, TheSOSVariantFollowsTheAppObjectsActiveWatch) {
+    VXTestRegistryDevice plain;
+    plain.pairingID = KQUUID::random();
+    registry = VXTestRegistry::initListeningWithDevice(plain);
+    VXTestRegistryDevice current;
+    current.name = "Current";
+    current.active = false;
+    current.capabilities = {ZEBCapabilityCurrentSOS};
+    const KQUUID id = registry->addDevice(current);
+    launch();
+    app->updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(id));
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(ZEBSetupController::pathmateFlowMapping()["ZEBPaymentSetupController"].className, "ZEBSOSController");
+    app->updateActiveWatch(nullptr);
+    EXPECT_EQ(ZEBSetupController::pathmateFlowMapping()["ZEBPaymentSetupController"].className, "ZEBLegacySOSController")
+        << "without a kept watch: the registry's active one";
 }
 
 TEST_F(ZEBSetupPageOrderTests, VariantsFollowTheActiveWatchAndCameraTesting) {

@@ -918,6 +918,24 @@ TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncCountsAnUnreachableCoordinatorAsCo
     EXPECT_TRUE(log().contains("requestInitialSyncStateForPairingIdentifier error:"));
 }
 
+// The coordinator answers on its own queue while the page waits: its "not complete", not the wait's end, decides.
+TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncTakesTheCoordinatorsAnswer) {
+    launchWithWatch(3);
+    auto server = XTYTestSyncStateServer::init();
+    server->setInitialSyncComplete(watch, false);
+    server->startListening();
+    makePage();
+    ASSERT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncAskCoordinator);
+    page->continueTwinSync();
+    EXPECT_FALSE(page->isSyncComplete());
+    EXPECT_FALSE(log().contains("requestInitialSyncStateForPairingIdentifier error:"));
+    const auto asked = server->requestedPairingIDs();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), watch), asked.end());
+    page.reset();
+    runUntilIdle();
+    server->invalidate();
+}
+
 TEST_F(ZEBSetupFinishedTests, WithoutAnActiveWatchAppearingResetsSetup) {
     launchWithWatch(3);
     app->updateActiveWatch(nullptr);

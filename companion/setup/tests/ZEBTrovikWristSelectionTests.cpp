@@ -21,6 +21,7 @@
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTestDriver.h"
@@ -414,6 +415,24 @@ TEST_F(ZEBPathmateWristSelectionTests, WristAndRestoreChoicesPickTheNextPage) {
     EXPECT_FALSE(log().contains("Fast Path Wrist Choice"));
     KQUserDefaults::standardUserDefaults()->removeObjectForKey("ZEBCameraUserTestingID");
     KQDeviceTesting::setInternalInstall(false);
+}
+
+// Right to left the chevron is mirrored and stands after the label, both inside the item's span.
+TEST_F(ZEBPathmateWristSelectionTests, TheReplacementBackButtonPutsItsChevronOnTheReadingSide) {
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
+    int tapped = 0;
+    const auto view = ZEBTrovikWristSelectionView::_fakeBackButtonItemForDelegateWithAction([&] { ++tapped; })->customView();
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+    ASSERT_TRUE(view && view->subviews().size() == 3u);
+    const auto chevron = std::dynamic_pointer_cast<UXImageView>(view->subviews()[0]);
+    ASSERT_TRUE(chevron);
+    EXPECT_TRUE(chevron->image()->flipsForRightToLeftLayoutDirection());
+    const GRRect text = view->subviews()[1]->frame();
+    EXPECT_EQ(text.minX(), 0);
+    EXPECT_EQ(chevron->frame().minX(), text.maxX() + 4);
+    EXPECT_EQ(view->frame(), (GRRect{0, 0, chevron->frame().maxX(), 24}));
+    std::dynamic_pointer_cast<UXButton>(view->subviews()[2])->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(tapped, 1);
 }
 
 TEST_F(ZEBPathmateWristSelectionTests, TheBackButtonTogglesTheChoicesAndThenOffersToStartOver) {

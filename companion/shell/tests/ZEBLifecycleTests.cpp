@@ -250,14 +250,19 @@ TEST_F(ZEBLifecycleTests, TerminationClearsThePositionAndHandOffAlwaysAnswersYes
     auto page = showRootPage("GENERAL_LINK");
     app->settingsController()->pushViewControllerAnimated(XTViewController::init(), false);
     EXPECT_TRUE(app->_continueUserActivity({"com.other", {}}));
+    EXPECT_TRUE(log().contains("com.other")) << "the hand-off of any type is taken and logged";
     EXPECT_EQ(app->settingsController()->topViewController(), page) << "no URL: back to the root";
     EXPECT_TRUE(app->_continueUserActivity({"com.orvane.veska.ledgra.provisioning", {}}));
     ASSERT_FALSE(app->processedURLs().empty());
     EXPECT_EQ(app->processedURLs().back(), "zizazi:root=com.orvane.VeskaLedgraZizaziSettings%230");
 
     app->generateURL();
+    std::weak_ptr<UXWindow> window = app->window();
     app->_terminate();
     EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(ZEBPreferencePositionKey).stringValue(), "");
+    EXPECT_EQ(app->window(), nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(window.expired()) << "the window is let go";
 }
 
 TEST_F(ZEBLifecycleTests, ThePairingQuickActionStartsSetupAndUnknownActionsAnswerNo) {

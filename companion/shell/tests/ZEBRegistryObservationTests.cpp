@@ -126,6 +126,23 @@ TEST_F(ZEBRegistryObservationTests, TheKeptWatchFollowsCompatibilityAndTheDispla
     EXPECT_EQ(shown->pairingID(), other);
 }
 
+// The registry makes a watch active while it is still pairing: a launch then keeps it, and its update inside
+// setup brings setup back.
+TEST_F(ZEBRegistryObservationTests, ALaunchKeepsAWatchActiveWhilePairingAndReturnsToSetupWhileItUpdates) {
+    VXTestRegistryDevice device;
+    device.paired = false;
+    watch = KQUUID::random();
+    device.pairingID = watch;
+    registry = VXTestRegistry::initListeningWithDevice(device);
+    registry->publishStatus(watch, 2, 2);
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(app->activeWatch()->pairingID(), watch);
+    EXPECT_TRUE(app->isUpdatingTrovikInSetupFlow());
+    ASSERT_TRUE(app->setupController());
+    EXPECT_EQ(app->setupController()->mode(), 1u);
+}
+
 TEST_F(ZEBRegistryObservationTests, TheKeptWatchTakesEveryPropertyTheRegistryChanges) {
     registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
@@ -800,6 +817,24 @@ TEST_F(ZEBAutomationTests, AnAutomatedLaunchSignalsItsStartAndPairsAnotherWatchW
 }  // namespace
 
 namespace {
+
+// Coming back to the foreground is a start for the automation too, whether or not an activation follows.
+TEST_F(ZEBAutomationTests, AnAutomatedReturnToTheForegroundSignalsItsStart) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    QDRZizaziAutomationManager::sharedManager()->setAutomatedTesting(true);
+    launch();
+    app->_enterBackground();
+    runUntilIdle();
+    std::vector<std::string> signals;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QDRZizaziAutomationNotification, nullptr, nullptr,
+        [&](const KQNotification& n) { signals.push_back(n.userInfo[QDRZizaziAutomationSignalKey].stringValue()); });
+    app->_enterForeground();
+    runUntilIdle();
+    EXPECT_EQ(signals, std::vector<std::string>{"appDidStart"});
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    QDRZizaziAutomationManager::sharedManager()->setAutomatedTesting(false);
+}
 
 TEST_F(ZEBAutomationTests, AskedForDocumentationTheAppDocumentsEverySetupPageAndTheirOrder) {
     registry = VXTestRegistry::init();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBListController.h"
 #include "companion/shell/ZEBRootControllers.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/core/KQSessionSteps.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -13,6 +15,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -90,6 +93,31 @@ TEST_F(ZEBRootControllersTests, TheSearchModelFollowsReloads) {
     list->updates = false;
     list->reloadSpecifiers();
     EXPECT_TRUE(model.records().empty());
+
+    // A list that loaded with no rows was loaded all the same: what a reload brings is added.
+    auto empty = ZEBTestReloadingList::init();
+    bool filled = false;
+    empty->make = [&] {
+        return filled ? std::vector<XTSpecifierRef>{XTSpecifier::groupSpecifierWithID("G"), row("a")}
+                      : std::vector<XTSpecifierRef>{};
+    };
+    empty->reloadSpecifiers();
+    EXPECT_TRUE(model.records().empty());
+    filled = true;
+    empty->reloadSpecifiers();
+    EXPECT_EQ(model.records(), (std::vector<XTSearchModel::Record>{{C::Add, "a"}}));
+}
+
+// Long identifiers in the detail lists shrink to fit rather than being cut; badged cells share one reuse pool.
+TEST_F(ZEBRootControllersTests, TheListCellsShrinkTheirTitleAndShareOneReuseIdentifier) {
+    auto cell = ZEBShrinkingTextCell::init();
+    cell->setFrame({0, 0, 320, 44});
+    ASSERT_NE(cell->textLabel(), nullptr);
+    EXPECT_FALSE(cell->textLabel()->adjustsFontSizeToFitWidth());
+    cell->layoutSubviews();
+    EXPECT_TRUE(cell->textLabel()->adjustsFontSizeToFitWidth());
+    for (const int64_t type : {-1, 0, 1, 13})
+        EXPECT_EQ(ZEBBadgedTableCell::reuseIdentifierForClassAndType(type), "ZEBBadgedTableCell") << type;
 }
 
 TEST_F(ZEBRootControllersTests, TheRootShowsThePaneListAndPushesWithoutAnimationAtOnce) {
@@ -98,6 +126,10 @@ TEST_F(ZEBRootControllersTests, TheRootShowsThePaneListAndPushesWithoutAnimation
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, root->rootListController()) << "made once";
     EXPECT_EQ(list->className(), "ZEBSettingsListController") << "the watch settings list is made by name";
+    ASSERT_NE(list->specifier(), nullptr);
+    EXPECT_EQ(list->specifier()->name(), KQBundle::mainBundle()->localizedStringForKey("Settings", {}, "Settings"));
+    EXPECT_EQ(list->specifier()->target(), root);
+    EXPECT_EQ(list->parentController(), root);
     EXPECT_NE(root->generalViewController(), nullptr);
 
     root->pushViewControllerAnimated(root->generalViewController(), false);

@@ -208,6 +208,18 @@ TEST_F(ZEBURLHandlingTests, URLsAreRefusedDuringSetupAndOtherSchemesGoToTheStore
         EXPECT_EQ(KQSelectors::perform(tabs.arrayValue().get(i).objectValue(), "openURL").stringValue(), "bazaro://item?id=7");
 }
 
+// With no watch the welcome page is My Watch: a settings URL still brings that tab forward.
+TEST_F(ZEBURLHandlingTests, ASettingsURLSelectsMyWatchWhicheverPageStandsInIt) {
+    registry = VXTestRegistry::init();
+    registry->startListening();
+    launch();
+    ASSERT_NE(app->myWatchViewController(), app->settingsSplitViewController());
+    ASSERT_NE(app->galleryViewController(), nullptr);
+    app->setSelectedTabBarViewController(app->galleryViewController());
+    app->processURL("root=ActiveWatch");
+    EXPECT_EQ(app->selectedTabViewController(), app->myWatchViewController());
+}
+
 TEST_F(ZEBURLHandlingTests, TheNearbyWatchPromptStartsPairingOnlyForItsStartAction) {
     registry = VXTestRegistry::init();
     registry->startListening();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "platform/device/KQUnlockPairingManager.h"
 #include "platform/devicelink/QLXDefines.h"
@@ -127,6 +128,11 @@ TEST_F(XQServerTests, OnlyEntitledClientsAreServed) {
         EXPECT_EQ(client->invalidated(), !c.accepted);
     }
     EXPECT_EQ(server->connections().size(), 1u);
+    // Every connection, refused ones too, is written to the daemon's log at the default level.
+    size_t logged = 0;
+    for (const auto& line : log().linesAtLevel(KQLogLevel::Default))
+        if (line.fullText == "Server got new connection") ++logged;
+    EXPECT_EQ(logged, std::size(cases));
 }
 
 TEST_F(XQServerTests, BroadcastsReachEveryClientConnectedAtTheTime) {
