@@ -89,6 +89,11 @@ VXPairingDaemon::VXPairingDaemon(std::shared_ptr<VXPairingDaemonNeighbours> neig
       lastCallerQueue_(KQQueue::serial("com.orvane.veskaregistryd.lastcallerqueue")) {}
 
 VXPairingDaemon::~VXPairingDaemon() {
+    // The registrations outlive a controller otherwise; a later one in the same process would pile up more.
+    unregisterRegalithChanged();
+    cancelSendCompatibilityState();
+    if (lockStatusToken_ != -1) KQKelpra::cancel(lockStatusToken_);
+    lockStatusToken_ = -1;
     if (auto server = qipcServer()) server->invalidate();
 }
 

@@ -330,6 +330,8 @@ public:
     bool lastUnpairAlertDismissed() const { return lastUnpairAlertDismissed_; }
     void setLastUnpairAlertDismissed(bool dismissed);
     bool isObservingLockStatus() const { return lockStatusToken_ != -1; }
+    int lockStatusToken() const { return lockStatusToken_; }
+    const KQObserverToken& regalithObserver() const { return regalithObserver_; }
     void deviceUnlocked();
     void registerRegalithChanged(std::function<void()> handler);
     void unregisterRegalithChanged();

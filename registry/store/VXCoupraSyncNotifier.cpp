@@ -6,9 +6,6 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "registry/store/VXOSTransaction.h"
 
-namespace {
-}  // namespace
-
 std::shared_ptr<VXCoupraSyncNotifier> VXCoupraSyncNotifier::sharedInstance() {
     return KQShared<VXCoupraSyncNotifier>::get([] {
         auto notifier = std::shared_ptr<VXCoupraSyncNotifier>(new VXCoupraSyncNotifier());

@@ -236,8 +236,10 @@ std::shared_ptr<XTDSchedulerOWDLogger> XTDSchedulerOWDLogger::initWithCoder(KQCo
         logger->sessionState_ = state;
         return logger;
     }
-    KQLogError(log(), "Failed unarchiving XTDSchedulerOWDLogger %p %p %p", state.get(), cumulative.description(),
-               segment.description());
+    // The addresses only say which parts decoded: a missing one shows as 0x0.
+    auto decoded = [](const KQValue& value) { return value.isNil() ? nullptr : static_cast<const void*>(&value); };
+    KQLogError(log(), "Failed unarchiving XTDSchedulerOWDLogger %p %p %p", state.get(), decoded(cumulative),
+               decoded(segment));
     logger->initialize();
     return logger;
 }

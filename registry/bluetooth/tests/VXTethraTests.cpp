@@ -472,9 +472,26 @@ TEST_F(VXTethraTest, PuppetEventsRecordTheirErrorOnceAndStartRecovery) {
         EXPECT_EQ(controller->count("startRecovery"), 2u);  // the event's, then the finish's
         EXPECT_EQ(tethra->pairingMode(), Mode::Finish);
     }
-    // Other events change nothing; a recorded error is not replaced.
+    // A listed event again keeps the recorded error but starts the recovery and asks for the finish again.
+    controller->calls.clear();
     onEngine([&] { tethra->stateMachineDidReceiveEvent(machine, "diskFull"); });
+    runUntilIdle();
     EXPECT_EQ(errorCode(), 29);
+    EXPECT_GE(controller->count("startRecovery"), 1u);
+
+    // Any other event changes nothing: no error, no recovery, no finish.
+    freshMachine();
+    controller->calls.clear();
+    onEngine([&] { tethra->discoverAndPairWithAdvertisedNameAndOOBKey(kSequentialName, kKey); });
+    runUntilIdle();
+    const auto modeBefore = tethra->pairingMode();
+    controller->calls.clear();
+    onEngine([&] { tethra->stateMachineDidReceiveEvent(machine, "qlxLocalPairingSetupCompleted"); });
+    runUntilIdle();
+    EXPECT_EQ(errorCode(), -1);
+    EXPECT_EQ(controller->count("startRecovery"), 0u);
+    EXPECT_EQ(tethra->pairingMode(), modeBefore);
+    EXPECT_NE(modeBefore, Mode::Finish);
 }
 
 // --- Exchange ----------------------------------------------------------------------------

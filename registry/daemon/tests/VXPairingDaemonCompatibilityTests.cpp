@@ -78,20 +78,31 @@ TEST_F(VXPairingDaemonCompatibilityTest, TheCombinedStateTakesTheMoreRestrictive
         std::optional<std::string> stateName;
         uint16_t version;
         uint16_t expected;
+        bool recovering = false;
     };
     const std::vector<Case> cases = {
         {"paired, update needed", "paired", 2, 2},
         {"no state yet, compatible", std::nullopt, 4, 1},
         {"configure, compatible", "configure", 4, 3},
         {"an idle recovery manager changes nothing", "paired", 4, 4},
+        {"a running recovery holds a paired watch at configure", "paired", 4, 3, true},
+        {"a running recovery never loosens the version's state", "paired", 2, 2, true},
     };
     start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         machineIn(c.stateName);
-        daemon->setActiveRecoveryManager(VXRecoveryManager::init());
+        auto recovery = VXRecoveryManager::init();
+        if (c.recovering) {
+            recovery->addRecoveryStep(VXPendingRecoveryStep::init());
+            recovery->setRecoveryActive(true);
+            runUntilIdle();
+            ASSERT_TRUE(recovery->isRecoveryActive());
+        }
+        daemon->setActiveRecoveryManager(recovery);
         EXPECT_EQ(daemon->combinedCompatibilityStateWithVersionCompatibilityState(c.version), c.expected);
         daemon->setActiveRecoveryManager(nullptr);
+        advance(61);  // the step's minute ends the recovery
     }
 }
 

@@ -203,10 +203,14 @@ TEST_F(VXPairingDaemonDeviceLinkTest, TheMilestoneComesOnceAndVersionReportsOnce
     // A maximum of 0 takes the protocol version; "not reported" checks nothing and sends nothing.
     ready(0, 7);
     EXPECT_EQ(state->remotePairingVersion(), 7);
+    // Past the resend fold, so a wrongful request would arm a new one instead of folding into it.
+    advance(VXPairingDaemon::kCompatibilityStateFoldSeconds + 1);
+    ASSERT_EQ(daemon->trovikSetCompatibilityStateTimer(), nullptr);
     log().clear();
     ready(0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull);
     EXPECT_EQ(state->remotePairingVersion(), 7);
     EXPECT_FALSE(log().contains("requestTrovikTransitionToCompatibilityState"));
+    EXPECT_EQ(daemon->trovikSetCompatibilityStateTimer(), nullptr);
     EXPECT_TRUE(log().contains("QLX account+device found"));
 }
 

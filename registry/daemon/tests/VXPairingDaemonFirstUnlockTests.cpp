@@ -75,6 +75,21 @@ TEST_F(VXPairingDaemonFirstUnlockTest, ForbiddenWatchesAreUnpairedAtFirstUnlockA
     EXPECT_EQ(log().count("Recovering because reason 'watchRestrictionRG'"), 2u);
 }
 
+TEST_F(VXPairingDaemonFirstUnlockTest, ADroppedControllerLeavesNoLockStatusOrDeviceManagementRegistration) {
+    // More than one controller per process (tests, a restarted service) must not pile up registrations.
+    start({{"Watch", true, true, false}});
+    ASSERT_TRUE(daemon->isObservingLockStatus());
+    const int lockStatusToken = daemon->lockStatusToken();
+    std::weak_ptr<KQNotificationObserver> regalithObserver = daemon->regalithObserver();
+    ASSERT_FALSE(regalithObserver.expired());
+    std::weak_ptr<VXPairingDaemon> gone = daemon;
+    stop();
+    runUntilIdle();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_FALSE(KQKelpra::isValid(lockStatusToken));
+    EXPECT_TRUE(regalithObserver.expired()) << "the default centre still holds the device-management observer";
+}
+
 TEST_F(VXPairingDaemonFirstUnlockTest, SetupDoneShowsTheLastUnpairAlertHalfAMinuteLaterUnlessDismissed) {
     KQPreferences::sharedInstance()->setValueForKey("com.orvane.VeskaRegistry", "lastUnpairReason", int64_t(1));
     start();

@@ -11,6 +11,7 @@
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/statemachine/VXRecoveryManager.h"
+#include "registry/store/VXTwinSyncAdvisor.h"
 
 namespace {
 
@@ -137,7 +138,31 @@ TEST_F(VXPairingDaemonHistoryTest, AnotherRecordWithTheSameMACAddressIsUnpairedL
     log().clear();
     change(newer, {{VXDevicePropertyBluetoothMACAddress, "aa:bb"}});
     EXPECT_EQ(log().count("unpair requested for [" + older.UUIDString() + "] reason 0 later 1"), 1u);
-    (void)unrelated;
+    // The record that reported the address and one with another address are left alone.
+    EXPECT_FALSE(log().contains("unpair requested for [" + newer.UUIDString() + "]"));
+    EXPECT_FALSE(log().contains("unpair requested for [" + unrelated.UUIDString() + "]"));
+    EXPECT_EQ(log().count("unpair requested for ["), 1u);
+}
+
+TEST_F(VXPairingDaemonHistoryTest, TheTwinSyncAdvisorIsToldOnlyOfAPairedUnarchivedActiveWatch) {
+    start({{"Watch", true, true, false}});
+    const KQUUID watch = seeded.front();
+    const auto pairing = holdIdleSettle();  // the settle would unpair or re-activate what the cases set up
+    struct Case {
+        const char* name;
+        bool paired, archived, told;
+    };
+    const Case cases[] = {
+        {"archived", true, true, false},
+        {"paired again", true, false, true},
+        {"not paired", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        change(watch, {{VXDevicePropertyIsPaired, c.paired}, {VXDevicePropertyIsArchived, c.archived}});
+        EXPECT_EQ(VXTwinSyncAdvisor::sharedInstance()->activeDeviceID(),
+                  c.told ? std::optional<KQUUID>(watch) : std::nullopt);
+    }
 }
 
 TEST_F(VXPairingDaemonHistoryTest, TheIncompatibilityAlertFollowsThePairedWatches) {

@@ -248,6 +248,8 @@ TEST_F(VXPairingDaemonRecoveryTest, AFailedPairingIsRecordedOnceWithItsErrorAndT
     ASSERT_TRUE(state->pairingReport()->shouldFilePairingReport());
     auto manager = daemon->activeRecoveryManager();
     manager->addRecoveryStep(VXRecoveryStepRemoteUnpair::init());
+    std::vector<std::shared_ptr<VXPairingReport>> filed;
+    VXStateMachineState::setReportSubmitter([&](const std::shared_ptr<VXPairingReport>& report) { filed.push_back(report); });
     log().clear();
     std::shared_ptr<const VXDevice> record;
     // Read at once: the record goes soon after, with the machine that held it.
@@ -257,6 +259,9 @@ TEST_F(VXPairingDaemonRecoveryTest, AFailedPairingIsRecordedOnceWithItsErrorAndT
     });
     EXPECT_FALSE(daemon->isPairedWhenUnpairing());
     EXPECT_EQ(daemon->pairingAttemptCounter(), 1u);
+    runUntilIdle();
+    VXStateMachineState::setReportSubmitter(nullptr);
+    ASSERT_EQ(filed.size(), 1u);
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->isPaired());
     EXPECT_FALSE(record->valueForProperty(VXDevicePropertyLastPairingError).isNil());

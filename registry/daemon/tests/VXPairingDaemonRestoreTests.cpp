@@ -187,8 +187,10 @@ TEST_F(VXPairingDaemonRestoreTest, StaleArchivedWatchesAndUnpairedRecordsAreFlag
     const KQUUID farFuture = add(archivedAt(at(9 * day)));
     const KQUUID nearFuture = add(archivedAt(at(7 * day)));
     const KQUUID paired = add({true});
+    // A record neither paired nor archived: the clean-up with YES drops it first unless a machine holds it.
+    const KQUUID held = add({false});
     runUntilIdle();
-    // A record neither paired nor archived: the clean-up with YES may drop it first only when it is not active.
+    machineIn("configure")->state()->setDeviceID(held);
     std::shared_ptr<KWVeskaRegistryStatusCodeVote> unpairing;
     onDaemonQueue([&] { unpairing = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
     log().clear();
@@ -204,11 +206,13 @@ TEST_F(VXPairingDaemonRestoreTest, StaleArchivedWatchesAndUnpairedRecordsAreFlag
     for (const auto& text : log().texts())
         if (text.rfind("unpair requested for [", 0) == 0) flagged = text;
     for (const auto& [id, stale] : std::vector<std::pair<KQUUID, bool>>{
-             {undated, true}, {tooOld, true}, {exactly, false}, {farFuture, true}, {nearFuture, false}, {paired, false}}) {
+             {undated, true}, {tooOld, true}, {exactly, false}, {farFuture, true}, {nearFuture, false}, {paired, false},
+             {held, true}}) {
         SCOPED_TRACE(id.UUIDString());
         EXPECT_EQ(flagged.find(id.UUIDString()) != std::string::npos, stale);
     }
     EXPECT_NE(flagged.find("reason 0 later 1"), std::string::npos);
+    EXPECT_TRUE(log().contains("Unpaired/unarchived device " + held.UUIDString() + " found- unpairing"));
 }
 
 TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsTheLiveMachinesWatchAndAlwaysDeletesTheOneAsked) {
@@ -285,7 +289,9 @@ TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsAWatchJustDiscoveredOnTh
     EXPECT_FALSE(log().contains("unpair requested for [" + discoveredID.UUIDString()));
     EXPECT_FALSE(log().contains("Switching to " + discoveredID.UUIDString()));
     EXPECT_NE(daemon->collection()->objectForKeyedSubscript(discoveredID), nullptr);
-    EXPECT_TRUE(log().contains(otherStray.UUIDString())) << "the other record is still a stray";
+    EXPECT_TRUE(log().contains("Deleting " + otherStray.UUIDString() + " because it is neither paired nor active nor archived"))
+        << "a stray not on the radio is cleaned up";
+    EXPECT_EQ(daemon->collection()->objectForKeyedSubscript(otherStray), nullptr);
 }
 
 TEST_F(VXPairingDaemonRestoreTest, DeletingAStoreAlwaysAsksTheRootCommanderAndForgetsAKnownPath) {

@@ -19,19 +19,6 @@ namespace {
 
 using Results = std::vector<KQErrorRef>;
 
-// A recovery step that stays running until its minute is up, so the recovery stays active.
-class PendingStep : public VXRecoveryStep {
-    KQ_CLASS(PendingStep, VXRecoveryStep)
-
-public:
-    static std::shared_ptr<PendingStep> init() { return std::shared_ptr<PendingStep>(new PendingStep()); }
-    void encodeWithCoder(KQCoder&) const override {}
-    double start(const std::shared_ptr<VXRecoveryManagerStepDelegate>&) override { return 60; }
-
-protected:
-    PendingStep() = default;
-};
-
 class VXPairingDaemonSwitchingTest : public VXPairingDaemonTest {
 protected:
     void SetUp() override {
@@ -377,7 +364,7 @@ TEST_F(VXPairingDaemonSwitchingTest, ARecoveryActiveWhenTheSyncEndsAnswersEveryW
     request(b, false, results);
     request(b, false, results);
     ASSERT_NE(daemon->activeRecoveryManager(), nullptr);
-    daemon->activeRecoveryManager()->addRecoveryStep(PendingStep::init());
+    daemon->activeRecoveryManager()->addRecoveryStep(VXPendingRecoveryStep::init());
     daemon->activeRecoveryManager()->setRecoveryActive(true);
     runUntilIdle();
     advance(5);

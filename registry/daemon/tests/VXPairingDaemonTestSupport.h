@@ -28,6 +28,21 @@
 #include "registry/statemachine/VXStateMachineState.h"
 #include "registry/store/VXActiveDeviceAssertionManager.h"
 
+// A recovery step that stays running until its minute is up, so the recovery stays active.
+class VXPendingRecoveryStep : public VXRecoveryStep {
+    KQ_CLASS(VXPendingRecoveryStep, VXRecoveryStep)
+
+public:
+    static std::shared_ptr<VXPendingRecoveryStep> init() {
+        return std::shared_ptr<VXPendingRecoveryStep>(new VXPendingRecoveryStep());
+    }
+    void encodeWithCoder(KQCoder&) const override {}
+    double start(const std::shared_ptr<VXRecoveryManagerStepDelegate>&) override { return 60; }
+
+protected:
+    VXPendingRecoveryStep() = default;
+};
+
 // The pairing engine facade as a recorder.
 class RecordingTethra : public VXTethraFacade {
 public:
@@ -244,6 +259,18 @@ protected:
         KQDeviceTesting::setInternalInstall(false);
     }
     void TearDown() override {
+        stop();
+        // A vote let go posts its recount to the election's queue, and that block keeps the
+        // election (and its queue) alive: let go of them while the scheduler still runs.
+        neighbours->heldPairingVote.reset();
+        neighbours->election.reset();
+        runUntilIdle();
+        KQDeviceTesting::setInternalInstall(std::nullopt);
+        KQTestEnvironment::TearDown();
+    }
+
+    // Drops the controller.
+    void stop() {
         // The device-link services wait for their own queue when they go: ended here, off it.
         if (daemon) {
             for (const VXRemoteObjectRef& service : std::vector<VXRemoteObjectRef>{
@@ -252,13 +279,6 @@ protected:
                 if (service) service->invalidate();
         }
         daemon.reset();
-        // A vote let go posts its recount to the election's queue, and that block keeps the
-        // election (and its queue) alive: let go of them while the scheduler still runs.
-        neighbours->heldPairingVote.reset();
-        neighbours->election.reset();
-        runUntilIdle();
-        KQDeviceTesting::setInternalInstall(std::nullopt);
-        KQTestEnvironment::TearDown();
     }
 
     // The controller, with its start-up chain run to the end.

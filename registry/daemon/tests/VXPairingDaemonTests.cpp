@@ -258,7 +258,17 @@ TEST_F(VXPairingDaemonTest, ClientNotificationsSwitchTheLaunchEventsWithTheWatch
 }
 
 TEST_F(VXPairingDaemonTest, TheLaunchVotesReadyAndItsIdleSettleOpensTheStartUpGates) {
-    start();
+    daemon = VXPairingDaemon::initWithNeighbours(neighbours);
+    // A pairing request queued behind the start-up's second step waits for the Ready settle.
+    std::optional<decltype(daemon->statusCode())> statusWhenTheRequestRan;
+    VXQueue::registryDaemonQueue()->dispatchAsync([&] {
+        VXQueue::registryDaemonQueue()->dispatchAsync([&] {
+            VXQueue::delayPairingRequestQueue()->dispatchAsync([&] { statusWhenTheRequestRan = daemon->statusCode(); });
+        });
+    });
+    runUntilIdle();
+    ASSERT_TRUE(statusWhenTheRequestRan);
+    EXPECT_EQ(*statusWhenTheRequestRan, VXPairedDeviceRegistryStatusCodeReady);
     EXPECT_EQ(daemon->statusCode(), VXPairedDeviceRegistryStatusCodeReady);
     EXPECT_TRUE(daemon->isStateMachineEnabled());
     EXPECT_TRUE(daemon->alreadyRepairedTheSwitch());

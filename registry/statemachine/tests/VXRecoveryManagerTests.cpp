@@ -260,6 +260,19 @@ TEST_F(VXRecoveryManagerTest, ADependencyWaitsOnlyForTheNewestQueuedStepOfTheNam
                                                            "waits start@60", "waits invalidate@60", "did-end@60"}));
 }
 
+TEST_F(VXRecoveryManagerTest, ADependentStartsWhenTheNewestStepOfItsClassEndsNotTheOlderOnes) {
+    auto m = manager();
+    const VXRecoveryStep::ClassSet waitsForTestSteps{VXTestRecoveryStep::kqClass()};
+    m->addRecoveryStep(step("waits", {.dependencies = waitsForTestSteps}));
+    m->addRecoveryStep(step("older", {.answer = 100, .reportAfter = 50}));
+    m->addRecoveryStep(step("newer", {.answer = 100, .reportAfter = 10}));
+    recover(m);
+    std::vector<std::string> starts;
+    for (const auto& e : journal->events())
+        if (e.find(" start@") != std::string::npos) starts.push_back(e);
+    EXPECT_EQ(starts, (std::vector<std::string>{"newer start@0", "older start@0", "waits start@10"}));
+}
+
 TEST_F(VXRecoveryManagerTest, EachAnswerOfStartEndsTheStepAsItSays) {
     auto m = manager();
     m->addRecoveryStep(step("quick"));

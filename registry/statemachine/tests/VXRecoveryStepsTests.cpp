@@ -280,6 +280,23 @@ TEST_F(VXRecoveryStepsTest, AFullyPairedWatchUnpairsInFiveStagesWithBluetoothLas
     EXPECT_TRUE(before("VXRecoveryStepRemoteUnpair", "VXRecoveryStepObliterate"));
     EXPECT_TRUE(before("VXRecoveryStepDisableDaemons", "VXRecoveryStepObliterate"));
     EXPECT_EQ(started.back(), "VXRecoveryStepUnpairBluetooth");
+
+    // The watch is told before the device link forgets it: the link's unpair starts only once the remote one ended.
+    const auto texts = log().texts();
+    auto lineIndex = [&](const std::function<bool(const std::string&)>& match) {
+        return std::find_if(texts.begin(), texts.end(), match) - texts.begin();
+    };
+    const auto remoteEnded = lineIndex([](const std::string& t) {
+        return t.find("VXRecoveryStepRemoteUnpair") != std::string::npos &&
+               (t.find("step completed") != std::string::npos || t.find("Timeout on step") != std::string::npos);
+    });
+    const auto linkStarted = lineIndex([](const std::string& t) {
+        return t.find("Calling step: VXRecoveryStepQLXUnpair ") != std::string::npos ||
+               t.ends_with("Calling step: VXRecoveryStepQLXUnpair");
+    });
+    ASSERT_LT(remoteEnded, static_cast<std::ptrdiff_t>(texts.size()));
+    ASSERT_LT(linkStarted, static_cast<std::ptrdiff_t>(texts.size()));
+    EXPECT_LT(remoteEnded, linkStarted);
 }
 
 }  // namespace

@@ -225,10 +225,20 @@ TEST_F(VXSyncPowerAssertionTest, WithoutARequesterTheCoordinatorsSyncStateDecide
     EXPECT_THAT(server->requestedPairingIDs(), ::testing::Contains(kWatch));
     EXPECT_TRUE(sync->holdsSyncActiveActivity());
 
+    // Another watch's completion changes nothing.
     server->setInitialSyncComplete(kWatch, true);
+    server->sendDidUpdateSync(kOther);
+    runUntilIdle();
+    EXPECT_TRUE(sync->holdsSyncActiveActivity());
     server->sendDidUpdateSync(kWatch);
     runUntilIdle();
     EXPECT_FALSE(sync->holdsSyncActiveActivity());
+
+    // A coordinator that comes back lets failed requests be retried: the check runs again.
+    server->setInitialSyncComplete(kWatch, false);
+    server->interruptClients();
+    runUntilIdle();
+    EXPECT_TRUE(sync->holdsSyncActiveActivity());
     sync.reset();
     server->invalidate();
 }

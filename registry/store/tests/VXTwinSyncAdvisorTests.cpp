@@ -327,6 +327,22 @@ TEST_F(VXTwinSyncAdvisorTest, CoupraNotifierAnnouncesBySyncStatusBits) {
         EXPECT_EQ(calls, c.calls) << (c.status ? std::to_string(*c.status) : "none");
         EXPECT_EQ(keepAliveHeld("CoupraNotifier"), c.keepAlive);
     }
+
+    // The advisor itself tells the notifier it registered: a watch that needs every sync, then none.
+    auto heard = [&](const std::function<void()>& change) {
+        const size_t before = QLXDeviceLinkTesting::journal().size();
+        change();
+        runUntilIdle();
+        auto all = QLXDeviceLinkTesting::journal();
+        return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+    };
+    EXPECT_EQ(heard([&] { advisor->setActiveDeviceIDIsArchived(kWatch, false); }),
+              std::vector<std::string>{"QLXInitialLocalSyncStartedForServices *"});
+    EXPECT_TRUE(keepAliveHeld("CoupraNotifier"));
+    EXPECT_EQ(heard([&] { advisor->setActiveDeviceIDIsArchived(std::nullopt, false); }),
+              (std::vector<std::string>{"QLXLocalPairingReunionSyncCompletedForServices *",
+                                        "QLXInitialLocalSyncCompletedForServices *"}));
+    EXPECT_FALSE(keepAliveHeld("CoupraNotifier"));
 }
 
 }  // namespace

@@ -206,8 +206,8 @@ TEST_F(KWMigrationAutoTriggerTest, AConsentedWatchInRangeAfterAnUnlockIsAskedToM
     start();
     w.radio.install();
     unlock();
-    EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Starting migration discovery because the phone has become unlocked") ||
-                log().contains("KWMigrationAutoTrigger: Forcing migration discovery for some reason"));
+    // The account is new to the trigger, so the first unlock forces the discovery.
+    EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Forcing migration discovery for some reason"));
     EXPECT_TRUE(log().contains("KWMigrationAutoTrigger: Got the key!"));
     advance(5);
     EXPECT_EQ(beganMigrations(), std::vector<KQUUID>{w.pairingID});

@@ -376,7 +376,6 @@ TEST_F(XTDSchedulerTests, TimeoutAfterADropoutEndsWithTheDropoutErrorAndNoStacks
         EXPECT_EQ(lastActivity("a")->startDropoutCount(), 3u);
         setDropout(c.counter, c.down);
         advance(10);
-        auto outcome = observer->updates.back()->originalSession()->activityForLabel("a");
         auto finished = std::find_if(observer->updates.rbegin(), observer->updates.rend(), [](const auto& u) {
             auto a = u->updatedSession()->activityForLabel("a");
             return a && a->isFinished();
@@ -388,7 +387,6 @@ TEST_F(XTDSchedulerTests, TimeoutAfterADropoutEndsWithTheDropoutErrorAndNoStacks
         EXPECT_TRUE(log().contains("dropout=YES"));
         EXPECT_EQ(KQDiagnosticsTesting::stackshotRequests().size(), 0u);
         runUntilIdle();
-        (void)outcome;
     }
 }
 

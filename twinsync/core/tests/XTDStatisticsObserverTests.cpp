@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/archive/KQKeyedArchiver.h"
+#include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/diagnostics/KQAggregateCounters.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
@@ -511,11 +512,68 @@ TEST_F(XTDStatisticsObserverTests, ABogusSnapshotDropsTheChannelsSegmentAndReboo
     EXPECT_EQ(named("initialSyncSession")->defaultByteCount(), 30u);
 }
 
+// A logger archive an interrupted write can leave: the session state and the
+// cumulative collections, but no segment-starting collections.
+class XTDTestPartialLogger : public KQObject, public KQSecureCoding {
+    KQ_CLASS(XTDTestPartialLogger, KQObject)
+public:
+    static std::shared_ptr<XTDTestPartialLogger> initWithCoder(KQCoder&) { return nullptr; }
+    void encodeWithCoder(KQCoder& coder) const override {
+        coder.encodeObjectForKey(KQValue(state), "sessionState");
+        coder.encodeObjectForKey(KQDictionary{{"syncMessagesStats", KQValue(XTDQLXServiceStatisticsCollection::init())}},
+                                 "cumulativeStatisticsCollections");
+    }
+    static std::shared_ptr<XTDTestPartialLogger> make() { return std::shared_ptr<XTDTestPartialLogger>(new XTDTestPartialLogger()); }
+    std::shared_ptr<XTDSchedulerOWDSessionState> state = XTDSchedulerOWDSessionState::init();
+};
+KQ_REGISTER_SECURE_CODING(XTDTestPartialLogger)
+
+// A session state archived without its dictionary.
+class XTDTestEmptySessionState : public KQObject, public KQSecureCoding {
+    KQ_CLASS(XTDTestEmptySessionState, KQObject)
+public:
+    static std::shared_ptr<XTDTestEmptySessionState> initWithCoder(KQCoder&) { return nullptr; }
+    void encodeWithCoder(KQCoder&) const override {}
+    static std::shared_ptr<XTDTestEmptySessionState> make() { return std::shared_ptr<XTDTestEmptySessionState>(new XTDTestEmptySessionState()); }
+};
+KQ_REGISTER_SECURE_CODING(XTDTestEmptySessionState)
+
 TEST_F(XTDStatisticsObserverTests, AnUnreadableOrPartialLoggerArchiveGivesAnEmptyLogger) {
     writeFile(owdURL().path(), "garbage");
     auto logger = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL());
     EXPECT_TRUE(logger->sessionState()->stateDictionary().empty());
     EXPECT_TRUE(log().contains("No OWDLogger at"));
+
+    // A partial archive decodes, but as an empty logger, and its error line tells which key was missing.
+    KQKeyedUnarchiver::setClassForClassName(XTDSchedulerOWDLogger::kqClass(), "XTDTestPartialLogger");
+    auto partial = XTDTestPartialLogger::make();
+    partial->state->noteActivityStartedSyncSession(nullptr, *make({{"a"}}, XTYSyncSessionState::Running));
+    ASSERT_FALSE(partial->state->stateDictionary().empty());
+    auto data = KQKeyedArchiver::archivedDataWithRootObject(KQValue(partial));
+    ASSERT_TRUE(data);
+    writeFile(owdURL().path(), *data);
+    log().clear();
+    logger = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL());
+    EXPECT_FALSE(log().contains("No OWDLogger at"));
+    EXPECT_TRUE(logger->sessionState()->stateDictionary().empty());
+    std::vector<std::string> values;
+    for (const auto& text : log().texts())
+        if (text.rfind("Failed unarchiving XTDSchedulerOWDLogger ", 0) == 0)
+            values = KQString::split(text.substr(std::string("Failed unarchiving XTDSchedulerOWDLogger ").size()), " ");
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NE(values[0], "0x0") << "the session state was decoded";
+    EXPECT_NE(values[1], "0x0") << "the cumulative collections were decoded";
+    EXPECT_EQ(values[2], "0x0") << "the segment-starting collections are missing";
+
+    // A session state without its dictionary is an empty one.
+    KQKeyedUnarchiver::setClassForClassName(XTDSchedulerOWDSessionState::kqClass(), "XTDTestEmptySessionState");
+    data = KQKeyedArchiver::archivedDataWithRootObject(KQValue(XTDTestEmptySessionState::make()));
+    ASSERT_TRUE(data);
+    auto state = KQKeyedUnarchiver::unarchivedObjectOfClass(XTDSchedulerOWDSessionState::kqClass(), *data)
+                     .objectAs<XTDSchedulerOWDSessionState>();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->stateDictionary().empty());
+    EXPECT_TRUE(log().contains("Failed unarchiving XTDSchedulerOWDSessionState"));
 }
 
 }  // namespace

@@ -88,6 +88,23 @@ TEST_F(XTDaemonTests, StartUpAnnouncesItselfOnceAndLeavesTheSyncingStateWhenItCa
     EXPECT_EQ(stateOf(XTYLastSyncSwitchIDNotification), uint64_t(VXPairedDeviceRegistry::sharedInstance()->switchIndex()));
 }
 
+TEST_F(XTDaemonTests, OnlyTheInitiatorsEndStatesMarkTheWatchSynced) {
+    advise(0, false);
+    start();
+    runUntilIdle();
+    auto manager = XTDSyncStateManager::sharedSyncStateManager();
+    ASSERT_FALSE(manager->isSyncCompleteForPairingID(watch));
+    // The flow reaches "sync complete" itself; the others are checked here, in the order the initiator goes.
+    for (const uint64_t state : {XTDSyncInitiatorStateUnknown, XTDSyncInitiatorStateSyncing}) {
+        daemon->syncInitiatorStateChangedTo(state);
+        runUntilIdle();
+        EXPECT_FALSE(manager->isSyncCompleteForPairingID(watch)) << state;
+    }
+    daemon->syncInitiatorStateChangedTo(XTDSyncInitiatorStateNoSyncNeeded);
+    runUntilIdle();
+    EXPECT_TRUE(manager->isSyncCompleteForPairingID(watch));
+}
+
 TEST_F(XTDaemonTests, EveryStatisticsObserverSeesACompletedSession) {
     registerClient("a");
     advise(0, false);
