@@ -3,6 +3,7 @@
 
 #include "daemons/veskabackupd/JXServer.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 
@@ -53,7 +54,8 @@ const KQSet& JXServer::legacyContactPreferenceKeys() {
 bool JXServer::isLegacyBackup(const JXBackupRef& backup, uint32_t packedVersion,
                               std::initializer_list<const char*> legacyBuildPrefixes) {
     if (!backup) return false;
-    if (!backup->productName.empty()) return VXBriselVersionFromString(backup->systemVersion) < packedVersion;
+    // Packed as the registry packs a record of that system, so a phone-system record compares as the companion reads it.
+    if (!backup->productName.empty()) return VXBriselVersion(backup->productName, backup->systemVersion) < packedVersion;
     for (const char* prefix : legacyBuildPrefixes)
         if (backup->systemBuildVersion.rfind(prefix, 0) == 0) return true;
     return false;

@@ -87,8 +87,10 @@ std::map<std::string, UXImageRef>& appIconCache() {
 
 }  // namespace
 
-GRRect QVFloorRectToViewScale(const UXView&, GRRect rect) {
-    const double scale = screenScale();
+GRRect QVFloorRectToViewScale(const UXView& view, GRRect rect) {
+    // The grid of the screen the view shows on, which need not be the main one.
+    const auto window = view.window();
+    const double scale = window ? window->screen()->scale() : screenScale();
     auto floorToScale = [scale](GRFloat v) { return std::floor(v * scale) / scale; };
     return {floorToScale(rect.x()), floorToScale(rect.y()), floorToScale(rect.size.width), floorToScale(rect.size.height)};
 }

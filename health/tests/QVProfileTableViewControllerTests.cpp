@@ -16,6 +16,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
 #include "platform/intl/KQTimeZone.h"
 #include "platform/prefs/KQPreferences.h"
@@ -272,11 +273,29 @@ TEST_F(QVProfileTableViewControllerTest, ACharacteristicRowOutsideEditModeOpensI
     auto sharing = std::dynamic_pointer_cast<QVProfileSharingTableViewController>(navigation->topViewController());
     ASSERT_TRUE(sharing);
     EXPECT_EQ(navigation->navigationBar()->shadowImage(), nullptr) << "the bar's shadow comes back under another screen";
-    navigation->popViewControllerAnimated(false);
+    navigation->popViewControllerAnimated(true);
+    EXPECT_NE(navigation->navigationBar()->shadowImage(), nullptr) << "and goes as the profile is about to show again";
     runUntilIdle();
-    EXPECT_NE(navigation->navigationBar()->shadowImage(), nullptr) << "and goes again on the profile";
+    EXPECT_NE(navigation->navigationBar()->shadowImage(), nullptr);
     EXPECT_EQ(sharing->characteristicType()->identifier(), XJCharacteristicTypeIdentifierBloodType);
     EXPECT_EQ(sharing->navigationItem()->title(), screen->cellForRow(Row::BloodType)->displayName());
+}
+
+TEST_F(QVProfileTableViewControllerTest, EachCharacteristicsPickerComesUpInTheKitsWhiteHostingView) {
+    auto screen = show();
+    const std::pair<Row, std::shared_ptr<UXView>> rows[] = {
+        {Row::Birthdate, screen->birthdatePicker()},
+        {Row::BiologicalSex, screen->pickerForRow(Row::BiologicalSex)},
+        {Row::BloodType, screen->pickerForRow(Row::BloodType)},
+        {Row::SkinType, screen->pickerForRow(Row::SkinType)},
+        {Row::WheelchairUse, screen->pickerForRow(Row::WheelchairUse)},
+    };
+    for (const auto& [row, picker] : rows) {
+        auto host = kq::as<XJHostingAreaLayoutView>(screen->cellForRow(row)->inputView());
+        ASSERT_TRUE(host) << int(row);
+        EXPECT_EQ(host->hostedView(), picker) << int(row);
+        EXPECT_TRUE(host->backgroundColor() && host->backgroundColor()->isEqual(*UXColor::whiteColor())) << int(row);
+    }
 }
 
 TEST_F(QVProfileTableViewControllerTest, TheScreenRecordsItselfOnAppearing) {
@@ -344,11 +363,11 @@ TEST_F(QVProfileTableViewControllerTest, HeaderAndCellLayoutAtNormalAndAccessibi
     EXPECT_DOUBLE_EQ(value.size.width, 120) << "at least three tenths";
     EXPECT_DOUBLE_EQ(value.origin.x + value.size.width, 395) << "5 points in";
     EXPECT_DOUBLE_EQ(cell->displayNameLabel()->frame().origin.x, 20);
-    // Beside a chevron the value stands off it as a standard row's detail does.
+    // Beside a chevron the value keeps the same 5 points from the content's edge.
     cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
     cell->setNeedsLayout();
     cell->layoutIfNeeded();
-    EXPECT_DOUBLE_EQ(cell->displayValueTextField()->frame().maxX(), cell->contentView()->bounds().width() - 8);
+    EXPECT_DOUBLE_EQ(cell->displayValueTextField()->frame().maxX(), cell->contentView()->bounds().width() - 5);
     cell->setAccessoryType(UXTableViewCellAccessoryType::None);
     cell->setNeedsLayout();
     cell->layoutIfNeeded();

@@ -1,4 +1,4 @@
-// The shared functions: tab placement, predicates, time-scope and account
+// The shared functions: tab placement, pixel flooring, predicates, time-scope and account
 // texts, app icons loaded once, the one fallback glyph, demo mode.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXScreen.h"
+#include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXView.h"
 
 namespace {
 
@@ -32,6 +35,20 @@ protected:
 TEST_F(QVUtilitiesTest, TabsPlaceTodayFirstAndAnyOtherValueLikeRivoraData) {
     const std::pair<QVTabIdentifier, QVTabPosition> cases[] = {{0, 1}, {1, 3}, {2, 0}, {3, 2}, {4, 1}, {1000, 1}};
     for (auto [tab, position] : cases) EXPECT_EQ(QVIndexForTab(tab), position) << tab;
+}
+
+TEST_F(QVUtilitiesTest, RectsFloorToThePixelsOfTheViewsOwnScreen) {
+    UXScreenTesting::configureMainScreen({375, 667}, 3);
+    auto second = UXScreenTesting::connectScreen(UXUserInterfaceIdiomCarScreen, {800, 480}, 1, 0);
+    ASSERT_EQ(second->scale(), 2);
+    auto window = UXWindow::initWithFrame({0, 0, 800, 480});
+    window->setScreen(second);
+    auto view = UXView::initWithFrame({0, 0, 100, 100});
+    const GRRect rect{0.4, 1.7, 10.6, 5.2};
+    EXPECT_EQ(QVFloorRectToViewScale(*view, rect), (GRRect{1.0 / 3, 5.0 / 3, 31.0 / 3, 5})) << "outside a window: the main screen";
+    window->addSubview(view);
+    EXPECT_EQ(QVFloorRectToViewScale(*view, rect), (GRRect{0, 1.5, 10.5, 5}));
+    UXScreenTesting::disconnectScreen(second);
 }
 
 TEST_F(QVUtilitiesTest, PredicatesAreJoinedOnlyWhenBothArePresent) {

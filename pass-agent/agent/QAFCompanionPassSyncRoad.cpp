@@ -545,8 +545,9 @@ void QAFCompanionPassSyncRoad::doFullSyncWithResyncID(std::optional<uint32_t> re
             auto database = QAFTrovikDatabase::sharedDatabase();
             auto restore = database->restoreBlockForVolatilePassData();
             database->rebuildDatabaseWithPasses({});
-            // The kept catalog may be one whose send failed: forget it, so the final message carries it.
-            if (agent->companionCatalogManager_) agent->companionCatalogManager_->forgetCurrentCatalog();
+            // The kept catalog may be one whose send failed: forget it, so the final message carries it. Through
+            // the manager's own rule, under its mutex, so the archive goes too and a restart does not bring it back.
+            if (agent->companionCatalogManager_) agent->companionCatalogManager_->needsUpdateForNewCatalog(nullptr);
             auto added = std::make_shared<bool>(false);
             PassHandler store = [weak, added](const std::shared_ptr<QKPass>& pass, Done passDone) {
                 auto agent = weak.lock();

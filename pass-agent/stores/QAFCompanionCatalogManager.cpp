@@ -20,10 +20,6 @@ std::shared_ptr<QKCatalog> QAFCompanionCatalogManager::currentCatalog() const {
     return catalog;
 }
 
-void QAFCompanionCatalogManager::forgetCurrentCatalog() {
-    mutex_->sync([&] { currentCatalog_.reset(); });
-}
-
 bool QAFCompanionCatalogManager::needsUpdateForNewCatalog(const std::shared_ptr<QKCatalog>& catalog) {
     bool replaced = false;
     mutex_->sync([&] {

@@ -26,8 +26,6 @@ public:
 
     // Only while initialising, before any other queue can see the manager.
     void setCurrentCatalog(std::shared_ptr<QKCatalog> catalog) { currentCatalog_ = std::move(catalog); }
-    // Drops the kept catalog (not its archive) under the mutex, so it never overlaps a reader.
-    void forgetCurrentCatalog();
     KQQueueRef mutex() const { return mutex_; }
     void setMutex(KQQueueRef mutex) { mutex_ = std::move(mutex); }
 

@@ -36,7 +36,7 @@ public:
 
 // Legacy keys of version 2 (integers).
 inline constexpr const char KQPersonNameLegacyDisplayOrderKey[] = "personNameOrdering";
-inline constexpr const char KQPersonNameLegacyShortNameEnabledKey[] = "personShortNameEnabled";
+inline constexpr const char KQPersonNameLegacyShortNameEnabledKey[] = "personShortNameFormatEnabled";
 inline constexpr const char KQPersonNameLegacyShortNameFormatKey[] = "personShortNameFormat";
 inline constexpr const char KQPersonNameLegacyPreferNicknamesKey[] = "personShortNamePreferNicknames";
 

@@ -29,6 +29,12 @@ void setY(const std::shared_ptr<UXView>& view, double y)
     view->setFrame(frame);
 }
 
+// The header and its treatment, which covers the city view's bounds, collapse from the view's left edge.
+void setHeaderOrigin(const std::shared_ptr<UXView>& view, double y)
+{
+    if (view) view->setFrame({{0, y}, view->frame().size});
+}
+
 void fadeTo(const std::shared_ptr<UXView>& view, float alpha)
 {
     if (view) view->setAlpha(std::max(0.0f, alpha));
@@ -65,8 +71,8 @@ void YBWeatherCityView::scrollViewDidScroll(UXScrollView& scrollView)
     if (page_.todayRow) page_.todayRow->setAlpha(1 - progress * dayFade);
 
     const double shift = std::min(progress * maximumShift, pageCityName_->frame().origin.y);
-    setY(pageHeaderView_, -shift);
-    setY(textTreatmentView_, -shift);
+    setHeaderOrigin(pageHeaderView_, -shift);
+    setHeaderOrigin(textTreatmentView_, -shift);
 
     if (page_.pinnedContainer) {
         double over = page_.overDivider ? page_.overDivider->frame().origin.y : 0;

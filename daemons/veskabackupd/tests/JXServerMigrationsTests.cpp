@@ -2,6 +2,7 @@
 
 #include "daemons/veskabackupd/tests/JXBackupTest.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJTesting.h"
 
@@ -40,6 +41,10 @@ TEST(JXServerLegacyRules, BackupsAreLegacyByPackedVersionOrBuildPrefix) {
         {"Brisel", "2.1", "13S970", false, true},
         {"Brisel", "2.2", "13V980", false, false},
         {"Brisel", "3.0", "12S1", false, false},  // with a name, the build does not count
+        // A phone-system record stands for the watch release of its major version.
+        {VXPhoneSystemProductName, "8.4", "12H1", true, true},
+        {VXPhoneSystemProductName, "9.0", "13A1", false, true},
+        {VXPhoneSystemProductName, "10.0", "14A1", false, false},
         {"", "", "12S950", true, true},
         {"", "", "13S960", false, true},
         {"", "2.0", "14S1", false, false},
@@ -95,12 +100,14 @@ TEST_F(JXServerMigrationsTest, OldWatchesAndNewBackupsLeaveThePhoneAlone) {
 }
 
 TEST_F(JXServerMigrationsTest, ContactSettingsMoveToTheNamePreferencesOnANewWatch) {
-    seedDomain(target, kPicker, {{KQPersonNameLegacyDisplayOrderKey, int64_t(1)}, {KQPersonNameLegacyShortNameFormatKey, int64_t(2)},
-                                 {"other", "kept"}});
+    // The keys as an old watch release wrote them.
+    seedDomain(target, kPicker, {{"personNameOrdering", int64_t(1)}, {"personShortNameFormat", int64_t(2)},
+                                 {"personShortNameFormatEnabled", int64_t(0)}, {"other", "kept"}});
     server->migrateLegacyContactPreferencesFromBackupDevice(backupFrom("", "", "12S1"), onto("2.0"));
     EXPECT_EQ(domainOf(target, kPicker), (KQDictionary{{"other", "kept"}}));
     EXPECT_EQ(domainOf(target, KQPersonNameDefaultNamePreferencesDomain),
-              (KQDictionary{{KQPersonNameDefaultDisplayNameOrderKey, int64_t(2)}, {KQPersonNameDefaultShortNameFormatKey, int64_t(3)}}));
+              (KQDictionary{{KQPersonNameDefaultDisplayNameOrderKey, int64_t(2)}, {KQPersonNameDefaultShortNameFormatKey, int64_t(3)},
+                            {KQPersonNameDefaultShortNameEnabledKey, false}}));
 }
 
 TEST_F(JXServerMigrationsTest, AnOldMirroringWatchGetsThePhonesCurrentNameSettings) {

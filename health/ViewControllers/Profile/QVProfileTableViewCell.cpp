@@ -142,8 +142,7 @@ void Cell::layoutSubviews() {
     UXTableViewCell::layoutSubviews();
     const GRRect content = contentView()->bounds();
     const double width = content.width(), height = content.height();
-    const bool besideAccessory = !isEditing() && accessoryType() != UXTableViewCellAccessoryType::None;
-    const double inset = isEditing() ? kValueInsetEditing : besideAccessory ? kValueInsetBesideAccessory : kValueInset;
+    const double inset = isEditing() ? kValueInsetEditing : kValueInset;
     const bool clear = !clearButton_->isHidden();
     const GRSize clearSize = clearButton_->bounds().size;
     const auto font = displayValueTextField_->font();

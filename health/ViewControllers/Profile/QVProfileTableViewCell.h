@@ -21,8 +21,6 @@ class QVProfileTableViewCell : public UXTableViewCell, public UXTextFieldDelegat
 
 public:
     static constexpr double kNameLeading = 20, kValueInsetEditing = 15, kValueInset = 5, kSpacing = 5;
-    // Beside a chevron the value keeps the gap a standard row's detail keeps from it.
-    static constexpr double kValueInsetBesideAccessory = 8;
     static std::shared_ptr<QVProfileTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style, std::string reuseIdentifier);
 
     const std::shared_ptr<UXLabel>& displayNameLabel() const { return displayNameLabel_; }

@@ -19,6 +19,7 @@
 #include "platform/kits/healthinterface/XJErrorTableViewCell.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/notify/KQSystemTimeNotifications.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/health/XJLogs.h"
@@ -39,6 +40,9 @@ using Row = QVProfileRow;
 }
 
 constexpr int64_t kSexRows = 4, kBloodTypeRows = 9, kSkinTypeRows = 7, kWheelchairRows = 3;
+
+// An empty image hides the bar's shadow; none gives the bar's own back.
+UXImageRef noShadow() { return UXImage::imageWithOperations({0, 0}, 1, false, {}); }
 
 }  // namespace
 
@@ -218,7 +222,10 @@ void Self::_makeCells() {
         (*m.cell)->setSelectionStyle(UXTableViewCellSelectionStyle::None);
         (*m.cell)->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
         (*m.cell)->setDisplayName(m.name);
-        (*m.cell)->setInputView(m.input);
+        // The kit's hosting view fills the keyboard area, so the picker comes up on white edge to edge.
+        auto host = XJHostingAreaLayoutView::initWithHostedView(m.input);
+        host->setBackgroundColor(UXColor::whiteColor());
+        (*m.cell)->setInputView(host);
     }
     std::weak_ptr<Self> weak = _self();
     birthdateCell_->addClearButtonAction([weak] {
@@ -302,15 +309,19 @@ void Self::didMoveToParentViewController(const std::shared_ptr<UXViewController>
     XJTableViewController::didMoveToParentViewController(parent);
     if (auto navigation = std::dynamic_pointer_cast<XJNavigationController>(parent)) {
         navigation->setDelegate(std::static_pointer_cast<UXNavigationControllerDelegate>(_self()));
-        navigation->navigationBar()->setShadowImage(UXImage::imageWithOperations({0, 0}, 1, false, {}));
+        navigation->navigationBar()->setShadowImage(noShadow());
         navigation->navigationBar()->setBarTintColor(UXColor::whiteColor());
     }
 }
 
+void Self::navigationControllerWillShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                              const std::shared_ptr<UXViewController>& shown, bool) {
+    if (shown.get() == this) navigationController.navigationBar()->setShadowImage(noShadow());
+}
+
 void Self::navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
                                                              const std::shared_ptr<UXViewController>& shown, bool) {
-    // An empty image hides the shadow; none gives the bar's own back.
-    navigationController.navigationBar()->setShadowImage(shown.get() == this ? UXImage::imageWithOperations({0, 0}, 1, false, {}) : nullptr);
+    if (shown.get() != this) navigationController.navigationBar()->setShadowImage(nullptr);
 }
 
 void Self::_resizeHeader() {

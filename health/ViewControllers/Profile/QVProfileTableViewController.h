@@ -42,7 +42,10 @@ public:
     void viewDidAppear(bool animated) override;
     void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void didMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) override;
-    // The bar's shadow is hidden while this screen shows and comes back under another.
+    // The bar's shadow goes as this screen is about to show (so it never shows under the bar's white on the
+    // way back) and comes back once another screen has been shown.
+    void navigationControllerWillShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                            const std::shared_ptr<UXViewController>& shown, bool animated) override;
     void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
                                                            const std::shared_ptr<UXViewController>& shown, bool animated) override;
 

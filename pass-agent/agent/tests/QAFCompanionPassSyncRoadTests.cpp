@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
+#include "pass-agent/stores/QAFCompanionCatalogManager.h"
 #include "pass-agent/stores/QAWBackgroundTask.h"
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "platform/devicelink/QLXTestLink.h"
@@ -471,6 +472,25 @@ TEST_F(PassSyncRoadTest, AFullSyncRebuildsTheDatabaseAndResendsItWithTheCatalogE
     EXPECT_EQ(agent->lastKnownResyncID(), 3u);
     EXPECT_TRUE(log().contains("Notice: Notifying paired sync coordinator that full sync did complete sending"));
     EXPECT_FALSE(log().contains("No added passes"));
+}
+
+TEST_F(PassSyncRoadTest, AFullSyncWithoutACatalogLeavesNoneKeptAcrossARestart) {
+    start();
+    QKPassLibrary::sharedInstance().setCatalog(QKCatalog::initWithGroups({{"A"}}));
+    agent->fetchCatalogIfChanged([](std::shared_ptr<QKCatalog>) {});
+    runUntilIdle();
+    const std::string archive = QAFCompanionCatalogManager::init()->archiveFileName();
+    ASSERT_TRUE(fileExists(archive));
+
+    QKPassLibrary::sharedInstance().setCatalog(nullptr);
+    QKPassLibrary::sharedInstance()._setPasses({makePass("A", "1")});
+    road().doFullSyncWithResyncID(std::nullopt);
+    runUntilIdle();
+    auto messages = sent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].hasCatalog);
+    EXPECT_FALSE(fileExists(archive));
+    EXPECT_FALSE(QAFCompanionCatalogManager::init()->currentCatalog());
 }
 
 TEST_F(PassSyncRoadTest, AnIncrementalSyncSendsWhatWasMissedUnderOneSyncID) {

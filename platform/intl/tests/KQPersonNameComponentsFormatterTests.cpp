@@ -31,7 +31,7 @@ TEST_F(KQPersonNameTest, VersionZeroMapsToTheLegacyKeys) {
                     {"Other", int64_t(1)}};
     KQDictionary out = KQPersonNameComponentsFormatterPreferences::mappedPreferencesForPreferencesFromTo(in, 0, 2);
     EXPECT_EQ(out, (KQDictionary{{"personNameOrdering", int64_t(1)},
-                                 {"personShortNameEnabled", int64_t(1)},
+                                 {"personShortNameFormatEnabled", int64_t(1)},
                                  {"personShortNameFormat", int64_t(3)},
                                  {"personShortNamePreferNicknames", int64_t(0)}}));
     EXPECT_TRUE(KQPersonNameComponentsFormatterPreferences::mappedPreferencesForPreferencesFromTo(

@@ -89,7 +89,7 @@ TEST_F(YDKSettingsControllerTest, OnAnOldWatchEveryNameValueAlsoTravelsInItsLega
     pane->mirrorSettingsChanged(true);
     EXPECT_EQ(pushes(), (std::vector<Push>{{PeoplePickerDomain, {"contactsSortOrder"}, true},
                                            {PeoplePickerDomain,
-                                            {"personNameOrdering", "personShortNameEnabled", "personShortNameFormat",
+                                            {"personNameOrdering", "personShortNameFormat", "personShortNameFormatEnabled",
                                              "personShortNamePreferNicknames"},
                                             false}}));
     EXPECT_EQ(watchDomain(PeoplePickerDomain).get("personNameOrdering"), KQValue(int64_t(0)));  // the phone's order 1

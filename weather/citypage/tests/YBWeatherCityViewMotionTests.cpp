@@ -82,8 +82,10 @@ TEST_F(YBWeatherCityViewMotionTests, ScrollingCollapsesAndFadesTheHeaderAndDocks
     auto treatment = treat();
     ASSERT_NE(treatment, nullptr);
     view->pageCityName()->setFrame({100, 12, 160, 40});
+    const GRSize treatmentSize = treatment->frame().size;
+    view->setStaggerOffset(0.5);  // moved sideways: the collapse sets the whole frame
     scrollTo(kCollapse * 3);
-    EXPECT_DOUBLE_EQ(treatment->frame().origin.y, -12);
+    EXPECT_EQ(treatment->frame(), (GRRect{{0, -12}, treatmentSize}));
     const double docked = kScrollTop - kOverDivider - HourlyScrollerBeltView::height();
     EXPECT_DOUBLE_EQ(page.pinnedContainer->frame().origin.y, docked);
     EXPECT_DOUBLE_EQ(page.pinnedContainer->frame().size.height, 812 - 44 - docked);
