@@ -439,7 +439,8 @@ bool QVAppDelegate::todayViewScrollTest() {
 bool QVAppDelegate::landscapeChartAnimationTest() {
     rotateForTest(UXDeviceOrientation::LandscapeRight);
     introFlowManager_->dismissAll();
-    auto displayType = profile_->displayTypeController()->displayTypeWithIdentifier(7);
+    // The chart of data type code 7 (steps), found through its object type: display type 7 is another row.
+    auto displayType = profile_->displayTypeController()->displayTypeForObjectType(XJObjectType::dataTypeWithCode(7));
     if (!displayType) return false;
     // Full screen, the chart names what it shows and its unit in its header line.
     auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(),

@@ -57,8 +57,11 @@ TEST_F(QVActivityTodayWidgetTableViewCellTest, TodayWithACreationDateShowsWhenIt
         EXPECT_EQ(cell->currentActivitySummary()->values().wheelchairUse, 1);
     }
     const auto& widget = *cell->activityTodayWidgetView();
-    EXPECT_TRUE(widget.activeEnergyUnit());
-    EXPECT_TRUE(widget.basalEnergyUnit());
+    // Both figures are energies, in the units the user chose for active and for resting energy.
+    const auto kcal = XJUnit::kilocalorieUnit();
+    ASSERT_TRUE(widget.activeEnergyUnit() && widget.basalEnergyUnit());
+    EXPECT_TRUE(widget.activeEnergyUnit()->isCompatibleWithUnit(*kcal)) << widget.activeEnergyUnit()->unitString();
+    EXPECT_TRUE(widget.basalEnergyUnit()->isCompatibleWithUnit(*kcal)) << widget.basalEnergyUnit()->unitString();
     EXPECT_EQ(cell->sizeThatFits({320, 10}), (GRSize{320, XJActivityTodayWidgetView::preferredHeight() + 34}));
 }
 

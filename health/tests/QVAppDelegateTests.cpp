@@ -365,6 +365,7 @@ TEST_F(QVAppDelegateTest, EachPerformanceTestTurnsTheDeviceFirstThenScrollsItsTa
         auto chart = kq::as<QVInteractiveChartViewController>(delegate->window()->rootViewController()->presentedViewController().get());
         ASSERT_TRUE(chart);
         EXPECT_TRUE(chart->options() & QVInteractiveChartOptionHeaderLine);
+        EXPECT_EQ(chart->_primaryDisplayType()->objectType()->identifier(), XJQuantityTypeIdentifierStepCount) << "data type code 7";
         EXPECT_EQ(chart->selectedSeriesLabel()->text(), chart->_primaryDisplayType()->displayName());
     }
 }
