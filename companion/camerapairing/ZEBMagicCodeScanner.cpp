@@ -92,7 +92,7 @@ std::shared_ptr<ZEBMagicCodeScanner> ZEBMagicCodeScanner::initWithFrame(GRRect f
     scanner->progressBGLayer_->setHidden(true);
     scanner->progressLayer_ = UXLayer::layer();
     scanner->progressLayer_->setFrame({{0, sh - 25}, {0, 25}});
-    scanner->progressLayer_->setBackgroundColor(UXColor::systemGreenColor());
+    scanner->progressLayer_->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1));
     scanner->progressLayer_->setHidden(true);
     scanner->layer()->addSublayer(scanner->progressBGLayer_);
     scanner->layer()->addSublayer(scanner->progressLayer_);

@@ -112,7 +112,7 @@ public:
     std::optional<bool> controllerAllowsNavigatingBackTo() const override { return false; }
     std::optional<bool> holdBeforeDisplaying() const override { return false; }
     // The kit's title inset, by screen class.
-    double verticalTitleInset() const;
+    double verticalTitleInset() const override;
 
     const std::shared_ptr<UXLabel>& instructionLabel() const { return instructionLabel_; }
     void viewDidLoad() override;

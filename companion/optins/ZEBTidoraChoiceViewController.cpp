@@ -263,8 +263,10 @@ void ZEBTidoraChoiceViewController::updateUIFromCellularPlanItems() {
         if (m->cellularPlanIsSetUp()) return;  // set up meanwhile: the next notification moves the page
         if (isDyadixSetup()) {
             auto subscriptions = m->serviceSubscriptionsToOfferUser();
+            KQArray offered;
+            for (const auto& subscription : subscriptions) offered.add(KQValue(subscription->description()));
             KQLogDefault(zeb_setup_log(), "Tidora - %s serviceSubscriptionsToOfferUser:%@",
-                         "updateUIToShowSetUpNowMultipleSubscriptions", std::to_string(subscriptions.size()));
+                         "updateUIToShowSetUpNowMultipleSubscriptions", KQValue(offered).description());
             const std::string format = tidoraText("TIDORA_SETUP_CARRIER_NOW");
             show({State::DualSIM, 5, "updateUIToShowSetUpNowMultipleSubscriptions", {}, tidoraText("TIDORA_MESSAGE_SET_UP_NOW"),
                   withValue(format, subscriptions[0]->label()), withValue(format, subscriptions[1]->label()), true});

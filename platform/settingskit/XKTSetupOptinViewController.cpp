@@ -109,7 +109,6 @@ void XKTSetupOptinViewController::loadView() {
 void XKTSetupOptinViewController::viewDidLayoutSubviews() {
     ZEBSetupPageViewController::viewDidLayoutSubviews();
     const double width = view()->bounds().width();
-    if (const double inset = verticalTitleInset(); inset != 0) titleLabel()->setFrame(titleLabel()->frame().offsetBy(0, inset));
     double y = titleLabel()->frame().maxY() + kGap;
     const double side = sidePadding();
     const double textWidth = std::max(0.0, width - 2 * side);

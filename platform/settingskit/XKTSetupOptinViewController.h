@@ -51,12 +51,11 @@ public:
     virtual std::optional<std::string> imageResource() { return std::nullopt; }
     virtual bool legacyButtonStyles() { return false; }
     virtual bool wantsLightenBlendedScreen() { return false; }
-    // Layout, in points: the texts' and buttons' side padding, the title's extra distance from the top,
-    // the gap between the body text and the image, the least gap above the OK button, and the least gap
-    // above the second button when an image stands between it and the body text. The buttons stand at the
-    // foot of the page where the texts and the image leave room, else right below them.
+    // Layout, in points (the title's extra distance from the top is the setup page's verticalTitleInset): the
+    // texts' and buttons' side padding, the gap between the body text and the image, the least gap above the
+    // OK button, and the least gap above the second button when an image stands between it and the body text.
+    // The buttons stand at the foot of the page where the texts and the image leave room, else right below them.
     virtual double sidePadding() const { return 16; }
-    virtual double verticalTitleInset() const { return 0; }
     virtual double imageDetailPadding() const { return 12; }
     virtual double okayButtonTopPadding() const { return 12; }
     virtual double alternateButtonDetailTextPaddingWithImage() const { return 12; }

@@ -49,5 +49,6 @@ void ZEBSetupPageViewController::viewDidLayoutSubviews() {
     const double width = std::max(0.0, bounds.size.width - 2 * kTitleMargin);
     const GRSize size = titleLabel_->sizeThatFits({width, 1e6});
     titleLabel_->setFrame({{kTitleMargin, 0}, {width, size.height}});
-    titleLabel_->setFrame({{kTitleMargin, kTitleBaseline - titleLabel_->firstBaseline()}, {width, size.height}});
+    titleLabel_->setFrame(
+        {{kTitleMargin, kTitleBaseline + verticalTitleInset() - titleLabel_->firstBaseline()}, {width, size.height}});
 }

@@ -3,7 +3,7 @@
 // The companion settings kit's plain setup page: a title (titleString shown
 // in titleLabel, bold, white, centred) and a content view below it that
 // subclasses fill. The title's top and sizes are ours: its first baseline
-// sits 58 points below the content view's top, and the content view fills the view
+// sits 58 points below the content view's top (plus the page's title inset), and the content view fills the view
 // (or, in a scroll view adjusted for the bars, the room between them).
 
 #include <memory>
@@ -31,6 +31,9 @@ public:
     // YES for a page that puts the content view in a scroll view adjusted for the bars: the content view
     // then takes the room between the bars, where the scroll view shows it at rest.
     virtual bool contentViewIsInAdjustedScrollView() const { return false; }
+    // How much further down a page's title stands than the plain title line (pages that want more room at the
+    // top on the taller screens answer per screen class).
+    virtual double verticalTitleInset() const { return 0; }
 
     static constexpr double kTitleBaseline = 58;
     static constexpr double kTitleFontSize = 28;

@@ -122,6 +122,11 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, 2);
              strokeLines(cr, w, h, {{{0.5, 0.1}, {0.5, 0.9}}, {{0.1, 0.5}, {0.9, 0.5}}});
          }},
+        {"Minus", {16, 16},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2);
+             strokeLines(cr, w, h, {{{0.1, 0.5}, {0.9, 0.5}}});
+         }},
         {"InfoInRing", {22, 22},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.5);
@@ -341,6 +346,11 @@ const std::vector<Glyph>& glyphs()
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.6);
              strokeLines(cr, w, h, {{{0.12, 0.5}, {0.86, 0.5}}, {{0.55, 0.2}, {0.86, 0.5}, {0.55, 0.8}}});
+         }},
+        {"LeftArrow", {20, 20},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2.6);
+             strokeLines(cr, w, h, {{{0.88, 0.5}, {0.14, 0.5}}, {{0.45, 0.2}, {0.14, 0.5}, {0.45, 0.8}}});
          }},
         {"TapeReels", {28, 28},
          [](cairo_t* cr, double w, double h) {
@@ -767,6 +777,18 @@ const std::vector<Glyph>& glyphs()
              strokeLines(cr, w, h, {{{0.33, 0.31}, {0.26, 0.58}}, {{0.67, 0.31}, {0.74, 0.58}}});
              strokeWidth(cr, 2.8);
              strokeLines(cr, w, h, {{{0.44, 0.6}, {0.44, 0.92}}, {{0.56, 0.6}, {0.56, 0.92}}});
+         }},
+        // Fall detection: a figure toppling backwards, its arms thrown up.
+        {"FallingFigure", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w * 0.76, h * 0.2, w * 0.1);
+             cairo_fill(cr);
+             strokeWidth(cr, 3.2);
+             strokeLines(cr, w, h, {{{0.66, 0.34}, {0.42, 0.6}}});
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h, {{{0.6, 0.4}, {0.86, 0.5}}, {{0.58, 0.42}, {0.5, 0.14}}});
+             strokeWidth(cr, 2.8);
+             strokeLines(cr, w, h, {{{0.42, 0.6}, {0.12, 0.64}}, {{0.42, 0.6}, {0.3, 0.9}}});
          }},
         {"DottedRing", {28, 28},
          [](cairo_t* cr, double w, double h) {

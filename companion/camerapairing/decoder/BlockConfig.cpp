@@ -367,8 +367,10 @@ BlockHomography ComputeBlockHomography(uint32_t scale, uint32_t x, uint32_t y, f
     const Mat3 Kinv{{{1 / focal, 0, -cx / focal}, {0, 1 / focal, -cy / focal}, {0, 0, 1}}};
     const Mat3 S{{{s, 0, 0}, {0, s, 0}, {0, 0, 1}}};
     const Mat3 Sinv{{{1 / s, 0, 0}, {0, 1 / s, 0}, {0, 0, 1}}};
-    const Mat3 T{{{1, 0, static_cast<float>((static_cast<int64_t>(planeWidth) - n) / 2)},
-                  {0, 1, static_cast<float>((static_cast<int64_t>(planeHeight) - n) / 2)},
+    // Centred to the half pixel: an odd plane keeps the output's centre on the plane's.
+    const float n2 = static_cast<float>(n);
+    const Mat3 T{{{1, 0, (static_cast<float>(planeWidth) - n2) / 2},
+                  {0, 1, (static_cast<float>(planeHeight) - n2) / 2},
                   {0, 0, 1}}};
     Mat3 M = Multiply(Multiply(Multiply(Multiply(Multiply(Sinv, K), Inverse(R)), Kinv), S), T);
     const float norm = M.m[2][2];

@@ -21,6 +21,8 @@
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXScreen.h"
 
 namespace {
 
@@ -77,6 +79,19 @@ protected:
     std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
     ZEBWristAttributeVisualDetectorRef detector = ZEBWristAttributeVisualDetector::init();
 };
+
+TEST_F(MagicCodeScannerTest, TheHiddenProgressBarLiesAlongTheScreensFoot) {
+    auto scanner = ZEBMagicCodeScanner::initWithFrame({});
+    const GRRect screen = UXScreen::mainScreen()->bounds();
+    const auto& back = scanner->progressBGLayer();
+    const auto& fill = scanner->progressLayer();
+    ASSERT_TRUE(back && fill);
+    EXPECT_EQ(back->frame(), GRRect(0, screen.height() - 25, screen.width(), 25));
+    EXPECT_EQ(fill->frame(), GRRect(0, screen.height() - 25, 0, 25));
+    EXPECT_TRUE(back->backgroundColor()->isEqual(*UXColor::colorWithWhiteAlpha(1, 0.25)));
+    EXPECT_TRUE(fill->backgroundColor()->isEqual(*UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1)));
+    EXPECT_TRUE(back->isHidden() && fill->isHidden());
+}
 
 TEST_F(MagicCodeScannerTest, SetUpErrorsAndTheirTexts) {
     const struct {

@@ -196,6 +196,16 @@ TEST_F(ZEBTrovikCaptureTests, AMalformedCodeLeavesThePageAsItIsAndNamesNoTarget)
     EXPECT_TRUE(page->osVersionString().empty());
 }
 
+TEST_F(ZEBTrovikCaptureTests, TheStartOfPairingIsLoggedWithTheNameTheWatchAdvertises) {
+    camera();
+    show();
+    scan(code("11"));
+    registry->setProperty(watch_, VXDevicePropertyAdvertisedName, KQValue("Watch 7"));
+    registry->publishStatus(watch_, 1, VXPairedDeviceRegistry::sharedInstance()->compatibilityState());
+    runUntilIdle();
+    EXPECT_TRUE(log().containsLine("Began to pair with Watch 7 -- Watch 7"));
+}
+
 TEST_F(ZEBTrovikCaptureTests, TheTimersResetOrEndSetupAndRefusedPairingIsPosted) {
     camera();
     show();

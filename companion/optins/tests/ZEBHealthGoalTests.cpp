@@ -146,6 +146,7 @@ TEST_F(ZEBHealthGoalTests, TheMoveGoalRowFillsTheSpaceDownToTheContinueButton) {
 }
 
 TEST_F(ZEBHealthGoalTests, TheMoveGoalViewPutsTheButtonsAtTheSidesAndTheUnitBelowTheGoal) {
+    installLibraryBundles();  // the buttons' glyphs are the fitness interface kit's
     XKTSetScreenClass(XKTScreenClass::Regular);
     auto view = ZEBHealthActivityMoveGoalView::initWithFrameFormattingManager(
         {0, 0, 375, 300}, KVUIFormattingManager::initWithUnitManager(nullptr));
@@ -158,6 +159,8 @@ TEST_F(ZEBHealthGoalTests, TheMoveGoalViewPutsTheButtonsAtTheSidesAndTheUnitBelo
     EXPECT_EQ(plus, (GRRect{375 - 32 - 41, 150 - 20.5, 41, 41}));
     EXPECT_EQ(minus, (GRRect{32, 150 - 20.5, 41, 41}));
     EXPECT_EQ(view->incrementButton()->cornerRadius(), 20.5);
+    for (const auto& button : {view->incrementButton(), view->decrementButton()})
+        EXPECT_TRUE(shipped(button->imageForState(UXControlState::Normal)));
     const GRRect goal = view->goalLabel()->frame();
     EXPECT_EQ(goal.minX(), minus.maxX());
     EXPECT_EQ(goal.maxX(), plus.minX());

@@ -173,6 +173,7 @@ TEST_F(ZEBLaurexChoiceTests, TheBackgroundFollowsTheScreenClassAndTheBarComesBac
     const GRRect skip = page->skipButton()->frame();
     EXPECT_EQ(skip.minY(), main.maxY() + std::floor((667 - main.maxY() - skip.size.height) / 2));
     EXPECT_EQ(page->laurexLogoFloating()->frame().minY(), 68);
+    EXPECT_TRUE(shipped(page->laurexLogoFloating()->image()));
     EXPECT_EQ(page->titleLabel()->frame().minY(), page->laurexLogoFloating()->frame().maxY() + 4);
 
     page->setButtonEnabled(false);

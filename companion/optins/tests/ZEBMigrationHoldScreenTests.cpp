@@ -49,8 +49,21 @@ TEST_F(ZEBMigrationHoldScreenTests, OkLeavesSetupNotCompleteWithoutFinishingTheP
     page->okayButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     runUntilIdle();
     EXPECT_TRUE(engine->calls.empty());
+    EXPECT_TRUE(log().contains("dismissSetupFlowComplete; complete: 0;")) << "setup is dismissed as not complete";
     EXPECT_TRUE(KQClassHooks::performClassSelector(ZEBMigrationHoldScreenViewController::kqClass(), "controllerNeedsToRun")
                     .boolValue());
+
+    // The coordinator's migrating alert then reaches only a page still waiting, not the one OK left.
+    auto waiting = ZEBMigrationHoldScreenViewController::init();
+    auto other = std::make_shared<ZEBRecordingEngine>();
+    waiting->setDelegate(other);
+    auto& coordinator = *ZEBGlobalAlertPresentationCoordinator::sharedInstance();
+    coordinator.setVeskaRegistryStatus(4);
+    runUntilIdle();
+    EXPECT_EQ(other->calls, std::vector<std::string>{"done"});
+    EXPECT_TRUE(engine->calls.empty());
+    coordinator.setVeskaRegistryStatus(0);
+    runUntilIdle();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXTestDriver.h"
 
 struct ZEBRecordingEngine : ZEBPathmateControllerDelegate {
     std::vector<std::string> calls;
@@ -64,18 +65,31 @@ protected:
         for (const auto& r : app->zizaziController()->requests()) sent += r == "passcodeRestrictions";
         return sent;
     }
+    // The image is there and is a shipped picture, not the missing image's crossed box.
+    static ::testing::AssertionResult shipped(const UXImageRef& image) {
+        if (!image) return ::testing::AssertionFailure() << "no image";
+        if (image->isPlaceholder()) return ::testing::AssertionFailure() << "placeholder for " << image->placeholderName();
+        return ::testing::AssertionSuccess();
+    }
     static std::shared_ptr<UXAlertController> alertOver(const std::shared_ptr<UXViewController>& page) {
         return std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
     }
-    // Accepting goes through the confirmation alert; declining has none.
-    static void choose(const std::shared_ptr<XKTSetupOptinViewController>& page, bool choice) {
+    // Accepting goes through the confirmation alert, as a person does: its OK (the second action) makes the write;
+    // declining has no alert.
+    void choose(const std::shared_ptr<XKTSetupOptinViewController>& page, bool choice) {
         if (!choice) {
             page->alternateChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
             return;
         }
         page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-        ASSERT_TRUE(alertOver(page));
-        page->applyConfirmedOptin(true);
+        confirm(page);
+    }
+    void confirm(const std::shared_ptr<XKTSetupOptinViewController>& page) {
+        auto alert = alertOver(page);
+        ASSERT_TRUE(alert);
+        ASSERT_EQ(alert->actions().size(), 2u);
+        ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, alert->actions()[1]->title()));
+        runUntilIdle();
     }
 
     KQUUID watch;

@@ -12,6 +12,8 @@
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/settingskit/XKTScreenValues.h"
+#include "platform/settingskit/ZEBSetupPageViewController.h"
 #include "platform/ui/UXAutomationManager.h"
 
 namespace {
@@ -45,6 +47,10 @@ void restrict(std::optional<int32_t> required, std::optional<int32_t> alphanumer
 
 class ZEBPasscodePagesTests : public ZEBOptinTest {
 protected:
+    void TearDown() override {
+        XKTSetScreenClass(std::nullopt);
+        ZEBOptinTest::TearDown();
+    }
     void postCompletion() {
         KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziDidCompletePasscodeCreationNotification);
         runUntilIdle();
@@ -182,6 +188,25 @@ TEST_F(ZEBPasscodePagesTests, TheInstructionSitsCentredAt255WithTheTextOfItsKind
     EXPECT_LE(frame.size.width, 375 - 90);
     EXPECT_NEAR(frame.midX(), 375 / 2.0, 1);
     EXPECT_EQ(simple->instructionLabel()->numberOfLines(), 0);
+}
+
+TEST_F(ZEBPasscodePagesTests, TheWaitingPagesTitleStandsLowerOnTheTallScreens) {
+    const double plainTitleY = [] {
+        auto page = ZEBSetupPageViewController::init();
+        page->setTitleString(ZEBOptinString("PASSCODE_CREATING_TITLE"));
+        page->view()->setFrame({0, 0, 375, 667});
+        page->viewDidLayoutSubviews();
+        return page->titleLabel()->frame().y();
+    }();
+    const std::pair<XKTScreenClass, double> insets[] = {{XKTScreenClass::Compact, 0}, {XKTScreenClass::Regular, 0},
+                                                        {XKTScreenClass::Plus, 0},    {XKTScreenClass::Tall, 20},
+                                                        {XKTScreenClass::TallPlus, 20}};
+    for (const auto& [screenClass, inset] : insets) {
+        SCOPED_TRACE(int(screenClass));
+        XKTSetScreenClass(screenClass);
+        EXPECT_EQ(show<ZEBPasscodeCreateViewController>()->titleLabel()->frame().y(), plainTitleY + inset);
+        EXPECT_EQ(show<ZEBPasscodeCreateComplexViewController>()->titleLabel()->frame().y(), plainTitleY + inset);
+    }
 }
 
 TEST_F(ZEBPasscodePagesTests, BackOffersToStartOverAndCancelKeepsThePageWaiting) {

@@ -139,9 +139,11 @@ TEST_F(ZEBSOSPagesTests, TheLayoutPutsTheLogosTextsAndButtonsBelowTheBar) {
         storeTrigger(enabled);
         auto page = show<ZEBSOSController>();
         const double top = 0;  // no navigation bar above a page shown alone
+        EXPECT_TRUE(shipped(page->logoImageView()->image()));
         const GRRect logo = page->logoImageView()->frame();
         double logoBottom = logo.maxY();
         if (enabled) {
+            EXPECT_TRUE(shipped(page->tessanLogoImageView()->image()));
             const GRRect icon = page->tessanLogoImageView()->frame();
             EXPECT_EQ(icon.minX(), std::floor((375 - 9) / 2.0));
             EXPECT_EQ(logo.minX(), icon.minX() - (logo.size.width + 9));
@@ -196,6 +198,7 @@ TEST_F(ZEBSOSPagesTests, TheLegacyPageFollowsTheWatchsLanguageAndPutsItsArrowBes
     EXPECT_EQ(page->detailString(), ZEBOptinString("SOS_MODE_GETTING_STARTED_DETAIL"));
 
     ASSERT_TRUE(page->arrowImageView() && page->imageView());
+    EXPECT_TRUE(shipped(page->arrowImageView()->image()));
     EXPECT_EQ(page->arrowImageView()->superview(), page->imageView()->superview());
     EXPECT_EQ(page->imageView()->superview()->subviews().front(), page->imageView()) << "the picture goes to the back";
     for (const auto& [scale, below] : {std::pair{2.0, 108.0}, std::pair{3.0, 140.0}}) {

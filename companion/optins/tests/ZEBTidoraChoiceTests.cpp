@@ -8,6 +8,7 @@
 
 #include "companion/optins/ZEBTidoraChoiceViewController.h"
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/kits/setupsupport/QDRCellularSetUpReporter.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/stores/telephony/QTCellularPlanService.h"
@@ -149,6 +150,12 @@ TEST_F(ZEBTidoraChoiceTests, DualSIMOffersOnlyTheFirstTwoLinesAndSetsUpTheTapped
                           .setUpError = KQError::make("setup", 4)});
     EXPECT_EQ(page->upperButtonTitle(), "Set Up Home");
     EXPECT_EQ(page->lowerButtonTitle(), "Set Up Work");
+    // The log names every line offered, also the one no pill shows.
+    bool logged = false;
+    for (const std::string& line : log().texts())
+        if (line.find("updateUIToShowSetUpNowMultipleSubscriptions serviceSubscriptionsToOfferUser:") != std::string::npos)
+            logged = line.find("subscription Home") != std::string::npos && line.find("subscription Travel") != std::string::npos;
+    EXPECT_TRUE(logged);
     EXPECT_FALSE(page->lowerSkipButton()->isHidden());
     tap(page->lowerButton());
     runUntilIdle();
@@ -248,7 +255,10 @@ TEST_F(ZEBTidoraChoiceTests, LayoutStacksTheShownControlsInTheScrollView) {
     page->viewDidLayoutSubviews();
     const auto title = page->titleLabel();
     EXPECT_EQ(title->frame().y(), regularTitle + 20);
-    const double watchHeight = page->imageView() ? page->imageView()->sizeThatFits({375, 667}).height : 0;
+    ASSERT_TRUE(page->imageView());
+    EXPECT_TRUE(shipped(page->imageView()->image()));
+    EXPECT_TRUE(shipped(UXImage::imageNamedInBundleScale(ZEBDeviceAssetPath(ZEBTidoraVariantResource), nullptr, 2)));
+    const double watchHeight = page->imageView()->sizeThatFits({375, 667}).height;
     EXPECT_DOUBLE_EQ(page->messageTextLabel()->frame().y() + page->messageTextLabel()->firstBaseline(),
                      title->frame().y() + title->lastLineBaseline() + 20 + watchHeight + 27 + 27);
     XKTSetScreenClass(std::nullopt);

@@ -85,8 +85,7 @@ TEST_F(ZEBUnlockPagesTests, ThePlaceholderFinishesOnceWhicheverOfOkAndTheReportC
     report();
     runUntilIdle();
     EXPECT_FALSE(okFirst->isObservingUnlockPairing());
-    ASSERT_EQ(engine->calls.size(), 1u);
-    EXPECT_TRUE(engine->calls[0].starts_with("done ")) << "OK names the health choice page";
+    EXPECT_EQ(engine->calls, std::vector<std::string>{"done ZEBHealthChoiceViewController"}) << "OK names the health choice page";
 
     engine->calls.clear();
     auto reportFirst = show<ZEBUnlockPlaceholderViewController>();
@@ -114,10 +113,12 @@ TEST_F(ZEBUnlockPagesTests, TheArtworkTakesTheV2SuffixFromVersion2) {
         mandatory(false);
         auto page = show<ZEBUnlockConfirmationViewController>();
         EXPECT_EQ(page->watchView()->screenImageName(), ZEBDeviceAssetPath(std::string("Screen-Unlock") + suffix));
+        EXPECT_TRUE(shipped(page->watchView()->watchScreenImageView()->image())) << version;
     }
     mandatory(true);
-    EXPECT_EQ(show<ZEBUnlockConfirmationViewController>()->watchView()->screenImageName(),
-              ZEBDeviceAssetPath("Screen-UnlockMandatory"));
+    auto page = show<ZEBUnlockConfirmationViewController>();
+    EXPECT_EQ(page->watchView()->screenImageName(), ZEBDeviceAssetPath("Screen-UnlockMandatory"));
+    EXPECT_TRUE(shipped(page->watchView()->watchScreenImageView()->image()));
 }
 
 TEST_F(ZEBUnlockPagesTests, TheConfirmationPageLaysOutItsIllustrationTextsAndButton) {

@@ -158,7 +158,7 @@ TEST_F(ZEBVokraPagesTests, AcceptStoresTheLocaleLanguageAndDeclineOnlyTheSwitch)
     page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     ASSERT_TRUE(alertOver(page));
     EXPECT_TRUE(engine->calls.empty()) << "nothing before the confirmation";
-    page->applyConfirmedOptin(true);
+    confirm(page);
     EXPECT_TRUE(preferences().assistantIsEnabled());
     EXPECT_EQ(preferences().languageCode(), "en-US");
     EXPECT_EQ(preferences().synchronizations(), 1);

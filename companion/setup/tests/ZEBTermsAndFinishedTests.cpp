@@ -215,7 +215,11 @@ TEST_F(ZEBTermsConditionsTests, TheOfflineLicenseShowsWithoutScriptsAndAgreeingR
     EXPECT_GT(event->eventDate(), 0);
     EXPECT_EQ(requests("deleteMarker"), 0u) << "no warranty marker to delete";
     // The test registry has no acknowledgement service: the failure is logged and setup goes on.
-    EXPECT_FALSE(log().linesAtLevel(KQLogLevel::Error).empty());
+    size_t failures = 0;
+    for (const auto& line : log().linesAtLevel(KQLogLevel::Error))
+        failures += line.fullText.starts_with("Failed to add the terms acknowledgement: ");
+    EXPECT_EQ(failures, 1u) << "the acceptance was sent once, and its failure said so";
+    EXPECT_FALSE(log().contains("Terms acknowledgement added"));
     EXPECT_EQ(engine->calls, (std::vector<std::string>{"release", "done"}));
 }
 

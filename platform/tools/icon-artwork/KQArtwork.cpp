@@ -106,6 +106,8 @@ void drawTarget(cairo_t* cr, GRSize size, Colour ink)
     }
 }
 
+void drawScreenContent(cairo_t* cr, GRRect screen, const std::string& name, Colour colour, Colour ink);
+
 // A setup page's watch: the band behind the case, the crown at its right, and what the page is about on its
 // dark screen: the glyph on a disc of its colour, or without a glyph the home screen's cluster of app discs.
 void drawScreen(cairo_t* cr, GRSize size, const std::string& name, Colour colour, Colour ink)
@@ -124,6 +126,13 @@ void drawScreen(cairo_t* cr, GRSize size, const std::string& name, Colour colour
     const GRRect screen{body.x() + bezel, body.y() + bezel, bodyWidth - 2 * bezel, bodyHeight - 2 * bezel};
     UXCairoAddRoundedRect(cr, screen.x(), screen.y(), screen.width(), screen.height(), screen.width() * 0.18);
     fill(cr, {0, 0, 0});
+    drawScreenContent(cr, screen, name, colour, ink);
+}
+
+// What a watch's screen shows: the glyph on a disc of its colour, or without a glyph the home screen's cluster of app
+// discs.
+void drawScreenContent(cairo_t* cr, GRRect screen, const std::string& name, Colour colour, Colour ink)
+{
     const GRPoint centre{screen.midX(), screen.midY()};
     if (name.empty()) {
         // The home screen: a disc in the middle and two rings of app discs round it, each in its own colour.
@@ -230,6 +239,11 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
     case KQArtworkKind::Screen:
         drawScreen(cr, size, artwork.glyph, colour, ink);
         break;
+    case KQArtworkKind::WatchFace:
+        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        fill(cr, {0, 0, 0});
+        drawScreenContent(cr, {0, 0, size.width, size.height}, artwork.glyph, colour, ink);
+        break;
     case KQArtworkKind::DiscPair:
     case KQArtworkKind::DiscPairFocused:
         drawDiscPair(cr, size, artwork, artwork.kind == KQArtworkKind::DiscPairFocused);
@@ -321,6 +335,7 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::PlayButton: return {56, 56};
     case KQArtworkKind::Target: return {320, 568};
     case KQArtworkKind::Screen: return {140, 200};
+    case KQArtworkKind::WatchFace: return {76, 94};
     case KQArtworkKind::DiscPair:
     case KQArtworkKind::DiscPairFocused: return {100, 50};
     case KQArtworkKind::SplitDisc: return {72, 72};
@@ -470,10 +485,38 @@ const std::vector<KQArtwork>& KQArtworkTable()
                                           SetupScreen{"LongPasscode", "Keypad", 0xAF52DE, {"", "-v4"}},
                                           SetupScreen{"Rivora", "ThreeRings", 0x1C1C1E, {""}, 0xFA114F},
                                           SetupScreen{"SOS", "SosLetters", 0xC4161C, {"", "-RTL"}},
-                                          SetupScreen{"MagicCode", "ChainLink", 0x00A79D, {""}}})
+                                          SetupScreen{"MagicCode", "ChainLink", 0x00A79D, {""}},
+                                          SetupScreen{"Tidora", "AntennaWaves", 0x34C759, {"", "-Compact"}}})
             for (const char* generation : screen.generations)
                 rows.push_back(make(std::string("companion/resources/DeviceAssets/Screen-") + screen.name + generation, K::Screen,
                                     screen.glyph, screen.colour, "", screen.ink));
+        // The unlock page's watch screen (inside the page's own watch illustration): the padlock the phone opens, the
+        // same whether unlocking with the phone is mandatory or not.
+        for (const char* name : {"Screen-Unlock", "Screen-Unlock-v2", "Screen-UnlockMandatory"})
+            rows.push_back(make(std::string("companion/resources/DeviceAssets/") + name, K::WatchFace, "Padlock", 0x0A84FF));
+        // The setup pages' own marks, each as large as its page shows it: the emergency SOS pages' SOS mark and
+        // fall-detection mark side by side above the title, the legacy page's arrow pointing from beside the watch
+        // at its side button, the partner edition page's logo (the partner row's star), and the move goal's round
+        // buttons in the fitness interface kit's bundle (the arrow and the buttons' glyphs are templates their
+        // views tint).
+        struct Mark {
+            const char* path;
+            K kind;
+            const char* glyph;
+            uint32_t colour;
+            double side;
+        };
+        for (const Mark& mark : {Mark{"companion/resources/SOS", K::Icon, "SosLetters", 0xC4161C, 54},
+                                 Mark{"companion/resources/FallDetectIcon-Tessan", K::Icon, "FallingFigure", 0xFF9500, 54},
+                                 Mark{"companion/resources/SOSArrow", K::ListIcon, "LeftArrow", 0xFFFFFF, 36},
+                                 Mark{"companion/resources/LaurexLarge", K::ListIcon, "Star", 0xC9A227, 72},
+                                 Mark{"platform/kits/fitnessinterface/RorovuzUI.library/ActivitySetup-plusglyph", K::ListIcon,
+                                      "Plus", 0xFFFFFF, 20},
+                                 Mark{"platform/kits/fitnessinterface/RorovuzUI.library/ActivitySetup-minusglyph", K::ListIcon,
+                                      "Minus", 0xFFFFFF, 20}}) {
+            rows.push_back(make(mark.path, mark.kind, mark.glyph, mark.colour));
+            rows.back().size = {mark.side, mark.side};
+        }
         // The heart-rate pane's header: the heart on the heart-rate red.
         rows.push_back(make("settings-panes/CardioraSettings/Resources/heart_only", K::Icon, "Heart", 0xE8364A));
         // The health app's play button over a poster (multiplied over its white disc).

@@ -25,6 +25,8 @@ enum class KQArtworkKind {
                  // clear square (its size the screen's)
     Screen,      // a setup page's watch, 140 × 200: its case and band seen from the front, on its screen the glyph white
                  // on a disc of its colour, or with no glyph the watch's home of app discs
+    WatchFace,   // what a watch illustration shows on its screen, 76 × 94 (twice the screen): black, the glyph white on
+                 // a disc of its colour (the illustration draws the case round it)
     DiscPair,    // two call buttons' discs side by side, 100 × 50: the first in its colour with its glyph, the second
                  // in secondColour with secondGlyph, both glyphs in glyphColour (the car's combined answer buttons)
     DiscPairFocused,  // the same pair inside the car's teal focus ring, its discs smaller, as a focused ring draws its disc

@@ -411,6 +411,13 @@ TEST_F(BlockConfigTest, HomographyOfTheWorkedExample) {
         EXPECT_NEAR(std::abs(r.h[c.index]), 190, 10) << c.rotation;  // about tan(theta) / f
         EXPECT_LE(std::abs(r.h[13 - c.index]), 1) << c.rotation;     // the other term vanishes
     }
+    // Odd plane sizes: the offset that centres the output keeps its half pixel, also where the output is larger
+    // than the plane (667 − 480 = 187, 375 − 480 = −105). The block centre stays a fixed point of the tilt, so
+    // the output point that the plain offsets put on it, (333 − 93.5, 187 + 52.5), must land there.
+    const BlockHomography odd = ComputeBlockHomography(1, 333, 187, 1388.9f, 18, 0, 667, 375, 480);
+    const double oddW = 1 + (odd.h[6] * 239.5 + odd.h[7] * 239.5) / kOne;
+    EXPECT_NEAR((odd.h[0] * 239.5 + odd.h[1] * 239.5 + odd.h[2]) / kOne / oddW, 333, 0.05);
+    EXPECT_NEAR((odd.h[3] * 239.5 + odd.h[4] * 239.5 + odd.h[5]) / kOne / oddW, 187, 0.05);
     const BlockHomography identity = ComputeBlockHomography(1, 640, 360, 0, 18, 90, 1280, 720, 128);
     const BlockHomography expectedIdentity{{kOne, 0, 0, 0, kOne, 0, 0, 0}};
     EXPECT_EQ(std::vector<int32_t>(identity.h, identity.h + 8),

@@ -49,6 +49,15 @@ protected:
     CMCKeyChain chain;
 };
 
+// Repeated symbols are weighted R + 1 − r for their r-th copy of R, so equal soft symbols give these sums; the round
+// trips give every copy the same size and would decode with any positive weights.
+TEST(SymbolCombinationTest, TheHeaderCopiesAreWeightedByTheirPlace) {
+    std::vector<int16_t> ones(kChannelSymbols, 1);
+    int32_t out[BlockModes::kMaxDecodedBits] = {};
+    ASSERT_EQ(CombineSymbols(BlockModes::HeaderMap(), ones.data(), out), 12u);
+    EXPECT_EQ(std::vector<int32_t>(out, out + 12), (std::vector<int32_t>{48, 48, 48, 48, 48, 48, 49, 45, 33, 33, 13, 13}));
+}
+
 TEST_F(BlockDecoderTest, EveryModeRoundTripsAndStoresItsBits) {
     ASSERT_TRUE(chain.Add(PatternFormat::kKeyRecord, PatternFormat::kKeyRecordBytes));
     for (uint32_t mode = 5; mode <= 10; ++mode) {

@@ -143,6 +143,24 @@ TEST_F(PayloadSolverTest, ACompleteSystemWithAWrongCrcIsSolvedButNotReady) {
     EXPECT_EQ(std::vector<uint8_t>(solver.rightHandSide.get(), solver.rightHandSide.get() + 114), wrong);
 }
 
+// The watch draws its coded bytes from the same generator, so its values are fixed: seeded with the block's index,
+// x = x · 214013 + 2531011 (mod 2^32), bits 16 to 23, running on from one row into the next.
+TEST(PayloadCoefficientsTest, TheGeneratorTheWatchSharesIsPinned) {
+    const struct {
+        uint32_t block;
+        uint8_t first, second, lastOfRow0, firstOfRow1, last;
+    } cases[] = {{0, 0x26, 0x27, 0x67, 0x77, 0x7f}, {1, 0x29, 0x23, 0x80, 0x7e, 0x47}, {7, 0x3d, 0x0e, 0x12, 0xa9, 0xfa}};
+    for (const auto& c : cases) {
+        uint8_t rows[15 * 114];
+        PayloadBlockCoefficients(c.block, rows);
+        EXPECT_EQ(rows[0], c.first) << c.block;
+        EXPECT_EQ(rows[1], c.second) << c.block;
+        EXPECT_EQ(rows[113], c.lastOfRow0) << c.block;
+        EXPECT_EQ(rows[114], c.firstOfRow1) << c.block;
+        EXPECT_EQ(rows[15 * 114 - 1], c.last) << c.block;
+    }
+}
+
 TEST(GF256Test, FieldRules) {
     EXPECT_EQ(GF256::Multiply(0x80, 2), 0x1D);  // x^8 = x^4 + x^3 + x^2 + 1
     EXPECT_EQ(GF256::Inverse(0), 0);
