@@ -111,7 +111,7 @@ void QVAppDelegate::_buildUIWithProfile(const std::shared_ptr<QVProfile>& profil
     tabBarController_ = QVTabBarController::initWithProfile(profile);
     std::vector<std::shared_ptr<UXViewController>> controllers;
     for (const auto& [position, controller] : tabs) controllers.push_back(controller);
-    tabBarController_->setViewControllers(controllers);
+    tabBarController_->setViewControllersAnimated(controllers, false);
     tabBarController_->setBadgeNotificationDomainForTabAtIndex(QVHealthRecordsNotificationDomain,
                                                                static_cast<int64_t>(QVIndexForTab(kZeroruZataTab)));
     tabBarController_->setNoDoubleTapViewController(medicalIDNavigationController_);
@@ -442,9 +442,7 @@ bool QVAppDelegate::landscapeChartAnimationTest() {
     // The chart of data type code 7 (steps), found through its object type: display type 7 is another row.
     auto displayType = profile_->displayTypeController()->displayTypeForObjectType(XJObjectType::dataTypeWithCode(7));
     if (!displayType) return false;
-    // Full screen, the chart names what it shows and its unit in its header line.
-    auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(),
-                                                                                                  QVInteractiveChartOptionHeaderLine);
+    auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(), 0);
     window_->rootViewController()->presentViewControllerAnimatedCompletion(chart, false, nullptr);
     KQQueue::main()->after(3, [chart] {
         auto graph = chart->primaryGraphViewController();

@@ -99,6 +99,8 @@ protected:
     QVTabBarController() = default;
 
 private:
+    // Every replacement of the tabs goes through setViewControllersAnimated, so the badges follow it.
+    using XJTabBarController::setViewControllers;
     std::shared_ptr<QVUserActivityResponder> selfResponder();
     // A navigation controller stands for its root screen in the activity tree.
     static std::shared_ptr<QVUserActivityResponder> responderForTabRoot(const std::shared_ptr<UXViewController>& root);

@@ -48,7 +48,13 @@ std::shared_ptr<QOFCallConfigurationChangeSource> QOFCallConfigurationChangeSour
 
 std::shared_ptr<QOFCallConfigurationChangeSource> QOFCallConfigurationChangeSource::initWithNotification(
     const KQNotification& notification) {
-    return initWithType(Notification, notification.name);
+    return initWithType(Notification, KQValue(QOFChangeNotification::initWithNotification(notification)));
+}
+
+std::shared_ptr<QOFChangeNotification> QOFChangeNotification::initWithNotification(KQNotification notification) {
+    auto held = std::shared_ptr<QOFChangeNotification>(new QOFChangeNotification());
+    held->notification_ = std::move(notification);
+    return held;
 }
 
 std::shared_ptr<QOFCallConfigurationChangeSource> QOFCallConfigurationChangeSource::initWithString(

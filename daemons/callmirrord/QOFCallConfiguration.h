@@ -14,6 +14,22 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/WXProxyCall.h"
 
+// A notification held as an object, so a change source can carry it whole as its payload.
+class QOFChangeNotification : public KQObject {
+    KQ_CLASS(QOFChangeNotification, KQObject)
+
+public:
+    static std::shared_ptr<QOFChangeNotification> initWithNotification(KQNotification notification);
+    const KQNotification& notification() const { return notification_; }
+    std::string description() const override { return notification_.name; }
+
+protected:
+    QOFChangeNotification() = default;
+
+private:
+    KQNotification notification_;
+};
+
 class QOFCallConfigurationChangeSource : public KQObject {
     KQ_CLASS(QOFCallConfigurationChangeSource, KQObject)
 
@@ -28,7 +44,7 @@ public:
     std::string description() const override;
     int64_t type() const { return type_; }
     void setType(int64_t type) { type_ = type; }
-    // The notification's name for type 0, else the text or the trigger's name.
+    // A QOFChangeNotification for type 0, else the text or the trigger's name.
     const KQValue& payload() const { return payload_; }
     void setPayload(KQValue payload) { payload_ = std::move(payload); }
 

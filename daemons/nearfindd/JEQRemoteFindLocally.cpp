@@ -235,11 +235,13 @@ bool JEQRemoteFindLocally::_playFindLocallySound() {
 void JEQRemoteFindLocally::playbackStateChanged(const KQNotification& notification) {
     KQLogDefault(findLog(), "Playback state changed: %{public}@", notification.name);
     if (notification.name == MDPlayerPlaybackWasInterruptedNotification && avQueuePlayer_) avQueuePlayer_->pause();
-    // Not from inside the centre's delivery of this very notification.
+    // Not from inside the centre's delivery of this very notification; and only the ending player's
+    // observers, since a sound asked for meanwhile has registered its own.
     auto player = std::move(avQueuePlayer_);
-    std::weak_ptr<JEQRemoteFindLocally> weak = shared_from_this();
-    KQQueue::main()->async([weak, player] {
-        if (auto self = weak.lock()) self->stopObservingPlayer();
+    auto observers = std::move(playerObservers_);
+    playerObservers_.clear();
+    KQQueue::main()->async([player, observers] {
+        for (const auto& token : observers) KQNotificationCenter::defaultCenter().removeObserver(token);
     });
 }
 

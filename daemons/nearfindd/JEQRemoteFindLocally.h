@@ -77,6 +77,10 @@ public:
     const std::shared_ptr<MDQueuePlayer>& avQueuePlayer() const { return avQueuePlayer_; }
     const QLXServiceRef& trovikService() const { return trovikService_; }
     const std::map<int32_t, std::shared_ptr<KQQIPCConnection>>& localConnections() const { return localConnections_; }
+    const std::shared_ptr<KQQIPCListener>& localListener() const { return localListener_; }
+    // Kept for its peers' sake; the daemon itself never arms it.
+    const KQTimerSourceRef& alarm() const { return alarm_; }
+    void setAlarm(KQTimerSourceRef alarm) { alarm_ = std::move(alarm); }
 
 private:
     JEQRemoteFindLocally() = default;
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<MDQueuePlayer> avQueuePlayer_;
     MDAudioSessionRef auxiliarySession_;
     std::shared_ptr<KQQIPCListener> localListener_;
+    KQTimerSourceRef alarm_;
     std::map<int32_t, std::shared_ptr<KQQIPCConnection>> localConnections_;
     // Per request type, the pids of the clients whose requests wait for the watch.
     std::map<uint16_t, std::deque<int32_t>> askedBy_;

@@ -7,7 +7,6 @@
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
-#include "platform/kits/backup/JXWatchLink.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/location/KQLocation.h"
 #include "platform/plist/KQPlist.h"
@@ -19,8 +18,6 @@ namespace {
 constexpr int64_t kFileExists = 516;
 constexpr int64_t kPropertyListReadCorrupt = 3840;
 constexpr uint32_t kFileWrite = KQDataWritingAtomic | KQDataWritingFileProtectionNone;
-// How long a capture waits for the watch to tell its own settings.
-constexpr double JXWatchStateWaitSeconds = 2.0;
 
 std::string describe(const KQErrorRef& error) { return error ? error->description() : std::string("(null)"); }
 std::string describe(const KQSet& set) { return KQValue(set).description(); }
@@ -93,28 +90,6 @@ JXBackupRef recordFor(const KQUUID& backupID, const std::string& folder, const J
     return backup;
 }
 
-// The watch's own settings replace the phone's copies of its domains before
-// they are read; a watch out of reach leaves the copies as they are.
-std::optional<KQData> refreshFromWatch(const KQUUID& pairingID, const std::string& store, const JXServer::DeviceRef& device) {
-    auto linkDevice = linkDeviceOf(device);
-    auto state = linkDevice ? JXFetchWatchState(*linkDevice, JXWatchStateWaitSeconds) : std::nullopt;
-    if (!state) {
-        KQLogDefault(JXLogDaemon(), "Capturing the phone's copy of the watch's settings (the watch did not tell its own)");
-        return std::nullopt;
-    }
-    for (const auto& [domain, values] : state->domains) {
-        auto accessor = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(domain, pairingID, store);
-        if (!accessor) continue;
-        for (const KQValue& key : accessor->copyKeyList())
-            if (key.isString() && !values.contains(key)) accessor->removeObjectForKey(key.stringValue());
-        for (const auto& [key, value] : values)
-            if (key.isString()) accessor->setObjectForKey(value, key.stringValue());
-        accessor->synchronize();
-        KQLogDefault(JXLogDaemon(), "Took domain (%{public}@) from the watch", domain);
-    }
-    return state->facePicture;
-}
-
 }  // namespace
 
 KQErrorRef JXServer::captureBackup(const KQUUID& backupID, const KQUUID& pairingID, const std::string& store, const DeviceRef& device,
@@ -133,7 +108,6 @@ KQErrorRef JXServer::captureBackup(const KQUUID& backupID, const KQUUID& pairing
                    local, describe(error));
         return error;
     }
-    const std::optional<KQData> watchFacePicture = refreshFromWatch(pairingID, store, device);
     const auto excludedDomains = exclusionListManager_->excludedPerTrovikDomains();
     const KQSet domains =
         JXSetMinus(QEJDomainAccessor::copyDomainListForPairingIDPairingDataStore(pairingID, store), excludedDomains);
@@ -183,8 +157,7 @@ KQErrorRef JXServer::captureBackup(const KQUUID& backupID, const KQUUID& pairing
                    describe(error));
         return error;
     }
-    if (KQErrorRef failed = JXWatchFaceSnapshotter::captureWatchFaceForPairingIDToFilePath(pairingID, folder + "/ActiveWatchFace.png",
-                                                                                          watchFacePicture))
+    if (KQErrorRef failed = JXWatchFaceSnapshotter::captureWatchFaceForPairingIDToFilePath(pairingID, folder + "/ActiveWatchFace.png"))
         return failed;
 
     auto backup = recordFor(backupID, folder, device);

@@ -28,13 +28,8 @@ KQData snapshotPNG(const KQUUID& pairingID) {
 
 }  // namespace
 
-KQErrorRef JXWatchFaceSnapshotter::captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path,
-                                                                        const std::optional<KQData>& watchPicture) {
+KQErrorRef JXWatchFaceSnapshotter::captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path) {
     KQData png = snapshotPNG(pairingID);
-    if (png.empty() && watchPicture && !watchPicture->empty()) {
-        KQLogDefault(JXLogDaemon(), "Using the face picture the watch sent");
-        png = *watchPicture;
-    }
     if (png.empty()) return nullptr;
     KQErrorRef error;
     if (!KQFileManager::defaultManager()->writeData(

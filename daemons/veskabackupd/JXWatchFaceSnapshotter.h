@@ -24,9 +24,7 @@ public:
     static constexpr double kSnapshotWaitSeconds = 3.0;
 
     // Nil when the file was written or no snapshot could be had; only a failed write is an error.
-    // Without a snapshot the picture the watch itself sent (PNG), if any, is written instead.
-    static KQErrorRef captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path,
-                                                            const std::optional<KQData>& watchPicture = std::nullopt);
+    static KQErrorRef captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path);
 
     static std::shared_ptr<JXWatchFaceSnapshotter> initWithPairingID(const KQUUID& pairingID);
 

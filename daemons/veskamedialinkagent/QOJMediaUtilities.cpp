@@ -13,7 +13,6 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQUUID.h"
-#include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/fs/KQBitmapFile.h"
 #include "platform/fs/KQRoot.h"
@@ -108,7 +107,6 @@ std::optional<std::string> ZYPerfTestingUtil::resultsPathForTest(const std::stri
 }
 
 void ZYPerfTestingUtil::writeResultsToDiskForTest(const KQValue& results, const std::string& testName) {
-    if (!perfTestingEnabled() || !KQDeviceAnswers::isInternalInstall()) return;
     const auto path = resultsPathForTest(testName);
     const auto folder = resultsFolder();
     if (!path || !folder) return;

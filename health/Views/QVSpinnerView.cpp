@@ -20,7 +20,8 @@ void QVSpinnerView::_setupSubviews() {
     addSubview(spinner_);
     label_ = UXLabel::initWithFrame({});
     label_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto descriptor = UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(UXFontTextStyleTitle3, 0x2, 0);
+    auto descriptor = UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(UXFontTextStyleTitle2,
+                                                                                                      UXFontDescriptorTraitBold, 0);
     label_->setFont(UXFont::fontWithDescriptorSize(descriptor, descriptor.pointSize));
     label_->setTextColor(UXColor::colorWithWhiteAlpha(0.5, 1));
     label_->setText(KQBundle::mainBundle()->localizedStringForKey("CONNECTING", {}, "Quillmere-Localizable"));

@@ -361,12 +361,10 @@ TEST_F(QVAppDelegateTest, EachPerformanceTestTurnsTheDeviceFirstThenScrollsItsTa
         ASSERT_EQ(calls.size(), before + 1) << c.type;
         EXPECT_EQ(calls.back(), c.scroll);
         if (c.orientation != UXDeviceOrientation::LandscapeRight) continue;
-        // The landscape chart names what it shows.
         auto chart = kq::as<QVInteractiveChartViewController>(delegate->window()->rootViewController()->presentedViewController().get());
         ASSERT_TRUE(chart);
-        EXPECT_TRUE(chart->options() & QVInteractiveChartOptionHeaderLine);
+        EXPECT_EQ(chart->options(), 0u) << "the plain chart of that one type";
         EXPECT_EQ(chart->_primaryDisplayType()->objectType()->identifier(), XJQuantityTypeIdentifierStepCount) << "data type code 7";
-        EXPECT_EQ(chart->selectedSeriesLabel()->text(), chart->_primaryDisplayType()->displayName());
     }
 }
 

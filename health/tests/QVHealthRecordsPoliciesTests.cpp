@@ -102,7 +102,7 @@ TEST_F(QVHealthRecordsPoliciesTest, ADataTabOfAnotherShapeIsLoggedAndTheNotifica
     auto tabs = delegate->tabBarController();
     auto controllers = tabs->viewControllers();
     controllers.at(QVIndexForTab(0)) = UXViewController::init();
-    tabs->setViewControllers(controllers);
+    tabs->setViewControllersAnimated(controllers, false);
     selectTab(0);
     KQLogCapture log;
     EXPECT_EQ(presented(3), 7u);

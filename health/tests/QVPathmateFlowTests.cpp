@@ -104,9 +104,13 @@ TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
     EXPECT_EQ(familyFirst[1]->title(), "First Name");
 }
 
-TEST_F(QVPathmateFlowTest, TheUserInfoPageIsPortraitOnly) {
+TEST_F(QVPathmateFlowTest, TheUserInfoPageIsPortraitOnlyUnderAWhiteBarWithoutItsHairline) {
     showUserInfo();
     EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
+    const auto& bar = navigation->navigationBar();
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    ASSERT_TRUE(bar->shadowImage()) << "an empty shadow image hides the hairline";
+    EXPECT_EQ(bar->shadowImage()->size(), (GRSize{0, 0}));
 }
 
 TEST_F(QVPathmateFlowTest, SavingWritesTheNamesAndOnlyChangedMeasures) {
@@ -362,6 +366,7 @@ TEST_F(QVPathmateFlowTest, GettingStartedRecordsTheFirstRunAndEndsTheFlow) {
     flow->pushViewControllerAnimated(getStarted, false);
     runUntilIdle();
     EXPECT_TRUE(getStarted->navigationItem()->hidesBackButton());
+    EXPECT_EQ(getStarted->bodyString(), std::nullopt) << "a title over its button";
     getStarted->buttonAtIndexTapped(0);
     runUntilIdle();
     const KQValue marker = storedDefault(QVCompletedPathmateUserDefault);

@@ -146,6 +146,17 @@ TEST_F(QVSharedCellsTest, OnlyATapReachesTheCheckmarkDelegate) {
     EXPECT_EQ(cell->displayLabel()->text(), "Steps");
 }
 
+TEST_F(QVSharedCellsTest, ALongCheckmarkTextNeverSqueezesTheButton) {
+    auto cell = QVCheckmarkTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default,
+                                                                       QVCheckmarkTableViewCell::reuseIdentifier());
+    EXPECT_EQ(cell->button()->contentHuggingPriorityForAxis(0), 1000);
+    EXPECT_EQ(cell->button()->contentCompressionResistancePriorityForAxis(0), 1000);
+    cell->setFrame({0, 0, 200, 44});
+    cell->setDisplayText("A display text far too long for the narrow row it sits in, twice over");
+    static_cast<UXView&>(*cell).layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(cell->button()->frame().width(), cell->button()->_layoutContentSize()->width);
+}
+
 }  // namespace
 
 #include "health/Views/UXLabel+SizingAndPositioning.h"
@@ -310,6 +321,23 @@ protected:
     bool badgeShows() const { return cell->badgeView()->superview() == cell->contentView(); }
 };
 
+TEST_F(BadgedCellTest, TheToolkitsLayoutPassPlacesAShownBadgeBetweenTitleAndAccessory) {
+    EXPECT_EQ(cell->badgeLabel()->contentCompressionResistancePriorityForAxis(0), 1000);
+    cell->setFrame({0, 0, 320, 44});
+    cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+    cell->titleLabel()->setText("Records");
+    cell->setBadge(XJBadge::badgeWithCount(3));
+    // Only the toolkit's own entry, as a table reaches its rows.
+    static_cast<UXView&>(*cell).layoutIfNeeded();
+    ASSERT_TRUE(cell->badgeViewToAccessoryViewConstraint());
+    EXPECT_TRUE(cell->badgeViewToAccessoryViewConstraint()->isActive());
+    auto badge = cell->badgeView()->convertRectToView(cell->badgeView()->bounds(), cell.get());
+    auto title = cell->titleLabel()->convertRectToView(cell->titleLabel()->bounds(), cell.get());
+    EXPECT_GT(badge.width(), 0);
+    EXPECT_GE(badge.minX(), title.maxX());
+    EXPECT_LE(badge.maxX(), 320);
+}
+
 TEST_F(BadgedCellTest, AnEmptyBadgeRemovesItAndALaterOneReturnsWithFreshConstraints) {
     EXPECT_EQ(cell->contentView()->directionalLayoutMargins(),
               (UXView::DirectionalEdgeInsets{16, XJCellXPadding, 16, XJCellXPadding}));
@@ -318,7 +346,7 @@ TEST_F(BadgedCellTest, AnEmptyBadgeRemovesItAndALaterOneReturnsWithFreshConstrai
     cell->setBadge(XJBadge::badgeWithCount(3));
     EXPECT_TRUE(badgeShows());
     EXPECT_EQ(cell->badgeLabel()->text(), "3");
-    cell->updateConstraintsIfNeeded();
+    static_cast<UXView&>(*cell).layoutIfNeeded();
     auto first = cell->badgeViewToAccessoryViewConstraint();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isActive());
@@ -328,10 +356,10 @@ TEST_F(BadgedCellTest, AnEmptyBadgeRemovesItAndALaterOneReturnsWithFreshConstrai
         cell->setBadge(gone);
         EXPECT_FALSE(badgeShows());
         EXPECT_FALSE(first->isActive());
-        cell->updateConstraintsIfNeeded();
+        static_cast<UXView&>(*cell).layoutIfNeeded();
     }
     cell->setBadge(XJBadge::badgeWithCount(5));
-    cell->updateConstraintsIfNeeded();
+    static_cast<UXView&>(*cell).layoutIfNeeded();
     auto second = cell->badgeViewToAccessoryViewConstraint();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first) << "made again";
@@ -344,7 +372,7 @@ TEST_F(BadgedCellTest, AnEmptyBadgeRemovesItAndALaterOneReturnsWithFreshConstrai
 
 TEST_F(BadgedCellTest, WithoutAnyAccessoryTheBadgeKeepsToTheTrailingMargin) {
     cell->setBadge(XJBadge::badgeWithCount(1));
-    cell->updateConstraintsIfNeeded();
+    static_cast<UXView&>(*cell).layoutIfNeeded();
     EXPECT_FALSE(cell->badgeViewToAccessoryViewConstraint());
     bool toMargin = false;
     for (const auto& c : cell->badgeView()->constraints())
@@ -356,7 +384,7 @@ TEST_F(BadgedCellTest, WithoutAnyAccessoryTheBadgeKeepsToTheTrailingMargin) {
     auto accessory = UXView::initWithFrame({});
     cell->setAccessoryView(accessory);
     cell->setBadge(XJBadge::badgeWithCount(2));
-    cell->updateConstraintsIfNeeded();
+    static_cast<UXView&>(*cell).layoutIfNeeded();
     ASSERT_TRUE(cell->badgeViewToAccessoryViewConstraint());
     EXPECT_EQ(cell->badgeViewToAccessoryViewConstraint()->firstAnchor().item(), accessory);
 }
@@ -383,6 +411,14 @@ TEST_F(BadgedCellTest, TheBadgeIsAPillInsetByTheScaledInsets) {
 namespace {
 
 class SpinnerViewTest : public KQTestEnvironment {};
+
+TEST_F(SpinnerViewTest, TheMessageIsInTheBoldTitle2Font) {
+    auto view = QVSpinnerView::init();
+    auto expected = UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(UXFontTextStyleTitle2, UXFontDescriptorTraitBold, 0);
+    EXPECT_EQ(view->label()->font()->pointSize(), expected.pointSize);
+    EXPECT_EQ(view->label()->font()->fontDescriptor().textStyle, UXFontTextStyleTitle2);
+    EXPECT_TRUE(view->label()->font()->fontDescriptor().symbolicTraits & UXFontDescriptorTraitBold);
+}
 
 TEST_F(SpinnerViewTest, StartAndStopShowAndHideOnTheMainQueueFromAnyQueue) {
     auto view = QVSpinnerView::init();

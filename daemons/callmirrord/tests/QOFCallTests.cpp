@@ -129,13 +129,20 @@ TEST_F(QOFCallTest, StatusTextsAndNames) {
     EXPECT_EQ(QOFCall::descriptionForCallStatus(9), "");
 }
 
+struct ChangePoster : KQObject {};
+
 TEST_F(QOFCallTest, ChangeSourcesDescribeThemselves) {
     EXPECT_EQ(QOFCallConfigurationChangeSource::init()->description(), "bad source");
     EXPECT_EQ(QOFCallConfigurationChangeSource::initWithUTF8String("typed")->type(), 2);
     EXPECT_EQ(QOFCallConfigurationChangeSource::initWithType(1, "button")->description(), "UXTrigger: button");
-    auto notification = QOFCallConfigurationChangeSource::initWithNotification(KQNotification{"N", nullptr, {}, {}});
+    auto poster = std::make_shared<ChangePoster>();
+    auto notification = QOFCallConfigurationChangeSource::initWithNotification(KQNotification{"N", poster.get(), poster, {{"k", 1}}});
     EXPECT_EQ(notification->type(), 0);
     EXPECT_EQ(notification->description(), "N");
+    auto carried = notification->payload().objectAs<QOFChangeNotification>();
+    ASSERT_TRUE(carried) << "the notification itself, not only its name";
+    EXPECT_EQ(carried->notification().strongObject(), poster);
+    EXPECT_EQ(carried->notification().userInfo.get("k"), KQValue(int64_t{1}));
 }
 
 }  // namespace

@@ -148,6 +148,18 @@ TEST_F(FinderTest, TheSoundPlaysOnceAndEndsOnItsEndOrAnInterruption) {
     EXPECT_FALSE(finder_->avQueuePlayer());
     EXPECT_EQ(MDQueuePlayerTesting::playingCount(), 0u);
 
+    // A sound asked for while the last one's end is still being handled keeps its own observers.
+    ASSERT_EQ(watchAsks(false, 0), true);
+    auto ending = finder_->avQueuePlayer();
+    finder_->playbackStateChanged(KQNotification{MDPlayerItemDidPlayToEndTimeNotification, ending.get(), ending});
+    ASSERT_TRUE(finder_->_playFindLocallySound());
+    runUntilIdle();
+    const size_t heard = log().count("Playback state changed: ");
+    advance(finder_->avQueuePlayer()->duration() + 0.1);
+    runUntilIdle();
+    EXPECT_FALSE(finder_->avQueuePlayer()) << "the new player's end was heard";
+    EXPECT_EQ(log().count("Playback state changed: "), heard + 1);
+
     // In a video call the sound yields a little.
     WXTelephonyTesting::addCall("+15550100", false, true, WXCallStatus::Active);
     runUntilIdle();

@@ -117,7 +117,8 @@ TEST_F(BackupDaemonIntegrationTest, AnEntitledClientBacksUpRestoresOntoTheOtherW
                KQValue(KQDictionary{{"color", "blue"}, {"count", int64_t(3)}});
     }));
 
-    // A backup of the active watch is captured from the watch itself: its settings and its face picture.
+    // A backup copies the phone's copy of the watch's domains and leaves that copy as it is: what the watch
+    // holds on its own side, and the picture it could send, stay out of it.
     manager->createBackupForPairingIDCompletionHandler(*KQUUID::initWithUUIDString(kSecond), [&](KQValue result, KQErrorRef e) {
         created = result;
         createError = e;
@@ -127,12 +128,13 @@ TEST_F(BackupDaemonIntegrationTest, AnEntitledClientBacksUpRestoresOntoTheOtherW
     ASSERT_FALSE(createError) << createError->description();
     auto second = created.objectAs<JXBackup>();
     ASSERT_TRUE(second);
-    EXPECT_EQ(peerStatus("backup", kSecond).get("captures").integerValue(), 1);
+    EXPECT_EQ(peerStatus("backup", kSecond).get("captures").integerValue(), 0);
     const std::string folder = std::string(JXBackupDirectoryPath) + "/" + second->uuid->UUIDString();
-    EXPECT_EQ(KQPlist::read(root() + folder + "/Local/com.test.watch"), KQValue(KQDictionary{{"hand", "left"}}));
+    EXPECT_FALSE(std::filesystem::exists(root() + folder + "/Local/com.test.watch"));
+    EXPECT_TRUE(syncedDomain(kSecond, "com.test.watch").empty());
     EXPECT_EQ(KQPlist::read(root() + folder + "/Local/com.test.backup"),
               KQValue(KQDictionary{{"color", "blue"}, {"count", int64_t(3)}}));
-    EXPECT_EQ(readRootFile(folder + "/ActiveWatchFace.png"), std::string(facePicture_.begin(), facePicture_.end()));
+    EXPECT_FALSE(std::filesystem::exists(root() + folder + "/ActiveWatchFace.png")) << "no snapshot, no face image";
     EXPECT_FALSE(manager->deleteBackup(second));
 
     const std::string directory = root() + JXBackupDirectoryPath;

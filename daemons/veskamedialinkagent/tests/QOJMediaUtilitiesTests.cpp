@@ -83,13 +83,12 @@ protected:
     }
 };
 
-TEST_F(PerfResultsTest, ResultsAreWrittenOnlyWhenEnabledOnAnInternalBuild) {
+TEST_F(PerfResultsTest, ResultsAreWrittenWhateverThePreferenceSays) {
     EXPECT_FALSE(ZYPerfTestingUtil::perfTestingEnabled());
-    for (auto [pref, internal] : {std::pair{false, true}, std::pair{true, false}}) {
-        enable(pref, internal);
-        ZYPerfTestingUtil::writeResultsToDiskForTest(KQDictionary{{"t", 1}}, "Scroll");
-        EXPECT_TRUE(results().empty());
-    }
+    enable(false, false);
+    ZYPerfTestingUtil::writeResultsToDiskForTest(KQDictionary{{"t", 1}}, "Scroll");
+    ASSERT_EQ(results().size(), 1u) << "the caller decides whether to write";
+    std::filesystem::remove_all(pathUnderRoot(ZYPerfTestingResultsFolder));
     enable(true, true);
     EXPECT_TRUE(ZYPerfTestingUtil::perfTestingEnabled());
     ZYPerfTestingUtil::writeResultsToDiskForTest(KQDictionary{{"t", 1}}, "../Scroll/../x");

@@ -354,7 +354,7 @@ std::shared_ptr<QVPathmateFlowGetStartedViewController> QVPathmateFlowGetStarted
 
 UXImageRef QVPathmateFlowGetStartedViewController::titleImage() const { return appImage("app_icon_pathmate"); }
 std::string QVPathmateFlowGetStartedViewController::titleString() const { return QVLocalizedString("WELCOME_TO_HEALTH"); }
-std::optional<std::string> QVPathmateFlowGetStartedViewController::bodyString() const { return QVLocalizedString("GET_STARTED_BODY_TEXT"); }
+std::optional<std::string> QVPathmateFlowGetStartedViewController::bodyString() const { return std::nullopt; }
 std::vector<std::string> QVPathmateFlowGetStartedViewController::bottomAnchoredButtons() const { return {QVLocalizedString("GET_STARTED")}; }
 
 void QVPathmateFlowGetStartedViewController::buttonAtIndexTapped(int64_t index) {

@@ -112,6 +112,7 @@ void QVPathmateFlowUserInfoViewController::viewWillAppear(bool animated) {
     XJTableViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) {
         navigation->setNavigationBarHiddenAnimated(false, false);
+        navigation->navigationBar()->setShadowImage(UXImage::imageWithOperations({0, 0}, 1, false, {}));
         navigation->navigationBar()->setBarTintColor(UXColor::whiteColor());
     }
 }

@@ -73,6 +73,8 @@ void QVBadgedTableViewCell::_setUpConstraints() {
     const auto& margins = contentView()->layoutMarginsGuide();
     auto trailing = titleLabel_->trailingAnchor().constraintEqualToAnchor(margins->trailingAnchor());
     trailing->setPriority(750);
+    titleLabel_->setContentHuggingPriorityForAxis(250, 0);
+    badgeLabel_->setContentCompressionResistancePriorityForAxis(1000, 0);
     UXLayoutConstraint::activateConstraints({
         titleLabel_->leadingAnchor().constraintEqualToAnchor(margins->leadingAnchor(), 53),
         titleLabel_->topAnchor().constraintGreaterThanOrEqualToAnchor(margins->topAnchor()),
@@ -104,15 +106,13 @@ void QVBadgedTableViewCell::_setBadge(XJBadgeRef badge) {
     setNeedsUpdateConstraints();
 }
 
-void QVBadgedTableViewCell::updateConstraintsIfNeeded() {
-    if (!needsUpdateConstraints_) return;
-    needsUpdateConstraints_ = false;
-    updateConstraints();
+void QVBadgedTableViewCell::updateConstraints() {
+    if (_shouldShowBadge() && !(badgeViewToAccessoryViewConstraint_ && badgeViewToAccessoryViewConstraint_->isActive()))
+        _makeBadgeConstraints();
+    UXTableViewCell::updateConstraints();
 }
 
-void QVBadgedTableViewCell::updateConstraints() {
-    if (!_shouldShowBadge()) return;
-    if (badgeViewToAccessoryViewConstraint_ && badgeViewToAccessoryViewConstraint_->isActive()) return;
+void QVBadgedTableViewCell::_makeBadgeConstraints() {
     std::vector<UXLayoutConstraintRef> made;
     badgeViewToAccessoryViewConstraint_ = nullptr;
     auto accessory = accessoryView() ? accessoryView() : _builtInAccessoryView();

@@ -49,9 +49,7 @@ public:
     void prepareForReuse() override;
     void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
-    bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
-    void setNeedsUpdateConstraints() { needsUpdateConstraints_ = true; }
-    void updateConstraintsIfNeeded();
+    // Run by the toolkit's constraints pass, which setBadge and the accessory setters ask for.
     void updateConstraints() override;
 
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
@@ -65,6 +63,7 @@ protected:
     void _setUpSubviews();
     void _setUpConstraints();
     void _setBadge(XJBadgeRef badge);
+    void _makeBadgeConstraints();
     bool _shouldShowBadge() const;
     void _updateForCurrentSizeCategory() override;
 
@@ -76,5 +75,4 @@ private:
     UXLayoutConstraintRef badgeViewToAccessoryViewConstraint_;
     // Made with the badge view's placement; dropped when it leaves.
     std::vector<UXLayoutConstraintRef> badgeConstraints_;
-    bool needsUpdateConstraints_ = false;
 };

@@ -32,6 +32,9 @@ void QVCheckmarkTableViewCell::_setupUI() {
     button_->setImageForState(UXImageFlatImageWithColor(UXImage::imageNamedInBundleScale("checkmark_unchecked_telvar", nullptr, scale),
                                                         UXColor::colorWithWhiteAlpha(2.0 / 3.0, 1)),
                               UXControlState::Normal);
+    // The check keeps its image's width however long the text.
+    button_->setContentHuggingPriorityForAxis(1000, 0);
+    button_->setContentCompressionResistancePriorityForAxis(1000, 0);
     auto& content = contentView();
     content->addSubview(button_);
     content->addSubview(displayLabel_);
