@@ -22,6 +22,11 @@ KQ_REGISTER_CLASS_METHOD(ZEBResetWatchNoticeViewController, UXAutomationDocument
 })
 KQ_REGISTER_CLASS_METHOD(ZEBResetWatchNoticeViewController, UXAutomationSnagbookComponentSelector,
                          [](const KQArray&) { return KQValue(std::string("THIS IS THE SNAGBOOK COMPONENT")); })
+KQ_REGISTER_CLASS_METHOD(ZEBResetWatchNoticeViewController, UXAutomationViewsAndActionsSelector,
+                         [](const KQArray&) { return KQValue(ZEBAutomationPlaceholderToNextView()); })
+KQ_REGISTER_CLASS_METHOD(ZEBResetWatchNoticeViewController, UXAutomationSubViewsSelector, [](const KQArray&) {
+    return KQValue(ZEBAutomationDefaultSubViews("ZEBResetWatchNoticeViewController"));
+})
 
 KQ_REGISTER_CLASS(ZEBInitialProperyExchangeViewController)
 KQ_REGISTER_CONFORMANCE(ZEBInitialProperyExchangeViewController, XKTPathmateController)
@@ -31,6 +36,11 @@ KQ_REGISTER_CLASS_METHOD(ZEBInitialProperyExchangeViewController, UXAutomationDo
                          [](const KQArray&) { return KQValue(std::string("Delay screen while IPE completes.")); })
 KQ_REGISTER_CLASS_METHOD(ZEBInitialProperyExchangeViewController, UXAutomationSnagbookComponentSelector,
                          [](const KQArray&) { return KQValue(std::string("THIS IS THE SNAGBOOK COMPONENT")); })
+KQ_REGISTER_CLASS_METHOD(ZEBInitialProperyExchangeViewController, UXAutomationViewsAndActionsSelector,
+                         [](const KQArray&) { return KQValue(ZEBAutomationPlaceholderToNextView()); })
+KQ_REGISTER_CLASS_METHOD(ZEBInitialProperyExchangeViewController, UXAutomationSubViewsSelector, [](const KQArray&) {
+    return KQValue(ZEBAutomationDefaultSubViews("ZEBInitialProperyExchangeViewController"));
+})
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "companion/setup/ZEBTrovikWristSelectionView.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/ZEBWatchView.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/fs/KQBundle.h"
@@ -39,15 +40,10 @@ KQ_REGISTER_CLASS_METHOD(ZEBRestoreSelectionViewController, UXAutomationDocument
                          })
 KQ_REGISTER_CLASS_METHOD(ZEBRestoreSelectionViewController, UXAutomationSnagbookComponentSelector,
                          [](const KQArray&) { return KQValue(std::string("THIS IS THE SNAGBOOK COMPONENT")); })
-KQ_REGISTER_CLASS_METHOD(ZEBRestoreSelectionViewController, UXAutomationViewsAndActionsSelector, [](const KQArray&) {
-    return KQValue(KQDictionary{
-        {QDRZizaziDefaultView,
-         KQDictionary{{QDRZizaziButtonsKey,
-                       KQDictionary{{QDRZizaziPlaceholderButton, QDRZizaziKeywordView(QDRZizaziNextView, 1)}}},
-                      {QDRZizaziTextFieldsKey, KQArray{}}}}});
-})
+KQ_REGISTER_CLASS_METHOD(ZEBRestoreSelectionViewController, UXAutomationViewsAndActionsSelector,
+                         [](const KQArray&) { return KQValue(ZEBAutomationPlaceholderToNextView()); })
 KQ_REGISTER_CLASS_METHOD(ZEBRestoreSelectionViewController, UXAutomationSubViewsSelector, [](const KQArray&) {
-    return KQValue(KQArray{KQArray{std::string("ZEBRestoreSelectionViewController"), std::string(QDRZizaziDefaultView)}});
+    return KQValue(ZEBAutomationDefaultSubViews("ZEBRestoreSelectionViewController"));
 })
 
 namespace {

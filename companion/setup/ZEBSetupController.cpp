@@ -333,14 +333,15 @@ void ZEBSetupController::run() {
                                                    [weak](const KQNotification& notification) {
                                                        if (auto self = weak.lock()) self->trovikReadyForSetup(notification);
                                                    }));
-    const bool fresh = !isAlreadyPaired() || canPairAgain();
+    const bool alreadyPaired = isAlreadyPaired();
+    const bool fresh = !alreadyPaired || canPairAgain();
     auto app = host();
     if (mode_ == 1) {
         pairingController_ = _makePageNamed("ZEBTrovikCaptureViewController");
         if (fresh) _firstPagePush(pairingController_);
         if (app && app->isUpdatingTrovikInSetupFlow()) {
             if (auto zizazi = app->zizaziController()) zizazi->beginSetupTransaction();
-            if (!fresh) {
+            if (alreadyPaired) {
                 auto finished = _makePageNamed("ZEBSetupFinishedViewController");
                 ZEBPerformIfAnswered(finished, "continueTwinSync");
                 _firstPagePush(finished);

@@ -480,6 +480,11 @@ bool ZEBPreferencesAppController::splitViewControllerCollapseSecondaryViewContro
     return navigation && navigation->viewControllers().empty();
 }
 
+std::shared_ptr<XTRootNavigationController> ZEBPreferencesAppController::_rootControllerForSplitViewController(
+    const std::shared_ptr<XTSplitViewController>&) {
+    return settingsController_;
+}
+
 void ZEBPreferencesAppController::splitViewControllerDidPopToRootController(XTSplitViewController& splitView) {
     if (!splitView.isCollapsed() && settingsController_) settingsController_->selectGeneralCategory();
 }

@@ -370,6 +370,12 @@ public:
         UXSplitViewController& splitView, const std::shared_ptr<UXViewController>& secondary,
         const std::shared_ptr<UXViewController>& primary) override;
     void splitViewControllerDidPopToRootController(XTSplitViewController& splitView) override;
+    std::shared_ptr<XTSplitViewController> _splitViewControllerForRootController(
+        const std::shared_ptr<XTRootNavigationController>&) override {
+        return settingsSplitView_;
+    }
+    std::shared_ptr<XTRootNavigationController> _rootControllerForSplitViewController(
+        const std::shared_ptr<XTSplitViewController>&) override;
 
 protected:
     ZEBPreferencesAppController() = default;

@@ -326,7 +326,7 @@ void ZEBPreferencesAppController::deviceBecameInactive(const KQNotification& not
             auto self = weak.lock();
             if (!self) return;
             auto timer = std::move(self->inactiveDeviceTimerSource_);
-            if (!ZEBShouldSkipSetupFlow()) self->processURL("root=ActiveWatch");
+            if (!ZEBShouldSkipSetupFlow()) self->processURLAnimatedFromSearch("root=ActiveWatch", true, false);
             self->_allowInteractionsWithSettingsControllers(true);
             if (timer) timer->cancel();
         });
@@ -392,7 +392,7 @@ void ZEBPreferencesAppController::sizeCategoryDidChange() {
 
 void ZEBPreferencesAppController::systemDidWake() {
     KQLogDefault(zeb_log(), "System did wake");
-    if (settingsController_) settingsController_->handleSystemWake();
+    if (settingsController_) settingsController_->didWake();
 }
 
 // ---- system power

@@ -105,20 +105,26 @@ void ZEBPreferencesAppController::dismissUnpairingViewControllerAnimatedWithComp
     if (automation->isAutomatedTesting()) automation->setPhoneReadyToPair(true);
     auto slideDown = [view, height] { view->setFrame(view->frame().offsetBy(0, height)); };
     page->willMoveToParentViewController(nullptr);
-    auto removed = [view, page](bool) {
+    std::weak_ptr<ZEBPreferencesAppController> weak =
+        std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
+    // What follows waits for the page to be gone, so a flow the completion starts is not shown under it.
+    auto removed = [weak, view, page, host, completion = std::move(completion)](bool) {
         view->removeFromSuperview();
         page->removeFromParentViewController();
+        auto self = weak.lock();
+        if (!self) return;
+        // The welcome page comes back into view: its animation runs again.
+        if (host && host == self->getStartedViewController_ && !self->setupController_)
+            ZEBPerformIfAnswered(host, "startAnimating");
+        self->_refreshShortCuts();
+        if (completion) completion();
     };
     if (animated) {
-        UXView::animateWithDuration(kUnpairingSlideSeconds, slideDown, removed);
+        UXView::animateWithDuration(kUnpairingSlideSeconds, slideDown, std::move(removed));
     } else {
         slideDown();
         removed(true);
     }
-    // The welcome page comes back into view: its animation runs again.
-    if (host && host == getStartedViewController_ && !setupController_) ZEBPerformIfAnswered(host, "startAnimating");
-    _refreshShortCuts();
-    if (completion) completion();
 }
 
 // ---- the coordinator's screens

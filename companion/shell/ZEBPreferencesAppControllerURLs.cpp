@@ -14,6 +14,7 @@
 #include "platform/fs/KQBundle.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTOAuthAccountRedirectURLController.h"
 #include "platform/settingskit/XTURLHandling.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXView.h"
@@ -53,6 +54,13 @@ std::string schemeOf(const std::string& url) {
     const std::string rest = resourceSpecifier(url);
     if (rest.size() == url.size()) return {};
     std::string scheme = url.substr(0, url.size() - rest.size() - 1);
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+// The app's bundle identifier as a scheme is the store's; other schemes may be an account sign-in's redirect.
+std::string ownBundleScheme() {
+    std::string scheme = KQBundle::mainBundle()->bundleIdentifier();
     for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return scheme;
 }
@@ -197,6 +205,8 @@ bool ZEBPreferencesAppController::applicationOpenURLOptions(UXApplication&, cons
         }
     } else if (scheme == "facegallery") {
         if (galleryViewController_) setSelectedTabBarViewController(galleryViewController_);
+    } else if (scheme != ownBundleScheme() && XTOAuthAccountRedirectURLController::sharedInstance().handleOAuthRedirectURL(text)) {
+        KQLogDefault(zeb_log(), "An account sign-in took the redirect");
     } else if (storeURLHandler) {
         storeURLHandler(text, source);
     } else if (auto store = bazaroController(); store && KQSelectors::respondsToSelector(store.get(), "openURL:sourceApplication:annotation:")) {
@@ -325,12 +335,13 @@ void ZEBPreferencesAppController::processURLAnimatedFromSearch(const std::string
         }
     }
 
-    specifier->setPropertyForKey(KQValue(dictionary), ZEBURLDictionaryKey);
     rootList->loadViewIfNeeded();
     if (rootPath) rootList->table()->selectRowAtIndexPath(*rootPath);
     dictionary.set("animate", animated);
     // The URLs carry no such key: the caller's flag is what the hand-over reads.
     dictionary.set("fromSearch", fromSearch);
+    // The page opened finds on its specifier what it is handed, the hand-over flags included.
+    specifier->setPropertyForKey(KQValue(dictionary), ZEBURLDictionaryKey);
 
     if (deferred) {
         if (rootPath) {

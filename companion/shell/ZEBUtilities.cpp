@@ -6,6 +6,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "platform/core/KQString.h"
 #include "platform/kits/passes/QAFCompanionAgentPaySettings.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include <algorithm>
 
 #include "platform/core/KQFormat.h"
@@ -114,6 +115,16 @@ KQDictionary ZEBAutomationOneButtonView(const std::string& button, const std::st
                              {UXAutomationWeightKey, int64_t(1)}};
     KQDictionary view{{UXAutomationButtonsKey, KQDictionary{{button, destination}}}, {UXAutomationTextFieldsKey, KQArray{}}};
     return {{UXAutomationDefaultView, view}};
+}
+
+KQDictionary ZEBAutomationPlaceholderToNextView() {
+    return {{QDRZizaziDefaultView,
+             KQDictionary{{QDRZizaziButtonsKey, KQDictionary{{QDRZizaziPlaceholderButton, QDRZizaziKeywordView(QDRZizaziNextView, 1)}}},
+                          {QDRZizaziTextFieldsKey, KQArray{}}}}};
+}
+
+KQArray ZEBAutomationDefaultSubViews(const std::string& className) {
+    return KQArray{KQArray{className, std::string(QDRZizaziDefaultView)}};
 }
 
 bool ZEBPhoneCannotServeCellularWatches(const std::string& productType) {

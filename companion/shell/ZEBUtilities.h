@@ -47,6 +47,10 @@ KQValue ZEBPerformIfAnswered(const std::shared_ptr<KQObject>& object, const char
 // and a default view with one button leading to another screen's default view (weight 1), no text fields.
 std::string ZEBAutomationViewPath(const std::string& className);
 KQDictionary ZEBAutomationOneButtonView(const std::string& button, const std::string& destinationClass);
+// A setup page's one default view: the setup-support placeholder button leads on to the next view (weight 1),
+// no text fields; and the sub-view list naming that view of the class.
+KQDictionary ZEBAutomationPlaceholderToNextView();
+KQArray ZEBAutomationDefaultSubViews(const std::string& className);
 // Gives the automation the class's four descriptions (its static operations of the same names).
 template <class Class>
 bool ZEBRegisterAutomationDescription() {

@@ -19,6 +19,8 @@ void XTRootNavigationController::popRecursivelyToRootController() {
     XTPopRecursivelyToRootController(std::static_pointer_cast<UXNavigationController>(shared_from_this()));
 }
 
+void XTRootNavigationController::didWake() { KQLogDefault(rootLog(), "didWake"); }
+
 void XTRootNavigationController::didLock() {
     KQLogDefault(rootLog(), "didLock");
     handleLock();

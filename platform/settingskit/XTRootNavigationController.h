@@ -15,8 +15,8 @@ public:
     static std::shared_ptr<XTRootNavigationController> init();
     // This stack, and each navigation controller on it, back to their roots.
     void popRecursivelyToRootController();
-    // The system woke, or the screen locked; subclasses react.
-    virtual void handleSystemWake() {}
+    // The system woke (logged "didWake"), or the screen locked; subclasses react.
+    virtual void didWake();
     virtual void handleLock() {}
     // The app was suspended under the lock screen, and is being unlocked;
     // each is logged ("didLock", "willUnlock", "didUnlock"), didLock also runs handleLock.

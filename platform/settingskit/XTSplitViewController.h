@@ -2,18 +2,31 @@
 
 // The settings split view: the toolkit's split view whose container
 // navigation controller is where the list's pages are pushed; the navigation
-// delegate hears when it popped back to its root.
+// delegate hears when it popped back to its root, and pairs split views with
+// settings roots.
 
 #include <memory>
 
 #include "platform/ui/UXSplitViewController.h"
 
+class XTRootNavigationController;
 class XTSplitViewController;
 
 class XTSplitViewControllerNavigationDelegate {
 public:
     virtual ~XTSplitViewControllerNavigationDelegate() = default;
     virtual void splitViewControllerDidPopToRootController(XTSplitViewController& splitView) { (void)splitView; }
+    // Which split view shows a settings root, and which settings root a split view shows; none when not known.
+    virtual std::shared_ptr<XTSplitViewController> _splitViewControllerForRootController(
+        const std::shared_ptr<XTRootNavigationController>& rootController) {
+        (void)rootController;
+        return nullptr;
+    }
+    virtual std::shared_ptr<XTRootNavigationController> _rootControllerForSplitViewController(
+        const std::shared_ptr<XTSplitViewController>& splitView) {
+        (void)splitView;
+        return nullptr;
+    }
 };
 
 class XTSplitViewController : public UXSplitViewController {

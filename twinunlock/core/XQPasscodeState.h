@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/core/KQError.h"
+#include "platform/core/KQValue.h"
 #include "twinunlock/core/XQProtoMessages.h"
 
 // Error codes of the wrist-detection setting (domain XQErrorDomain).
@@ -35,6 +36,11 @@ public:
     static void setWristDetectionDisabled(bool disabled, const std::function<void(const KQErrorRef&)>& completion);
     // The secure coprocessor's request: not served on this device.
     static void setOffWristEnabledSSE(bool disabled, const std::function<void(const KQErrorRef&)>& completion);
+    // The off-wrist setting with an authentication context: nothing to change on this device, so no error.
+    static KQErrorRef setOffWristEnabledWithContext(bool enabled, const KQValue& context) {
+        (void)enabled, (void)context;
+        return nullptr;
+    }
     static std::shared_ptr<XQProtoPasscodeState> toProtobuf();
 
 private:

@@ -246,7 +246,7 @@ void XQPeer::startRemoteAction(const QLXProtobufRef& protobuf) {
                 *this, action, passcodeType, std::nullopt, [F](const KQValue& v, const KQErrorRef& e) {
                     KQErrorRef result = e;
                     if (!result) {
-                        // Turning the off-wrist setting on has no effect here: it answers no error.
+                        result = XQPasscodeState::setOffWristEnabledWithContext(false, v);
                         KQLogInfo(XQLog(), "enabled wrist detection, error %@", result);
                     }
                     F(v, result);

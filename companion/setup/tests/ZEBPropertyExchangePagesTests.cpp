@@ -7,6 +7,7 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/ui/UXAutomationManager.h"
 
 namespace {
 
@@ -80,6 +81,20 @@ TEST_F(ZEBResetWatchNoticeTests, TheNoticeAnswersItsHooksAndItsButtonContinues) 
     EXPECT_FALSE(KQClassHooks::performClassSelector(ZEBResetWatchNoticeViewController::kqClass(),
                                                     XKTPathmateControllerNeedsToRunSelector)
                      .boolValue());
+}
+
+// The automation walks past both pages: one default view whose one button leads on to the next view.
+TEST_F(ZEBResetWatchNoticeTests, BothPagesOfferTheAutomationOneButtonToTheNextView) {
+    const KQDictionary next{{QDRZizaziButtonsKey, KQDictionary{{QDRZizaziPlaceholderButton, QDRZizaziKeywordView(QDRZizaziNextView, 1)}}},
+                            {QDRZizaziTextFieldsKey, KQArray{}}};
+    for (const char* name : {"ZEBResetWatchNoticeViewController", "ZEBInitialProperyExchangeViewController"}) {
+        SCOPED_TRACE(name);
+        const KQDictionary described = UXAutomationManager::descriptionOfClassNamed(name);
+        EXPECT_EQ(described.get(UXAutomationViewsAndActionsSelector).dictionaryValue(), (KQDictionary{{QDRZizaziDefaultView, next}}));
+        EXPECT_EQ(described.get(UXAutomationSubViewsSelector).arrayValue(),
+                  (KQArray{KQArray{std::string(name), std::string(QDRZizaziDefaultView)}}));
+        EXPECT_EQ(described.get(UXAutomationSnagbookComponentSelector).stringValue(), "THIS IS THE SNAGBOOK COMPONENT");
+    }
 }
 
 // ---- the initial property exchange page, with the app launched on a watch

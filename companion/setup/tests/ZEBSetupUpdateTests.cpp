@@ -354,24 +354,49 @@ TEST_F(ZEBSetupUpdateTests, AnUpdatedWatchNotYetPairedStartsThePostPairingTasksO
 }
 
 // The app came back while the watch updates in setup: the first pages go under the update page, and the
-// window stays hidden until that page is up.
+// window stays hidden until that page is up. A phone already paired resumes on the finished page, whether
+// or not it may pair another watch; one that is not resumes on the wrist page.
 TEST_F(ZEBSetupUpdateTests, ARelaunchDuringTheUpdateHidesTheWindowUntilTheUpdatePageIsShown) {
     kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
     KQClassTesting::ScopedClassName updateName{ZEBSoftwareUpdateControllerClassName, ZEBTestUpdatePage::kqClass()};
-    auto window = UXWindow::init();
-    window->setRootViewController(engine->navigationController());
-    window->makeKeyAndVisible();
-    runUntilIdle();
-    engine->run();
-    EXPECT_EQ(window->alpha(), 0);
-    const auto asked = host->zizazi->requests();
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "begin"), asked.end()) << "a setup transaction";
-    runUntilIdle();
-    EXPECT_NE(engine->updateController(), nullptr);
-    EXPECT_EQ(window->alpha(), 1);
-    std::vector<std::string> pages;
-    for (const auto& page : engine->pathmateControllers()) pages.push_back(page->className());
-    EXPECT_EQ(pages, (std::vector<std::string>{"ZEBTrovikCaptureViewController", "ZEBPathmateWristSelectionController"}));
+    const struct {
+        const char* name;
+        bool paired, firstSyncDone;
+        std::vector<std::string> pages;
+    } cases[] = {
+        {"not paired", false, false, {"ZEBTrovikCaptureViewController", "ZEBPathmateWristSelectionController"}},
+        {"paired, may pair another", true, true, {"ZEBTrovikCaptureViewController", "ZEBSetupFinishedViewController"}},
+        {"paired, may not pair another", true, false, {"ZEBSetupFinishedViewController"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry->setProperty(watch, VXDevicePropertyIsPaired, c.paired);
+        QDRZizaziSetTwinSyncCompleteForTesting(c.firstSyncDone);
+        runUntilIdle();
+        host->updating = true;
+        engine = ZEBSetupController::initWithMode(1, host);
+        auto window = UXWindow::init();
+        window->setRootViewController(engine->navigationController());
+        window->makeKeyAndVisible();
+        runUntilIdle();
+        host->zizazi = QDRZizaziController::init();
+        const size_t syncsBefore = log().count("continueTwinSync (");
+        engine->run();
+        EXPECT_EQ(window->alpha(), 0);
+        const auto asked = host->zizazi->requests();
+        EXPECT_NE(std::find(asked.begin(), asked.end(), "begin"), asked.end()) << "a setup transaction";
+        runUntilIdle();
+        EXPECT_NE(engine->updateController(), nullptr);
+        EXPECT_EQ(window->alpha(), 1);
+        std::vector<std::string> pages;
+        for (const auto& page : engine->pathmateControllers()) pages.push_back(page->className());
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(engine->mode(), 1u);
+        EXPECT_EQ(log().count("continueTwinSync (") > syncsBefore, c.paired) << "the finished page goes on with the sync";
+        engine->invalidateState();
+        engine.reset();
+        runUntilIdle();
+    }
 }
 
 TEST_F(ZEBSetupUpdateTests, WithoutAWatchOrWithoutTheUpdatePageOnlyTheCompletionRuns) {

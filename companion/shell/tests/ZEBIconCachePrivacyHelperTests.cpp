@@ -88,10 +88,15 @@ TEST_F(ZEBIconCachePrivacyHelperTests, AnUnwritableOrUnsetFolderOnlyLogs) {
     EXPECT_EQ(ZEBIconCachePrivacyHelper::saltedHashForString("x"), hash) << "the salt stays for the process";
     EXPECT_TRUE(log().contains("Write Error: "));
 
+    // A folder with an icon and no salt file, which a known folder would have emptied.
+    fs::remove(pathUnderRoot("/var/owner/Library/Caches/ZizaziIconCache"));
+    fs::create_directories(folder);
+    put("icon-a");
+    ASSERT_FALSE(fileExists(ZEBIconCachePrivacyHelper::_saltFilePath()));
     ZEBIconCachePrivacyHelper::_forgetProcessStateForTesting();
     EXPECT_EQ(ZEBIconCachePrivacyHelper::_perDeviceSalt().size(), 36u);
     EXPECT_TRUE(log().contains("ERROR!! cacheDir was not set!"));
-    EXPECT_TRUE(fileExists("/var/owner/Library/Caches/ZizaziIconCache")) << "nothing deleted without a folder";
+    EXPECT_TRUE(fileExists(folder + "icon-a")) << "nothing deleted without a folder";
 }
 
 }  // namespace

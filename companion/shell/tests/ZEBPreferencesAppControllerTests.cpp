@@ -460,6 +460,9 @@ TEST_F(ZEBPreferencesAppControllerTests, SplitViewDelegateAndTheCompanionDomainA
     EXPECT_EQ(secondary, app->settingsController());
     EXPECT_EQ(app->settingsController()->topViewController(), app->settingsController()->generalViewController());
     EXPECT_EQ(app->splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(*split, nullptr), nullptr);
+    // The split view's navigation delegate pairs it with the settings root.
+    EXPECT_EQ(app->_splitViewControllerForRootController(app->settingsController()), split);
+    EXPECT_EQ(app->_rootControllerForSplitViewController(split), app->settingsController());
     split->_collapse();
     app->splitViewControllerDidPopToRootController(*split);
     EXPECT_FALSE(app->settingsController()->selectedGeneralCategory()) << "collapsed";

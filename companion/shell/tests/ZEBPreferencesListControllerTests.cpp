@@ -239,8 +239,7 @@ TEST_F(ZEBPreferencesListControllerTests, GeneralIsSelectedOnlyWhenNothingIsPres
     // Not found: nothing happens, and the base hook says it wants overriding.
     auto base = ZEBPreferencesListController::init();
     base->selectGeneralCategoryForced(true);
-    EXPECT_TRUE(log().contains("-[ZEBPreferencesListController indexOfGeneralController] should be overridden by subclasses") ||
-                log().contains("should be overridden by subclasses"));
+    EXPECT_TRUE(log().contains("-[ZEBPreferencesListController indexOfGeneralController] should be overridden by subclasses"));
 }
 
 TEST_F(ZEBPreferencesListControllerTests, ViewDidAppearSelectsGeneralOnceAtRegularWidth) {

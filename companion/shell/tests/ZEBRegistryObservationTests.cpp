@@ -27,6 +27,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXScrollView.h"
@@ -287,6 +288,22 @@ TEST_F(ZEBRegistryObservationTests, StatusChangesShowTheUnpairingPageOnceAndSlid
     runUntilIdle();
     EXPECT_EQ(app->unpairingVC(), nullptr);
     EXPECT_EQ(completions, 4) << "an unknown type still completes";
+
+    // A dismissal's own completion waits for the slide to end.
+    UXAnimationTesting::setCompletionsAfterDuration(true);
+    app->presentUnpairingViewControllerAnimated(false);
+    auto sliding = app->unpairingVC();
+    ASSERT_NE(sliding, nullptr);
+    int slid = 0;
+    app->dismissUnpairingViewControllerAnimatedWithCompletion(true, [&] { ++slid; });
+    runUntilIdle();
+    EXPECT_EQ(slid, 0);
+    EXPECT_EQ(sliding->view()->superview(), hostView) << "still sliding";
+    advance(0.25);
+    runUntilIdle();
+    EXPECT_EQ(slid, 1);
+    EXPECT_EQ(sliding->view()->superview(), nullptr);
+    UXAnimationTesting::setCompletionsAfterDuration(false);
 }
 
 // The registry unpairs a watch that is not active by switching to it: it clears the active record,
@@ -347,6 +364,10 @@ TEST_F(ZEBRegistryObservationTests, TheLastWatchBecomingInactiveFreezesTouchesTh
     ASSERT_FALSE(app->processedURLs().empty());
     EXPECT_EQ(app->processedURLs().back(), "root=ActiveWatch");
     EXPECT_TRUE(app->settingsSplitViewController()->view()->isUserInteractionEnabled());
+    // The watch row's own page opened, told to animate.
+    auto list = kq::as<ZEBPairedDeviceListViewController>(app->settingsController()->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->specifier()->propertyForKey(ZEBURLDictionaryKey).dictionaryValue()["animate"].boolValue());
 
     // Active again: kept, and a freeze in flight is cancelled.
     registry->setActiveDevice(watch);
@@ -676,6 +697,7 @@ TEST_F(ZEBNearbyAndPowerTests, PowerMessagesAreAnsweredOnceRegisteredAndAWakeRea
     EXPECT_EQ(allowed[1].argument, 12);
     EXPECT_EQ(wakes, 1);
     EXPECT_TRUE(log().contains("System did wake"));
+    EXPECT_EQ(log().count("didWake"), 1u) << "the settings root heard the wake";
 
     // Resigning active deregisters: nothing more is heard.
     app->_deregisterForPowerNotifications();
@@ -684,6 +706,7 @@ TEST_F(ZEBNearbyAndPowerTests, PowerMessagesAreAnsweredOnceRegisteredAndAWakeRea
     PWSystemPowerTesting::send(PWMessageSystemHasPoweredOn, 15);
     runUntilIdle();
     EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(log().count("didWake"), 1u);
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/KQURL.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XTOAuthAccountRedirectURLController.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTURLHandling.h"
 #include "platform/ui/UXTableViewScrolling.h"
@@ -198,6 +199,21 @@ TEST_F(ZEBURLHandlingTests, URLsAreRefusedDuringSetupAndOtherSchemesGoToTheStore
     EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("https://example.org/app"),
                               {{"UXApplicationOpenURLOptionsSourceApplicationKey", "com.orvane.x"}}));
     EXPECT_EQ(store, std::vector<std::string>{"https://example.org/app com.orvane.x"});
+
+    // A sign-in waiting for its redirect takes it before the store; one that does not fit still reaches the store,
+    // and the app's own scheme is never offered to a sign-in.
+    std::vector<std::string> signedIn;
+    auto& redirects = XTOAuthAccountRedirectURLController::sharedInstance();
+    redirects.waitForRedirectURL("acct-redirect://x", [&](const std::string& url) { signedIn.push_back(url); });
+    const std::string ownScheme = KQBundle::mainBundle()->bundleIdentifier() + "://x";
+    redirects.waitForRedirectURL(ownScheme, [&](const std::string& url) { signedIn.push_back(url); });
+    store.clear();
+    for (const char* url : {"acct-redirect://x?code=1", "acct-redirect://xy?code=2", "acct-redirect://x?code=3"})
+        EXPECT_TRUE(app->_openURL(*KQURL::URLWithString(url)));
+    EXPECT_TRUE(app->_openURL(*KQURL::URLWithString(ownScheme)));
+    EXPECT_EQ(signedIn, std::vector<std::string>{"acct-redirect://x?code=1"}) << "one redirect per wait";
+    EXPECT_EQ(store, (std::vector<std::string>{"acct-redirect://xy?code=2 ", "acct-redirect://x?code=3 ", ownScheme + " "}));
+    redirects.cancelWaitForRedirectURL(ownScheme);
 
     // Without a handler set, the store controller's tabs hold the URL for their remote views.
     app->storeURLHandler = nullptr;

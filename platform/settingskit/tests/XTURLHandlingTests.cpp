@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/settingskit/XTOAuthAccountRedirectURLController.h"
 #include "platform/settingskit/XTURLHandling.h"
+#include "platform/testing/KQTestEnvironment.h"
 
 namespace {
 
@@ -40,6 +42,34 @@ TEST(XTURLHandlingTests, MalformedPercentEncodingGivesNoText) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(XTStringByRemovingPercentEncoding(bad), std::nullopt);
     }
+}
+
+class XTOAuthRedirectTests : public KQTestEnvironment {};
+
+// A redirect is taken only by a wait it fits, the more specific of two, and once.
+TEST_F(XTOAuthRedirectTests, ARedirectGoesToTheWaitItFitsOnce) {
+    auto& redirects = XTOAuthAccountRedirectURLController::sharedInstance();
+    const struct {
+        const char* url;
+        const char* takenBy;  // none: not taken
+    } cases[] = {
+        {"acct://host/cbx", nullptr},
+        {"acct://host/cb?code=1", "short"},
+        {"acct://host/cb/deep#state", "long"},
+        {"acct://host/cb", "short"},
+        {"other://host/cb", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string taker;
+        redirects.waitForRedirectURL("acct://host/cb", [&](const std::string&) { taker = "short"; });
+        redirects.waitForRedirectURL("acct://host/cb/deep", [&](const std::string&) { taker = "long"; });
+        EXPECT_EQ(redirects.handleOAuthRedirectURL(c.url), c.takenBy != nullptr);
+        EXPECT_EQ(taker, c.takenBy ? c.takenBy : "");
+    }
+    redirects.cancelWaitForRedirectURL("acct://host/cb");
+    redirects.cancelWaitForRedirectURL("acct://host/cb/deep");
+    EXPECT_FALSE(redirects.handleOAuthRedirectURL("acct://host/cb")) << "no wait left";
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST_F(XQPasscodeStateTests, WithoutASecureCoprocessorThePreferenceIsWrittenAndM
     EXPECT_TRUE(log().containsLine("calling SSP to set wrist detection disabled to NO"));
     EXPECT_TRUE(KQPreferences::sharedInstance()->boolForKey("com.orvane.Loopra", "DisableWristDetection"));  // unchanged
     EXPECT_EQ(QEJManager::journal().size(), 1u);
+
+    // With an authentication context: no error, and nothing written either way.
+    for (bool enabled : {false, true}) EXPECT_FALSE(XQPasscodeState::setOffWristEnabledWithContext(enabled, KQValue(KQData())));
+    EXPECT_TRUE(KQPreferences::sharedInstance()->boolForKey("com.orvane.Loopra", "DisableWristDetection"));
+    EXPECT_EQ(QEJManager::journal().size(), 1u);
 }
 
 TEST_F(XQPasscodeStateTests, TheRecordFollowsThePlatformOnEachCall) {

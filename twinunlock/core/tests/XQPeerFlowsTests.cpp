@@ -222,6 +222,7 @@ TEST_F(XQPeerFlowsTests, RemoteActionsAreAnsweredOnceEach) {
         auto record = XQProtoStartRemoteAction::init();
         record->setActionID(static_cast<uint32_t>(c.action));
         record->setPasscodeType(3);
+        const size_t disablesBefore = KQUnlockPairingTesting::disableCalls().size();
         std::string id = watchSends(100, record->data());
         ASSERT_EQ(delegate->actions.size(), c.screen == Shown ? 1u : 0u);
         if (c.screen == Shown) {
@@ -234,6 +235,12 @@ TEST_F(XQPeerFlowsTests, RemoteActionsAreAnsweredOnceEach) {
         EXPECT_EQ(results[0]->messageID(), 100u);
         EXPECT_EQ(results[0]->success(), c.code == -1);
         EXPECT_EQ(codeOf(results[0]), c.code);
+        if (c.action == 3) {
+            // Answered because the mode was left: the random passcode and its blob are gone.
+            EXPECT_FALSE(hasBlob());
+            EXPECT_EQ(KQDeviceTesting::currentPasscode(), "");
+            EXPECT_EQ(KQUnlockPairingTesting::disableCalls().size(), disablesBefore + 1);
+        }
     }
 }
 

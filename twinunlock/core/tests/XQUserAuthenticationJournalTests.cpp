@@ -73,8 +73,13 @@ TEST_F(XQUserAuthenticationJournalTests, FailuresFollowTheBlockScheduleUpToThePe
     EXPECT_TRUE(log().containsLine("Loading lock state. pendingWipe=NO permanentlyBlocked=YES"));
 
     // A successful unlock clears the count and the stored block; the flag follows at the next load.
+    ASSERT_NE(journal->securityDefaults()->blockedForPasscode().integerValue(), 0);
     journal->notePasscodeUnlockSucceeded();
     EXPECT_EQ(journal->securityDefaults()->numberOfFailedPasscodeAttempts().integerValue(), 0);
+    EXPECT_EQ(journal->securityDefaults()->blockedForPasscode().integerValue(), 0) << "the stored block, by the unlock alone";
+    EXPECT_TRUE(journal->isPermanentlyBlocked()) << "until the next load";
+    EXPECT_EQ(journal->timeUntilUnblockedSinceReferenceDate(), distantPast());
+    EXPECT_FALSE(log().containsLine("Clearing lock state."));
     journal->clearBlockedState();
     EXPECT_FALSE(journal->isPermanentlyBlocked());
     EXPECT_TRUE(log().containsLine("Clearing lock state."));
