@@ -60,12 +60,6 @@ protected:
             ids.insert(id.integerValue());
         return ids;
     }
-    static std::optional<int64_t> lastNumbering() {
-        auto writes = XJHealthStoreTesting::defaultsWrites();
-        if (writes.empty()) return std::nullopt;
-        KQValue numbering = writes.back().second.dictionaryValue().get("FavoriteDataUnitsNumbering");
-        return numbering.isInteger() ? std::optional<int64_t>(numbering.integerValue()) : std::nullopt;
-    }
     static std::optional<int64_t> metric() { return KQDiagnosticsTesting::counterValue(QVNumberOfFavoritesMetric); }
 };
 
@@ -109,34 +103,18 @@ TEST_F(QVFavoriteDisplayTypesControllerTest, StoredFavouritesLoadAndWhatIsNotUnd
     EXPECT_EQ(lastSaved(), (std::set<int64_t>{6, 7}));
 }
 
-TEST_F(QVFavoriteDisplayTypesControllerTest, FavouritesSavedUnderTheEarlierNumberingKeepTheirTypes) {
-    const auto writes = [] { return XJHealthStoreTesting::defaultsWrites().size(); };
-    // Before resting energy took 61, it was 10 and water was 61; a set saved then says nothing of its numbering.
-    store_(KQDictionary{{"FavoriteDataUnits", KQArray{10, 6}}});
-    size_t before = writes();
+TEST_F(QVFavoriteDisplayTypesControllerTest, StoredIdentifiersAreTheRegistrysOwnNumbers) {
+    // The stored form is one entry of identifiers as the registry numbers them: 61 is resting energy.
+    store_(KQDictionary{{"FavoriteDataUnits", KQArray{61, 6}}});
     auto controller = make();
     runUntilIdle();
     EXPECT_EQ(identifiers(*controller), (std::set<int64_t>{61, 6}));
     EXPECT_EQ(type(61)->objectType()->identifier(), XJQuantityTypeIdentifierBasalEnergyBurned);
-    EXPECT_EQ(writes(), before + 1) << "renumbered once, on the first read";
-    EXPECT_EQ(lastSaved(), (std::set<int64_t>{61, 6}));
-    EXPECT_EQ(lastNumbering(), XJDisplayTypeIdentifierNumbering);
-
-    // A set saved under today's numbering is read as it stands.
-    before = writes();
-    auto again = make();
+    controller->setIsFavoritedDisplayType(true, type(10));
     runUntilIdle();
-    EXPECT_EQ(identifiers(*again), (std::set<int64_t>{61, 6}));
-    EXPECT_EQ(writes(), before);
-
-    store_(KQDictionary{{"FavoriteDataUnits", KQArray{61}}});
-    auto older = make();
-    runUntilIdle();
-    EXPECT_EQ(identifiers(*older), std::set<int64_t>{10}) << "water, 61 in the earlier numbering";
-    older->setIsFavoritedDisplayType(true, type(6));
-    runUntilIdle();
-    EXPECT_EQ(lastSaved(), (std::set<int64_t>{6, 10}));
-    EXPECT_EQ(lastNumbering(), XJDisplayTypeIdentifierNumbering) << "every save names its numbering";
+    ASSERT_FALSE(XJHealthStoreTesting::defaultsWrites().empty());
+    EXPECT_EQ(XJHealthStoreTesting::defaultsWrites().back().second.dictionaryValue().count(), 1u) << "one entry, as stored";
+    EXPECT_EQ(lastSaved(), (std::set<int64_t>{6, 10, 61}));
 }
 
 TEST_F(QVFavoriteDisplayTypesControllerTest, EachChangeSavesTheWholeSetAndTellsTheObservers) {

@@ -88,19 +88,14 @@ void QVFavoriteDisplayTypesController::_handleFetchSuccess(const KQValue& value)
     const KQValue identifiers = value.isDictionary() ? value.dictionaryValue().get(QVFavoriteDisplayTypesKey) : KQValue();
     bool malformed = !value.isNil() && !value.isDictionary();
     malformed = malformed || (!identifiers.isNil() && !identifiers.isArray());
-    // A set saved before the numbering was named is of numbering 1.
-    const KQValue numbering = value.isDictionary() ? value.dictionaryValue().get(QVFavoriteDisplayTypesNumberingKey) : KQValue();
-    const int64_t savedUnder = numbering.isInteger() ? numbering.integerValue() : 1;
-    bool renumbered = false;
     auto controller = XJDisplayTypeController::sharedInstance();
     for (const KQValue& identifier : identifiers.arrayValue()) {
         if (!identifier.isInteger()) {
             malformed = true;
             continue;
         }
-        const int64_t current = XJDisplayTypeIdentifierFromNumbering(identifier.integerValue(), savedUnder);
-        renumbered = renumbered || current != identifier.integerValue();
-        if (auto type = controller->displayTypeWithIdentifier(current)) (*favoritedDisplayTypes_)[type->displayTypeIdentifier()] = type;
+        if (auto type = controller->displayTypeWithIdentifier(identifier.integerValue()))
+            (*favoritedDisplayTypes_)[type->displayTypeIdentifier()] = type;
     }
     if (malformed) KQLogError(XJLogDefault(), "Ignoring malformed stored favourites");
 
@@ -109,8 +104,7 @@ void QVFavoriteDisplayTypesController::_handleFetchSuccess(const KQValue& value)
     _reportFavoritedDisplayTypes();
     _alertObservers([this](auto& observer) { observer.favoriteDisplayTypesControllerReady(*this); });
     _alertObservers([this](auto& observer) { observer.favoriteDisplayTypesControllerDidUpdate(*this); });
-    // A renumbered set is saved at once, so the next read does not depend on the old numbering.
-    if (changedBeforeLoad || renumbered) _persistFavoritedDisplayTypes();
+    if (changedBeforeLoad) _persistFavoritedDisplayTypes();
 }
 
 void QVFavoriteDisplayTypesController::_change(Change change) {
@@ -139,8 +133,7 @@ void QVFavoriteDisplayTypesController::_persistFavoritedDisplayTypes() {
     for (const auto& [identifier, type] : *favoritedDisplayTypes_) identifiers.add(identifier);
     std::weak_ptr<QVFavoriteDisplayTypesController> weak = std::static_pointer_cast<QVFavoriteDisplayTypesController>(shared_from_this());
     // The store applies writes in call order, so an older set never lands after a newer one.
-    const KQDictionary saved{{QVFavoriteDisplayTypesKey, identifiers}, {QVFavoriteDisplayTypesNumberingKey, XJDisplayTypeIdentifierNumbering}};
-    userDefaults_->setValueForKeyCompletion(saved, QVFavoriteDisplayTypesKey,
+    userDefaults_->setValueForKeyCompletion(KQDictionary{{QVFavoriteDisplayTypesKey, identifiers}}, QVFavoriteDisplayTypesKey,
                                             [weak](bool success, KQErrorRef error) {
                                                 if (!success) {
                                                     KQLogError(XJLogDefault(), "Error persisting display types: %{public}@", error);

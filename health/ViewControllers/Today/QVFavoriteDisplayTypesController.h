@@ -1,9 +1,7 @@
 #pragma once
 
 // The display types the user marked as favourites, kept in the daemon-held
-// defaults under "FavoriteDataUnits" as { "FavoriteDataUnits": [identifiers],
-// "FavoriteDataUnitsNumbering": the identifiers' numbering }; a set without the
-// numbering was saved under the first one and is read, and saved again, renumbered.
+// defaults under "FavoriteDataUnits" as { "FavoriteDataUnits": [identifiers] }.
 // Loaded once when made (a failed load is retried by the next read), written
 // back whole after every change, and reported to the metrics collection.
 // One per process, owned by the profile. Main thread only.
@@ -20,7 +18,6 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 
 inline constexpr const char QVFavoriteDisplayTypesKey[] = "FavoriteDataUnits";
-inline constexpr const char QVFavoriteDisplayTypesNumberingKey[] = "FavoriteDataUnitsNumbering";
 inline constexpr const char QVNumberOfFavoritesMetric[] = "com.orvane.Rivora.numberOfFavorites";
 
 class QVFavoriteDisplayTypesController;

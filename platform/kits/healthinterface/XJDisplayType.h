@@ -26,11 +26,6 @@ class XJDisplayCategoryController;
 #include "platform/stores/health/XJQuantity.h"
 
 inline constexpr int64_t XJDisplayTypeIdentifierEnding = 114;
-// The numbering the identifiers follow, the registry file's "version". Numbering 1
-// had resting (basal) energy at 10 and dietary water at 61; numbering 2 gives
-// basal energy 61, as the pages name it, and water 10. Whatever keeps identifiers
-// on disk says under which numbering it wrote them.
-inline constexpr int64_t XJDisplayTypeIdentifierNumbering = 2;
 
 // The keys of a registry row.
 inline constexpr const char XJDisplayTypeLookupKeyIdentifier[] = "id";

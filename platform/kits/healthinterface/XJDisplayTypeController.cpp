@@ -57,9 +57,6 @@ struct Registry {
 std::optional<std::string> build(const KQValue& root, Registry& out) {
     if (!root.isDictionary()) return "the registry is not a dictionary";
     const KQDictionary file = root.dictionaryValue();
-    // A file that renumbers its rows must come with the way from the stored numbers.
-    if (file.get("version").integerValue() != XJDisplayTypeIdentifierNumbering)
-        return "the registry's version is not numbering " + std::to_string(XJDisplayTypeIdentifierNumbering);
     std::map<int64_t, XJDisplayCategoryRef> categories;
     std::vector<XJDisplayCategoryRef> inFileOrder;
     for (const KQValue& row : file.get("categories").arrayValue()) {
@@ -141,12 +138,6 @@ bool isBloodPressureQuantity(const XJObjectTypeRef& type) {
 constexpr int64_t kBloodPressure = 13;
 
 }  // namespace
-
-int64_t XJDisplayTypeIdentifierFromNumbering(int64_t identifier, int64_t numbering) {
-    // Numbering 2 swapped basal energy and dietary water.
-    if (numbering < 2 && (identifier == 10 || identifier == 61)) return identifier == 10 ? 61 : 10;
-    return identifier;
-}
 
 std::shared_ptr<XJDisplayTypeController> XJDisplayTypeController::sharedInstance() {
     return KQShared<XJDisplayTypeController>::get([] {

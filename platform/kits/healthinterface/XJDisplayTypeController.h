@@ -63,9 +63,5 @@ protected:
     XJDisplayCategoryController() = default;
 };
 
-// An identifier written under an earlier numbering (1 up to XJDisplayTypeIdentifierNumbering),
-// as today's numbering has it; other values come back as they are.
-int64_t XJDisplayTypeIdentifierFromNumbering(int64_t identifier, int64_t numbering);
-
 // The kit's registry file, as built in.
 const char* XJDisplayTypeRegistryText();

@@ -189,13 +189,6 @@ TEST_F(XJDisplayTypeRegistryTest, TheShippedFileIsSoundAndBrokenRowsAreRefused) 
     root.set("displayTypes", rows);
     EXPECT_TRUE(XJHealthInterfaceTesting::checkDisplayTypeRegistryText(text(root)));
 
-    // Rows renumbered without a new version would read stored identifiers as other types.
-    KQDictionary unversioned = file();
-    unversioned.set("version", XJDisplayTypeIdentifierNumbering - 1);
-    auto version = XJHealthInterfaceTesting::checkDisplayTypeRegistryText(text(unversioned));
-    ASSERT_TRUE(version);
-    EXPECT_NE(version->find("version"), std::string::npos) << *version;
-
     // A category outside the one numbering every table keys by is refused.
     for (int64_t number : {0, 13}) {
         KQDictionary renumbered = file();
