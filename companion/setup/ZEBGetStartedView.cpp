@@ -387,7 +387,14 @@ std::shared_ptr<ZEBSetupSeparatorView> ZEBSetupSeparatorView::initWithFrame(GRRe
     view->gradient_->setLocations({0, 0.07, 0.93, 1});
     view->gradient_->setStartPoint({0, 0});
     view->gradient_->setEndPoint({1, 0});
+    view->gradient_->setFrame({0, 0, frame.width(), frame.height()});
+    view->layer()->addSublayer(view->gradient_);
     return view;
+}
+
+void ZEBSetupSeparatorView::layoutSubviews() {
+    UXView::layoutSubviews();
+    gradient_->setFrame(bounds());
 }
 
 GRSize ZEBSetupSeparatorView::sizeThatFits(GRSize) const {

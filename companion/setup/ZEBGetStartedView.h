@@ -118,6 +118,8 @@ public:
     static const KQClass* layerClass() { return UXGradientLayer::kqClass(); }
     const std::shared_ptr<UXGradientLayer>& gradientLayer() const { return gradient_; }
     GRSize sizeThatFits(GRSize size) const override;
+    // The gradient covers the view.
+    void layoutSubviews() override;
 
 protected:
     ZEBSetupSeparatorView() = default;

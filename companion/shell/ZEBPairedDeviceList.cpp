@@ -27,6 +27,7 @@
 #include "platform/ui/UXCheckImage.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXSessionWait.h"
+#include "platform/ui/UXTableAppearance.h"
 #include "platform/ui/UXTestDriver.h"
 
 KQ_REGISTER_CLASS(ZEBPairedDeviceListDataSource)
@@ -475,6 +476,7 @@ void styleDetailLabel(const std::shared_ptr<UXLabel>& label, const UXFontRef& fo
     label->setFont(font);
     label->setNumberOfLines(0);
     label->setTextColor(color);
+    UXLabelSetHyphenationFactor(*label, 0.6);
     label->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
 }
 
@@ -504,9 +506,9 @@ void ZEBPairedDeviceListTableCell::_initCell() {
     content->addSubview(horizontalStack_);
     leadingSpaceConstraint_ = horizontalStack_->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), 18);
     leadingSpaceConstraint_->setPriority(999);
-    // The stack ends 8 points inside the content view's trailing edge: one reaching past it would run a long
-    // name under the screen's edge, its ellipsis out of sight.
-    auto trailing = horizontalStack_->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -8);
+    // The stack reaches 8 points past the content view's trailing edge, into the margin the content view keeps
+    // before the row's detail button.
+    auto trailing = horizontalStack_->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), 8);
     std::vector<UXLayoutConstraintRef> constraints{leadingSpaceConstraint_, trailing};
     auto vertical = UXLayoutConstraint::constraintsWithVisualFormat("V:|[_horizontalStack]|", {},
                                                                     {{"_horizontalStack", horizontalStack_}});
@@ -612,20 +614,11 @@ void ZEBPairedDeviceListTableCell::refreshCellContentsWithSpecifier(const XTSpec
     } else {
         checkmark_->setChecked(false);
     }
-    showCheck();
 }
 
 void ZEBPairedDeviceListTableCell::setChecked(bool checked) {
     XTTableCell::setChecked(checked);
     checkmark_->setChecked(checked && deviceState_ == ZEBDeviceStateOneOfSeveral);
-    showCheck();
-}
-
-void ZEBPairedDeviceListTableCell::showCheck() {
-    // Among several watches the round image shows the check; the only watch, which has no round image,
-    // keeps the row's check mark, so the active watch is always marked.
-    const bool accessory = isChecked() && deviceState_ == ZEBDeviceStateOnly;
-    setAccessoryType(accessory ? UXTableViewCellAccessoryType::Checkmark : UXTableViewCellAccessoryType::None);
 }
 
 void ZEBPairedDeviceListTableCell::setHighlightedAnimated(bool highlighted, bool) {
@@ -785,7 +778,7 @@ std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
         if (rowDevice(row) && row->name() == *details) target = row;
     auto path = target ? page->indexPathForSpecifier(target) : std::nullopt;
     if (!path) return "no watch row " + *details;
-    if (!page->table()->_tapAccessoryButton(*path)) return "the row " + *details + " has no detail button";
+    if (!UXTestDriver::tapAccessoryButton(*page->table(), *path)) return "the row " + *details + " has no detail button";
     return std::nullopt;
 }
 

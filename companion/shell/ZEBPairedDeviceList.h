@@ -183,8 +183,6 @@ protected:
     void _initCell();
 
 private:
-    // The check of the row as its state shows it: the round image or the row's check mark.
-    void showCheck();
     bool enabled_ = true;
     uint64_t deviceState_ = 0;
     double spacingAfterName_ = 0;

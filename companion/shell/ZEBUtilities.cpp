@@ -318,7 +318,8 @@ const std::string& ZEBFarpaneTextStyleScript() {
     return script;
 }
 
-bool ZEBIsReferenceScreenHeight736() { return UXScreen::mainScreen()->bounds().size.height == 736; }
+// The screen's portrait height, so the answer holds in landscape too.
+bool ZEBIsReferenceScreenHeight736() { return UXScreen::mainScreen()->referenceBounds().size.height == 736; }
 
 bool ZEBIsTallScreenBelowScale3() {
     auto screen = UXScreen::mainScreen();

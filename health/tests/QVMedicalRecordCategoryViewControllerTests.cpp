@@ -17,6 +17,7 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJMedicalRecord.h"
+#include "platform/ui/UXSearchController.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -59,6 +60,7 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithoutAccountsTheCardAndTheDocumentsRow
     EXPECT_TRUE(kq::as<QVMedicalRecordPathmateCell>(table.cellForRowAtIndexPath({0, 0})));
     EXPECT_EQ(table.metrics().separatorStyle, 0);
     EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, {0, 0}));
+    EXPECT_TRUE(UXViewControllerDefinesPresentationContext(*page)) << "from the view's loading on";
 
     XJHealthStoreTesting::addObjects({document(), document()});
     runUntilIdle();
@@ -78,6 +80,11 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithAccountsTheSectionsComeInOrderAndCat
     auto page = show();
     const std::vector<Section> base{Section::Categories, Section::Accounts, Section::AppAuthorization, Section::Settings, Section::Privacy};
     EXPECT_EQ(page->sectionsToDisplay(), base);
+    // The kinds keep their own numbers, apart from the display order.
+    EXPECT_EQ((std::vector<int64_t>{int64_t(Section::Categories), int64_t(Section::Accounts), int64_t(Section::UnknownRecords),
+                                    int64_t(Section::Settings), int64_t(Section::Privacy), int64_t(Section::AppAuthorization),
+                                    int64_t(Section::Documents)}),
+              (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(page->tableView()->metrics().separatorStyle, 1);
     const auto& categories = page->sortedCategories();
     ASSERT_FALSE(categories.empty());

@@ -80,6 +80,18 @@ void XTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifi
         default:
             break;
     }
+    // A cell handed on from a row that named its accessory does not carry it to one that names none.
+    if (rowAccessory_ && specifier->propertyForKey(XTAccessoryKey).isNil() && accessoryType() == *rowAccessory_)
+        setAccessoryType(UXTableViewCellAccessoryType::None);
+    rowAccessory_.reset();
+    if (const KQValue named = specifier->propertyForKey(XTAccessoryKey); named.isNumber()) {
+        const int64_t type = named.integerValue();
+        if (type >= int64_t(UXTableViewCellAccessoryType::None) && type <= int64_t(UXTableViewCellAccessoryType::DetailButton))
+            rowAccessory_ = UXTableViewCellAccessoryType(type);
+        else
+            KQLogError(kq::settingskit::log(), "Row %{public}@ names no accessory (%{public}@)", specifier->identifier(), std::to_string(type));
+    }
+    if (rowAccessory_) setAccessoryType(*rowAccessory_);
     if (auto image = specifier->propertyForKey(XTIconImageKey).objectAs<UXImage>()) {
         setIcon(image);
     } else if (loadsLazyIconsAsynchronously()) {
@@ -92,6 +104,8 @@ void XTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifi
 
 void XTTableCell::setChecked(bool checked) {
     checked_ = checked;
+    // A row that names its accessory keeps it: its check is drawn by the cell itself.
+    if (rowAccessory_) return;
     setAccessoryType(checked ? UXTableViewCellAccessoryType::Checkmark : UXTableViewCellAccessoryType::None);
 }
 

@@ -27,7 +27,8 @@ public:
     const XTSpecifierRef& specifier() const { return specifier_; }
 
     bool isChecked() const { return checked_; }
-    // A row of a radio group: the checkmark accessory, unless the cell draws its own.
+    // A row of a radio group: the checkmark accessory, unless the row names its own (XTAccessoryKey, a
+    // UXTableViewCellAccessoryType number), which it keeps.
     virtual void setChecked(bool checked);
 
     // The icon shown: set, or the lazy icon once loaded, else none.
@@ -61,6 +62,7 @@ private:
     void loadLazyIconOffMainThread(const XTSpecifierRef& specifier);
     bool checked_ = false;
     bool iconLoaded_ = false;
+    std::optional<UXTableViewCellAccessoryType> rowAccessory_;
     UXImageRef icon_;
 };
 

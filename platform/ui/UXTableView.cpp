@@ -467,7 +467,8 @@ std::optional<UXIndexPath> UXTableView::indexPathForCell(const UXTableViewCell& 
 }
 
 bool UXTableView::_tapAccessoryButton(UXIndexPath path) {
-    if (!exists(path)) return false;
+    auto cell = exists(path) ? cellForRowAtIndexPath(path) : nullptr;
+    if (!cell || !cell->_showsDetailButton()) return false;
     if (auto d = delegate()) d->tableViewAccessoryButtonTappedForRowWithIndexPath(*this, path);
     return true;
 }

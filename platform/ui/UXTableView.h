@@ -25,7 +25,15 @@
 enum class UXTableViewStyle : int64_t { Plain = 0, Grouped = 1 };
 enum class UXTableViewCellStyle : int64_t { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
 enum class UXTableViewCellEditingStyle : int64_t { None = 0, Delete = 1, Insert = 2 };
-enum class UXTableViewCellAccessoryType : int64_t { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
+// A detail button (a circled "i") is a tap target of its own: the table tells its delegate
+// (`tableViewAccessoryButtonTappedForRowWithIndexPath`) rather than selecting the row.
+enum class UXTableViewCellAccessoryType : int64_t {
+    None = 0,
+    DisclosureIndicator = 1,
+    DetailDisclosureButton = 2,
+    Checkmark = 3,
+    DetailButton = 4,
+};
 // How a cell shows that it is selected (3: the default highlight).
 enum class UXTableViewCellSelectionStyle : int64_t { None = 0, Blue = 1, Gray = 2, Default = 3 };
 // Bits of a cell's state mask: the edit control, the delete confirmation.
@@ -58,6 +66,8 @@ public:
     virtual void setAccessoryType(UXTableViewCellAccessoryType type) { accessoryType_ = type; }
     // The view that draws the accessory type: none while the type is None.
     std::shared_ptr<UXView> _builtInAccessoryView();
+    // The accessory is a detail button a finger can tap (no control stands in its place).
+    bool _showsDetailButton() const;
     // A control shown in place of the accessory (a switch, a slider).
     const std::shared_ptr<UXView>& accessoryView() const { return accessoryView_; }
     virtual void setAccessoryView(std::shared_ptr<UXView> view);
@@ -468,6 +478,8 @@ public:
     // A tap on the delete button a row's edit control uncovered: commits the delete.
     bool _tapDeleteConfirmationButton(UXIndexPath path);
     bool _moveRow(UXIndexPath from, UXIndexPath proposed);
+    // A tap on the row's detail button: the delegate hears of it. False when the row's cell shows none
+    // (another accessory, or a control in its place).
     bool _tapAccessoryButton(UXIndexPath path);
 
     // Pictures: the table's background (grey when grouped) with its section

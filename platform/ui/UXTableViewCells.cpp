@@ -238,7 +238,8 @@ double accessoryWidthOf(UXTableViewCellAccessoryType type, const std::shared_ptr
     switch (type) {
     case UXTableViewCellAccessoryType::DisclosureIndicator: return 7;
     case UXTableViewCellAccessoryType::Checkmark: return 14;
-    case UXTableViewCellAccessoryType::DetailDisclosureButton: return 22;
+    case UXTableViewCellAccessoryType::DetailDisclosureButton:
+    case UXTableViewCellAccessoryType::DetailButton: return 22;
     case UXTableViewCellAccessoryType::None: break;
     }
     return 0;
@@ -391,6 +392,11 @@ std::shared_ptr<UXView> UXTableViewCell::_builtInAccessoryView() {
         addSubview(builtInAccessoryView_);
     }
     return builtInAccessoryView_;
+}
+
+bool UXTableViewCell::_showsDetailButton() const {
+    return !accessoryView_ && (accessoryType_ == UXTableViewCellAccessoryType::DetailButton ||
+                               accessoryType_ == UXTableViewCellAccessoryType::DetailDisclosureButton);
 }
 
 // Pictures of tables and their rows.
@@ -593,6 +599,7 @@ void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)
             kq::detail::drawCheckmark(context, {size.width - 15 - 14, midY - 5.5, 14, 11}, tint, 2);
             break;
         case UXTableViewCellAccessoryType::DetailDisclosureButton:
+        case UXTableViewCellAccessoryType::DetailButton:
             kq::detail::strokeCircle(context, {size.width - 15 - 11, midY}, 10, tint, 1);
             kq::detail::drawTextInRect(context, "i", UXFont::systemFontOfSizeWeight(14, UXFontWeight::Semibold), tint,
                                        {size.width - 15 - 21, midY - 10, 20, 20}, UXTextAlignment::Center);

@@ -74,6 +74,8 @@ public:
     static bool swipeDelete(UXTableView& table, UXIndexPath path);
     // A tap on a row's edit control while the table edits (UXTableView::_tapEditControl).
     static bool tapEditControl(UXTableView& table, UXIndexPath path);
+    // A tap on a row's detail button (UXTableView::_tapAccessoryButton): false when the row shows none.
+    static bool tapAccessoryButton(UXTableView& table, UXIndexPath path);
     // Drops the row at `proposed`; the delegate may retarget it.
     static bool dragRow(UXTableView& table, UXIndexPath from, UXIndexPath proposed);
     static void toggleSwitch(UXSwitch& control);

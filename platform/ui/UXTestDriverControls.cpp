@@ -19,6 +19,8 @@ bool UXTestDriver::swipeDelete(UXTableView& table, UXIndexPath path) {
 
 bool UXTestDriver::tapEditControl(UXTableView& table, UXIndexPath path) { return table._tapEditControl(path); }
 
+bool UXTestDriver::tapAccessoryButton(UXTableView& table, UXIndexPath path) { return table._tapAccessoryButton(path); }
+
 bool UXTestDriver::dragRow(UXTableView& table, UXIndexPath from, UXIndexPath proposed) {
     return table._moveRow(from, proposed);
 }

@@ -75,6 +75,11 @@ TEST_F(ZEZIzazilyIntroTests, TheSubTitlesLastOccurrenceIsSmallerAndWithoutOneAll
     EXPECT_EQ(sizeAt(both, 27), 19);
     EXPECT_EQ(sizeAt(both, 30), 19);
     EXPECT_EQ(sizeAt(both, 26), 24);
+    // A translated sub-title whose case differs in a letter outside ASCII is still found (UTF-16 units).
+    auto cyrillic = ZEZIzazilyIntroViewController::titleWithSubTitle("Уведомления о частоте пульса", "Частоте пульса");
+    EXPECT_EQ(sizeAt(cyrillic, 13), 24);
+    EXPECT_EQ(sizeAt(cyrillic, 14), 19);
+    EXPECT_EQ(sizeAt(cyrillic, 27), 19);
     auto none = ZEZIzazilyIntroViewController::titleWithSubTitle("Heart alerts", "rate");
     for (size_t i = 0; i < none->length(); ++i) EXPECT_EQ(sizeAt(none, i), 24);
     auto shown = show<ZEZIzazilyIntroViewController>();

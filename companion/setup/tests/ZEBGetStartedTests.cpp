@@ -17,6 +17,8 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreen.h"
 
 namespace {
@@ -226,6 +228,21 @@ TEST_F(ZEBGetStartedViewTests, TheSeparatorIsOnePixelHighAnd30PointsNarrowerThan
     EXPECT_EQ(gradient->startPoint(), GRPoint(0, 0));
     EXPECT_EQ(gradient->endPoint(), GRPoint(1, 0));
     EXPECT_EQ(ZEBSetupSeparatorView::layerClass(), UXGradientLayer::kqClass());
+
+    // Drawn 345 x 1 on a black page: grey in the middle, fading to nothing at both ends.
+    auto page = UXView::initWithFrame({0, 0, 345, 1});
+    page->setBackgroundColor(UXColor::blackColor());
+    auto line = ZEBSetupSeparatorView::initWithFrame({0, 0, 345, 1});
+    page->addSubview(line);
+    const auto picture = UXViewPictureImage(*page);
+    ASSERT_TRUE(picture && picture->bitmap());
+    const auto& bitmap = *picture->bitmap();
+    auto greyAt = [&](int x) { return int(bitmap.pixels[size_t(x) * 4 + 1]); };  // green of BGRA
+    EXPECT_NEAR(greyAt(172), 0.44 * 255, 3) << "the middle";
+    EXPECT_NEAR(greyAt(40), 0.44 * 255, 3);
+    EXPECT_LE(greyAt(0), 4) << "clear at the start";
+    EXPECT_LE(greyAt(344), 4) << "and at the end";
+    EXPECT_GT(greyAt(12), greyAt(2)) << "fading in";
 }
 
 // ---- the welcome navigation controller

@@ -461,6 +461,7 @@ TEST_F(ZEBSetupUpdateTests, ThePhoneTooOldAlertPrefersItsUpdateWhichOpensSoftwar
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, KQApplicationRequestKind::OpenURL);
     EXPECT_EQ(requests[0].url, "settingshost:root=General&path=SOFTWARE_UPDATE_LINK");
+    EXPECT_TRUE(requests[0].options.get("TrustedURL").boolValue()) << "the workspace's trusted open, not the plain launcher";
     EXPECT_TRUE(requests[0].succeeded);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/settingskit/XTBarButtonSpinnerView.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXTableAppearance.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -89,7 +90,7 @@ protected:
     std::shared_ptr<ZEBPairedDeviceListViewController> page;
 };
 
-TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowCheckedByItsRowWithoutSwitchAndItsDetailButtonOpensItsPage) {
+TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowWithoutSwitchOrCheckAndItsDetailButtonOpensItsPage) {
     start({100});
     EXPECT_EQ(rows(), (std::vector<std::string>{"-", ZEBActiveWatchItemID, "-", "Pair New Watch"}));
     EXPECT_EQ(XJHealthStoreTesting::lastChanceForcedSyncCount(), 1u) << "the last-chance sync before any switch";
@@ -98,7 +99,7 @@ TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowCheckedByItsRowWithoutSwitc
     auto cell = cellOf(row);
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->checkmark()->isHidden()) << "no round image without another watch to choose";
-    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::Checkmark) << "the active watch is marked all the same";
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DetailButton);
     EXPECT_EQ(cell->leadingSpaceConstraint()->constant(), 18);
     EXPECT_EQ(cell->watchName()->text(), "Watch 0");
     EXPECT_EQ(cell->watchSize()->text(), "Compact Case");
@@ -108,7 +109,7 @@ TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowCheckedByItsRowWithoutSwitc
     runUntilIdle();
     EXPECT_TRUE(switches().empty());
     EXPECT_EQ(top(), page) << "tapping the only watch does nothing";
-    page->tableViewAccessoryButtonTappedForRowWithIndexPath(*page->table(), pathOf(row));
+    ASSERT_TRUE(UXTestDriver::tapAccessoryButton(*page->table(), pathOf(row)));
     runUntilIdle();
     auto detail = std::dynamic_pointer_cast<ZEBPairingController>(top());
     ASSERT_TRUE(detail);
@@ -135,7 +136,6 @@ TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheR
     EXPECT_EQ(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue(), list[1]);
     EXPECT_TRUE(cellOf(list[1])->checkmark()->isChecked());
     EXPECT_FALSE(cellOf(list[0])->checkmark()->isChecked());
-    EXPECT_EQ(cellOf(list[1])->accessoryType(), UXTableViewCellAccessoryType::None) << "the round image alone marks it";
     EXPECT_EQ(cellOf(list[0])->leadingSpaceConstraint()->constant(), 16);
 
     // Switching on (the default): no row highlights or selects.
@@ -166,6 +166,25 @@ TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheR
     EXPECT_TRUE(cellOf(list[0])->checkmark()->isChecked());
     EXPECT_FALSE(cellOf(list[1])->checkmark()->isChecked());
     EXPECT_EQ(page->navigationItem()->leftBarButtonItem(), nullptr) << "the back button is back";
+}
+
+// Among several watches too every row's detail button opens that watch's own page (where unpairing is); the
+// round image alone marks the active one.
+TEST_F(ZEBPairedDeviceListTests, EveryWatchRowsDetailButtonOpensThatWatchsPage) {
+    start({100, 200});
+    for (const auto& row : watchRows()) {
+        SCOPED_TRACE(nameOf(row));
+        page->view()->layoutIfNeeded();
+        EXPECT_EQ(page->table()->cellForRowAtIndexPath(pathOf(row))->accessoryType(), UXTableViewCellAccessoryType::DetailButton);
+        ASSERT_TRUE(UXTestDriver::tapAccessoryButton(*page->table(), pathOf(row)));
+        runUntilIdle();
+        auto detail = std::dynamic_pointer_cast<ZEBPairingController>(top());
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->specifier(), row);
+        app->settingsController()->popViewControllerAnimated(false);
+        runUntilIdle();
+    }
+    EXPECT_TRUE(switches().empty()) << "a detail button opens, it does not switch";
 }
 
 TEST_F(ZEBPairedDeviceListTests, AFailedSwitchKeepsTheActiveWatchCheckedAndAlerts) {
@@ -311,6 +330,12 @@ TEST_F(ZEBPairedDeviceListTests, ARowsTextsStandTogetherCentredWithoutTheLinesTh
         << "the row: the illustration with its room above and below";
     const GRRect watch = cell->watchView()->frame();
     EXPECT_NEAR(cell->labelStack()->frame().x(), watch.maxX() + 24, 0.5) << "the texts 24 points after the illustration";
+    EXPECT_NEAR(cell->horizontalStack()->frame().maxX(), cell->contentView()->bounds().maxX() + 8, 0.5)
+        << "into the margin before the detail button, not over it";
+    EXPECT_LE(cell->horizontalStack()->frame().maxX(), cell->bounds().width() - 15 - 22);
+    for (const auto& label : {cell->watchMaterial(), cell->watchBehavior(), cell->watchSize(), cell->watchMessage()})
+        EXPECT_EQ(UXLabelHyphenationFactor(*label), 0.6);
+    EXPECT_EQ(UXLabelHyphenationFactor(*cell->watchName()), 0);
 }
 
 TEST_F(ZEBPairedDeviceListTests, LargeAccessibilitySizesMoveTheIllustrationAboveTheNameAndTheCheckOutOfTheRow) {

@@ -246,11 +246,27 @@ TEST_F(ZEBUtilitiesTests, ImagesAndScreenTests) {
 
     EXPECT_FALSE(ZEBIsReferenceScreenHeight736());
     EXPECT_TRUE(ZEBIsTallScreenBelowScale3()) << "the default 667-point screen at scale 2";
-    UXScreenTesting::configureMainScreen({414, 736}, 3);
-    EXPECT_TRUE(ZEBIsReferenceScreenHeight736());
-    EXPECT_FALSE(ZEBIsTallScreenBelowScale3());
-    UXScreenTesting::configureMainScreen({320, 568}, 2);
-    EXPECT_FALSE(ZEBIsTallScreenBelowScale3());
+    // The 736 test reads the screen's portrait height, the tall test its bounds as turned.
+    struct Screen {
+        GRSize portrait;
+        double scale;
+        UXDeviceOrientation orientation;
+        bool height736, tallBelowScale3;
+    };
+    const Screen screens[] = {
+        {{414, 736}, 3, UXDeviceOrientation::Portrait, true, false},
+        {{414, 736}, 3, UXDeviceOrientation::LandscapeLeft, true, false},
+        {{375, 667}, 2, UXDeviceOrientation::LandscapeRight, false, false},
+        {{320, 568}, 2, UXDeviceOrientation::Portrait, false, false},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(std::to_string(int(screen.portrait.height)) + " orientation " + std::to_string(int(screen.orientation)));
+        UXScreenTesting::configureMainScreen(screen.portrait, screen.scale);
+        UXTestDriver::rotate(screen.orientation);
+        EXPECT_EQ(ZEBIsReferenceScreenHeight736(), screen.height736);
+        EXPECT_EQ(ZEBIsTallScreenBelowScale3(), screen.tallBelowScale3);
+        UXTestDriver::rotate(UXDeviceOrientation::Portrait);
+    }
 }
 
 TEST_F(ZEBUtilitiesTests, ResourceNamesAndUserAgent) {

@@ -29,6 +29,7 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSearchController.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordCategoryCell)
 KQ_REGISTER_CLASS(QVMedicalRecordAppAuthorizationCell)
@@ -368,6 +369,8 @@ void QVMedicalRecordCategoryViewController::_toggleDownloadIndicatorViewShowHide
 
 void QVMedicalRecordCategoryViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
+    // What it presents over the current context stays over this page, not the tab bar around it.
+    UXViewControllerSetDefinesPresentationContext(*this, true);
     auto& table = *tableView();
     auto cellFactory = [](auto make) {
         return [make](const std::string& identifier) -> std::shared_ptr<UXTableViewCell> { return make(identifier); };

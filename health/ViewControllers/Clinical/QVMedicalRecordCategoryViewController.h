@@ -56,10 +56,10 @@ inline constexpr const char QVHealthRecordsFeedbackCancelAction[] = "Cancel";
 enum class QVMedicalRecordCategorySection : int64_t {
     Categories = 0,
     Accounts = 1,
-    AppAuthorization = 2,
-    UnknownRecords = 3,
-    Settings = 4,
-    Privacy = 5,
+    UnknownRecords = 2,
+    Settings = 3,
+    Privacy = 4,
+    AppAuthorization = 5,
     Documents = 6,
 };
 

@@ -187,16 +187,26 @@ TEST_F(XTListControllerTest, TheRadioCheckMovesAndGettersAndSettersGetTheRow) {
     group->setPropertyForKey(true, XTIsRadioGroupKey);
     auto a = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("A", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
     auto b = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("B", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+    // A row that names its accessory keeps it whether checked or not.
+    auto c = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("C", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+    c->setPropertyForKey(int64_t(UXTableViewCellAccessoryType::DetailButton), XTAccessoryKey);
     group->setPropertyForKey(KQValue(a), XTRadioGroupCheckedSpecifierKey);
     auto toggle = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Toggle", pane, "setOn:specifier:", "isOn:",
                                                                                 nullptr, XTCellType::Switch, nullptr);
-    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{group, a, b, XTSpecifier::emptyGroupSpecifier(), toggle}; };
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{group, a, b, c, XTSpecifier::emptyGroupSpecifier(), toggle}; };
     auto table = pane->table();
-    EXPECT_TRUE(kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, 0}))->isChecked());
+    auto cellAt = [&](int64_t row) { return kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, row})); };
+    EXPECT_TRUE(cellAt(0)->isChecked());
+    EXPECT_EQ(cellAt(0)->accessoryType(), UXTableViewCellAccessoryType::Checkmark);
+    EXPECT_EQ(cellAt(2)->accessoryType(), UXTableViewCellAccessoryType::DetailButton);
     ASSERT_TRUE(UXTestDriver::selectRow(*table, {0, 1}));
     EXPECT_EQ(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue(), b);
-    EXPECT_FALSE(kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, 0}))->isChecked());
-    EXPECT_TRUE(kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, 1}))->isChecked());
+    EXPECT_FALSE(cellAt(0)->isChecked());
+    EXPECT_EQ(cellAt(0)->accessoryType(), UXTableViewCellAccessoryType::None);
+    EXPECT_TRUE(cellAt(1)->isChecked());
+    ASSERT_TRUE(UXTestDriver::selectRow(*table, {0, 2}));
+    EXPECT_TRUE(cellAt(2)->isChecked());
+    EXPECT_EQ(cellAt(2)->accessoryType(), UXTableViewCellAccessoryType::DetailButton);
 
     auto cell = kq::as<XTControlTableCell>(table->cellForRowAtIndexPath({1, 0}));
     ASSERT_TRUE(cell && cell->switchControl());

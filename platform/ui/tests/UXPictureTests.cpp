@@ -1089,3 +1089,63 @@ TEST_F(UXPictureTests, ControlsTakeTheWindowsTintUnlessTheirOwnIsSet)
             EXPECT_EQ(count(region, rgb(own ? appTint : UXColor::systemBlueColor())), 0);
         }
 }
+
+namespace {
+
+// Rows with the given accessories, in one plain table; the delegate notes the rows whose accessory button it heard of.
+class AccessoryRows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    std::vector<UXTableViewCellAccessoryType> accessories;
+    std::vector<int64_t> tapped;
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return 1; }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return int64_t(accessories.size()); }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Watch");
+        cell->setAccessoryType(accessories[size_t(path.row)]);
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(UXTableView&, UXIndexPath path) override { tapped.push_back(path.row); }
+};
+
+}  // namespace
+
+// The detail button is drawn, tinted, at the row's trailing edge, keeps the row's content clear of it and
+// is a tap target of its own; a row with another accessory has none to tap.
+TEST_F(UXPictureTests, ADetailButtonIsDrawnAtTheTrailingEdgeAndOnlyItsRowHearsATapOnIt)
+{
+    using Accessory = UXTableViewCellAccessoryType;
+    auto rows = std::make_shared<AccessoryRows>();
+    rows->accessories = {Accessory::DetailButton, Accessory::Checkmark, Accessory::None};
+    auto page = UXViewController::init();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    page->view()->addSubview(table);
+    window_->setTintColor(UXColor::systemBlueColor());
+    window_->setRootViewController(page);
+    window_->makeKeyAndVisible();
+    window_->layoutIfNeeded();
+    runUntilIdle();
+    paint();
+    // Rows from the status bar's 20 points down, 44 each.
+    auto tinted = [&](int64_t row) {
+        int n = 0;
+        for (int y = 20 + int(row) * 44; y < 20 + int(row + 1) * 44; ++y)
+            for (int x = 320 - 15 - 22; x < 320 - 15; ++x)
+                if (near(pixel(x, y), rgb(UXColor::systemBlueColor()), 60)) ++n;
+        return n;
+    };
+    EXPECT_GT(tinted(0), 20) << "the circled i";
+    EXPECT_EQ(tinted(2), 0);
+    auto cell = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->contentView()->frame().width(), 320 - (22 + 15 + 8)) << "the content ends 8 before the button";
+
+    for (int64_t row : {0, 1, 2}) EXPECT_EQ(UXTestDriver::tapAccessoryButton(*table, {0, row}), row == 0) << "row " << row;
+    EXPECT_FALSE(UXTestDriver::tapAccessoryButton(*table, {0, 3})) << "no such row";
+    EXPECT_EQ(rows->tapped, std::vector<int64_t>{0});
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt) << "the tap selects nothing";
+}
