@@ -268,7 +268,7 @@ void KWDiscovererManager::recordButtonPress(uint32_t button) {
     const std::string summary = KQFormat("No didDiscoverPeripheral calls after %1.2f seconds of active scanning (%@)",
                                          lodgeDuration_, KQDeviceHardwareModelString().value_or("unknown"));
     const std::string description =
-        KQFormat("%@\nScanning started at %@", summary, KQValue(lodgeDate_).stringValue());
+        KQFormat("%@\nScanning started at %@", summary, lodgeDate_);
     const std::string url = std::string(kBugReportComposer) + "?title=" + KQURL::percentEncodeQueryValue(summary) +
                             "&description=" + KQURL::percentEncodeQueryValue(description) +
                             "&classification=" + KQURL::percentEncodeQueryValue("Serious Bug") +

@@ -392,11 +392,13 @@ void VXPairingDaemon::qipcServerProxyDidSuspend(const std::shared_ptr<VXQIPCServ
     });
 }
 
-// A suspended or vanished client stops holding pushing and discovery.
+// A suspended or vanished client stops holding pushing and discovery. Its discovery still held for the
+// launch is dropped: replayed, it would add a holder and start a scan that nobody is left to end.
 bool VXPairingDaemon::_releasePushingAndDiscovering(const std::shared_ptr<VXQIPCProxy>& proxy) {
     if (!pushingClients_) return false;
     pushingClients_->removeObject(proxy);
     discoveringClients_->removeObject(proxy);
+    if (proxy) std::erase_if(heldUntilLaunch_, [&](const HeldUntilLaunch& held) { return held.client == proxy; });
     return true;
 }
 
@@ -437,20 +439,23 @@ void VXPairingDaemon::handleDeadPairingClient() {
 
 // A client's discovery begun while the daemon starts waits for the launch, in the order the client asked:
 // the launch's first state machine starts with no Bluetooth work and would end that scan for good.
-void VXPairingDaemon::_onceLaunchLoadedStateMachine(const char* request, std::function<void()> work) {
+void VXPairingDaemon::_onceLaunchLoadedStateMachine(const char* request, std::shared_ptr<VXQIPCProxy> client,
+                                                    std::function<void()> work) {
     if (launchLoadedStateMachine_) return work();
     KQLogDefault(log(), "%{public}s held until the state machine is loaded", request);
-    heldUntilLaunch_.push_back(std::move(work));
+    heldUntilLaunch_.push_back({std::move(client), std::move(work)});
 }
 
 void VXPairingDaemon::proxyWillBeginDiscovering(const Proxy& proxy) {
-    _onceLaunchLoadedStateMachine("discovery begin", [weak = kq::weakSelf(this), proxy] {
+    discoveryCaller_ = proxy;
+    _onceLaunchLoadedStateMachine("discovery begin", proxy, [weak = kq::weakSelf(this), proxy] {
         auto self = weak.lock();
         if (self && self->discoveringClients_) self->discoveringClients_->addObject(proxy);
     });
 }
 void VXPairingDaemon::proxyWillEndDiscovering(const Proxy& proxy) {
-    _onceLaunchLoadedStateMachine("discovery end", [weak = kq::weakSelf(this), proxy] {
+    discoveryCaller_ = proxy;
+    _onceLaunchLoadedStateMachine("discovery end", proxy, [weak = kq::weakSelf(this), proxy] {
         auto self = weak.lock();
         if (self && self->discoveringClients_) self->discoveringClients_->removeObject(proxy);
     });
@@ -500,14 +505,16 @@ void VXPairingDaemon::qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXD
 // ---- the simple operations
 
 void VXPairingDaemon::qipcBeginDiscoveryWithBlock(Done reply) {
-    _onceLaunchLoadedStateMachine("discovery begin", [weak = kq::weakSelf(this)] {
+    auto caller = std::exchange(discoveryCaller_, nullptr);
+    _onceLaunchLoadedStateMachine("discovery begin", std::move(caller), [weak = kq::weakSelf(this)] {
         if (auto self = weak.lock()) self->beginDiscoveryWithDeviceIDToDiscover(true, std::nullopt);
     });
     if (reply) reply();
 }
 
 void VXPairingDaemon::qipcEndDiscoveryWithBlock(Done reply) {
-    _onceLaunchLoadedStateMachine("discovery end", [weak = kq::weakSelf(this)] {
+    auto caller = std::exchange(discoveryCaller_, nullptr);
+    _onceLaunchLoadedStateMachine("discovery end", std::move(caller), [weak = kq::weakSelf(this)] {
         if (auto self = weak.lock()) self->forceEndDiscovery();
     });
     if (reply) reply();

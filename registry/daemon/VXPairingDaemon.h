@@ -752,9 +752,17 @@ private:
     std::shared_ptr<VXTethraFacade> kw_;
     bool isStateMachineEnabled_ = false;
     // Client unpair and discovery requests that came before the launch loaded the state machine (run once it has).
+    // A discovery request keeps its client, so that the client's suspension or disconnection drops it.
+    struct HeldUntilLaunch {
+        std::shared_ptr<VXQIPCProxy> client;
+        std::function<void()> work;
+    };
     bool launchLoadedStateMachine_ = false;
-    std::vector<std::function<void()>> heldUntilLaunch_;
-    void _onceLaunchLoadedStateMachine(const char* request, std::function<void()> work);
+    std::vector<HeldUntilLaunch> heldUntilLaunch_;
+    // The client whose discovery hook just ran: its operation follows in the same call.
+    std::shared_ptr<VXQIPCProxy> discoveryCaller_;
+    void _onceLaunchLoadedStateMachine(const char* request, std::shared_ptr<VXQIPCProxy> client,
+                                       std::function<void()> work);
     bool isDeviceUnlocked_ = false;
     bool firstUnlockEnqueued_ = false;
     bool mightNeedToKickOffTwinSyncAfterLaunch_ = false;

@@ -159,7 +159,7 @@ void VXPairingDaemon::enableStateMachineWithBlock(Completion completion) {
     isStateMachineEnabled_ = true;
     if (!launchLoadedStateMachine_) {
         launchLoadedStateMachine_ = true;
-        for (auto& held : std::exchange(heldUntilLaunch_, {})) daemonQueue()->dispatchAsync(std::move(held));
+        for (auto& held : std::exchange(heldUntilLaunch_, {})) daemonQueue()->dispatchAsync(std::move(held.work));
     }
     notifyStateChangedWithCompletion(std::move(completion));
 }

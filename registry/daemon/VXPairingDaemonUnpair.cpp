@@ -173,9 +173,10 @@ void VXPairingDaemon::qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID 
         if (!self->launchLoadedStateMachine_) {
             KQLogDefault(log(), "unpair request for %{public}@ held until the state machine is loaded",
                          pairingID.UUIDString());
-            self->heldUntilLaunch_.push_back([weak, pairingID, chosen, reply] {
-                if (auto self = weak.lock()) self->_handleUnpairRequest(pairingID, chosen, reply);
-            });
+            self->heldUntilLaunch_.push_back({nullptr, [weak, pairingID, chosen, reply] {
+                                                  if (auto self = weak.lock())
+                                                      self->_handleUnpairRequest(pairingID, chosen, reply);
+                                              }});
             return;
         }
         self->_handleUnpairRequest(pairingID, chosen, reply);

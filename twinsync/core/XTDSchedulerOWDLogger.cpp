@@ -52,7 +52,7 @@ void XTDSchedulerOWDSessionState::encodeWithCoder(KQCoder& coder) const {
 void XTDSchedulerOWDSessionState::noteActivityStartedSyncSession(const XTYSyncSessionActivity* activity,
                                                                  const XTYSyncSession& session) {
     std::string name = recordName(activity);
-    KQDictionary record = stateDictionary_.get(name).dictionaryValue();
+    KQDictionary record = stateDictionaryForActivity(name).value_or(KQDictionary{});
     KQValue start = record.get("startDate");
     if (!start.isDate()) {
         KQDate now = KQDate::now();
@@ -72,7 +72,7 @@ void XTDSchedulerOWDSessionState::noteActivityStartedSyncSession(const XTYSyncSe
 
 void XTDSchedulerOWDSessionState::noteActivityFinished(const XTYSyncSessionActivity* activity) {
     std::string name = recordName(activity);
-    KQDictionary record = stateDictionary_.get(name).dictionaryValue();
+    KQDictionary record = stateDictionaryForActivity(name).value_or(KQDictionary{});
     KQValue start = record.get("startDate");
     if (start.isDate()) {
         double duration = KQDate::now().timeIntervalSinceDate(start.dateValue());
@@ -90,7 +90,7 @@ void XTDSchedulerOWDSessionState::noteActivityFinished(const XTYSyncSessionActiv
 }
 
 void XTDSchedulerOWDSessionState::noteActivityDropout(const XTYSyncSessionActivity& activity) {
-    KQDictionary record = stateDictionary_.get(activity.label()).dictionaryValue();
+    KQDictionary record = stateDictionaryForActivity(activity.label()).value_or(KQDictionary{});
     record.set("dropout", true);
     stateDictionary_.set(activity.label(), record);
 }
@@ -132,6 +132,16 @@ void XTDSchedulerOWDSessionState::enumerateActivityNamesWithBlock(
     const std::function<void(const std::string&)>& block) const {
     for (const auto& [name, record] : stateDictionary_)
         if (name.isString()) block(name.stringValue());
+}
+
+std::optional<KQDictionary> XTDSchedulerOWDSessionState::stateDictionaryForActivity(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    KQValue record = stateDictionary_.get(name);
+    if (!record.isDictionary()) {
+        record = KQDictionary{};
+        stateDictionary_.set(name, record);
+    }
+    return record.dictionaryValue();
 }
 
 // --- report record

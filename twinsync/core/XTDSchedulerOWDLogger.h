@@ -52,6 +52,8 @@ public:
     // Seconds, never below 0.
     double durationForActivity(const std::string& name) const;
     void enumerateActivityNamesWithBlock(const std::function<void(const std::string&)>& block) const;
+    // The named record; a missing one is stored empty first. An empty name has no record: none, nothing stored.
+    std::optional<KQDictionary> stateDictionaryForActivity(const std::string& name);
 
     const KQDictionary& stateDictionary() const { return stateDictionary_; }
 
@@ -96,8 +98,10 @@ public:
     static std::string OWDKeyForActivityIdentifier(const std::string& name) { return "twinsync." + name; }
 
     const KQQueueRef& queue() const { return queue_; }
+    void setQueue(KQQueueRef queue) { queue_ = std::move(queue); }
     // Work queue only.
     const std::shared_ptr<XTDSchedulerOWDSessionState>& sessionState() const { return sessionState_; }
+    void setSessionState(std::shared_ptr<XTDSchedulerOWDSessionState> state) { sessionState_ = std::move(state); }
 
 protected:
     XTDSchedulerOWDLogger();

@@ -3,6 +3,7 @@
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/diagnostics/KQAggregateCounters.h"
+#include "platform/kits/registry/VXErrorAdditions.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/log/KQLog.h"
@@ -41,7 +42,7 @@ void XTDRemoveArchive(const KQURL& url, const char* owner) {
     KQErrorRef error;
     if (!KQFileManager::defaultManager()->removeItemAtPath(url.path(), &error)) {
         KQLogError(XTYDaemonLogFacility(), "%{public}s - error clearing session state %{public}@", owner,
-                   error ? error->description() : std::string("(null)"));
+                   vx_safeDescription(error));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/KQString.h"
+#include "platform/core/KQUTF8.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
 
@@ -13,6 +14,7 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 constexpr size_t kPayloadLength = 8;
 constexpr size_t kDigits = 3;
 constexpr int64_t kNotFound = std::numeric_limits<int64_t>::max();
+constexpr std::string_view kHalf = "\xEF\xBF\xBD";
 
 }  // namespace
 
@@ -32,18 +34,33 @@ std::optional<KQDictionary> VXAdvertisingInfoFromPayload(std::string_view name) 
         KQLogError(vx_daemon_log(), "Invalid Advertising Payload %@", std::string(name));
         return std::nullopt;
     }
-    // Positions 6-8 are the last three UTF-16 units. When one of the last
-    // three bytes is not ASCII, one of those units is not a one-byte
-    // character, so it is no digit; the whole name counts as the first part then.
-    const size_t split = name.size() - kDigits;
-    bool ascii = true;
-    for (size_t i = split; i < name.size(); ++i) ascii = ascii && static_cast<unsigned char>(name[i]) < 0x80;
-    int64_t values[kDigits] = {kNotFound, kNotFound, kNotFound};
-    std::string first(name);
-    if (ascii) {
-        first = std::string(name.substr(0, split));
-        for (size_t i = 0; i < kDigits; ++i) values[i] = VXAdvertisingPayloadDigit(name.substr(split + i, 1));
+    constexpr size_t kFirst = kPayloadLength - kDigits;
+    std::string first;
+    std::string digits[kDigits];
+    size_t unit = 0;
+    auto place = [&](std::string_view piece) {
+        if (unit < kFirst) first += piece;
+        else digits[unit - kFirst] = piece;
+        ++unit;
+    };
+    for (size_t at = 0; at < name.size();) {
+        const KQUTF8Character c = KQUTF8CharacterAt(name, at);
+        const std::string_view bytes = name.substr(at, c.bytes);
+        at += c.bytes;
+        if (c.value < 0x10000) {
+            place(bytes);
+        } else if (unit + 1 < kFirst) {
+            first += bytes;
+            unit += 2;
+        } else {
+            // A character beyond the basic plane takes two positions; cut at position 5, each half alone
+            // reads as the replacement character, so neither is a digit.
+            place(kHalf);
+            place(kHalf);
+        }
     }
+    int64_t values[kDigits];
+    for (size_t i = 0; i < kDigits; ++i) values[i] = VXAdvertisingPayloadDigit(digits[i]);
     if (values[0] == kNotFound || values[1] == kNotFound || values[2] == kNotFound) {
         KQLogError(vx_daemon_log(), "Invalid Advertising Payload %@ - %@ %@ %@ %@", std::string(name), first,
                    KQValue(values[0]), KQValue(values[1]), KQValue(values[2]));

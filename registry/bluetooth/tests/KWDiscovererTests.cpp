@@ -1,3 +1,4 @@
+#include "platform/core/KQURL.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQUserAlertTesting.h"
@@ -68,6 +69,7 @@ TEST_F(KWDiscovererTest, NothingFoundForTenSecondsTellsMayHaveFailedOnceAndFiles
     auto a = std::make_shared<KWTestDiscovererDelegate>("a", journal);
     auto discoverer = newDiscoverer(a);
     runUntilIdle();
+    const KQDate scanStarted = KQDate::now();
     advance(9.9);
     EXPECT_TRUE(journal->empty());
     advance(0.2);
@@ -90,6 +92,13 @@ TEST_F(KWDiscovererTest, NothingFoundForTenSecondsTellsMayHaveFailedOnceAndFiles
     // The summary names the phone's hardware model.
     EXPECT_NE(requests[0].url.find("scanning%20%28RB42%29"), std::string::npos) << requests[0].url;
     EXPECT_NE(requests[0].url.find("classification=Serious%20Bug"), std::string::npos);
+    // The description repeats the summary and gives the date the scan started.
+    EXPECT_NE(requests[0].url.find("&description=No%20didDiscoverPeripheral%20calls%20after%2010."),
+              std::string::npos);
+    EXPECT_NE(requests[0].url.find("%0AScanning%20started%20at%20" +
+                                   KQURL::percentEncodeQueryValue(scanStarted.description()) + "&classification="),
+              std::string::npos)
+        << requests[0].url;
     advance(20);
     EXPECT_EQ(*journal, KWEvents{"a may have failed"});
 

@@ -68,6 +68,7 @@ TEST_F(KWFactoryTest, SettingsReadBackWhatWasSet) {
     EXPECT_FALSE(factory->fastAdvertising());
 
     // Replaced managers are the ones the settings reach.
+    const auto firstDiscoverers = factory->discovererManager();
     auto advertisers = onEngine([] { return KWAdvertiserManager::init(); });
     auto discoverers = onEngine([] { return KWDiscovererManager::init(); });
     factory->setAdvertiserManager(advertisers);
@@ -75,9 +76,11 @@ TEST_F(KWFactoryTest, SettingsReadBackWhatWasSet) {
     EXPECT_EQ(factory->advertiserManager(), advertisers);
     EXPECT_EQ(factory->discovererManager(), discoverers);
     factory->setAdvertisingName("Other");
-    factory->setDiscovererDeviceUUIDs({});
+    const KQUUID other = KQUUID::UUID();
+    factory->setDiscovererDeviceUUIDs({other});
     EXPECT_EQ(advertisers->name(), std::optional<std::string>("Other"));
-    EXPECT_TRUE(discoverers->discoverDeviceUUIDs().empty());
+    EXPECT_EQ(discoverers->discoverDeviceUUIDs(), std::vector<KQUUID>{other});
+    EXPECT_EQ(firstDiscoverers->discoverDeviceUUIDs(), std::vector<KQUUID>{watch});
 }
 
 TEST_F(KWFactoryTest, KillingTheBluetoothDaemonOnlyLogs) {

@@ -48,13 +48,31 @@ TEST_F(VXAdvertisingPayloadTest, AnEightCharacterNameDecodes) {
     EXPECT_EQ(VXAdvertisingPairingVersion("WatchCAA"), 2);
 }
 
-TEST_F(VXAdvertisingPayloadTest, OtherNamesGiveNone) {
-    for (const char* name : {"", "WatchBB", "WatchBBAA", "Watch BA", "WatchB-A", "WatchBA\xC3\xA9", "Wa\xF0\x9F\x98\x80hBA"}) {
-        EXPECT_FALSE(VXAdvertisingInfoFromPayload(name)) << name;
-        EXPECT_EQ(VXAdvertisingPairingVersion(name), 0) << name;
+TEST_F(VXAdvertisingPayloadTest, OtherNamesGiveNoneAndLogTheSplitTheyHad) {
+    // The split is made at the fifth UTF-16 unit whatever the bytes: a non-ASCII or two-unit character
+    // in positions 6-8 is one not-found value, and the digits beside it are still read.
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"", "Invalid Advertising Payload "},
+        {"WatchBB", "Invalid Advertising Payload WatchBB"},
+        {"WatchBBAA", "Invalid Advertising Payload WatchBBAA"},
+        {"Watch BA", "Invalid Advertising Payload Watch BA - Watch 9223372036854775807 1 0"},
+        {"WatchB-A", "Invalid Advertising Payload WatchB-A - Watch 1 9223372036854775807 0"},
+        {"WatchBA\xC3\xA9", "Invalid Advertising Payload WatchBA\xC3\xA9 - Watch 1 0 9223372036854775807"},
+        {"Wa\xF0\x9F\x98\x80hBA", "Invalid Advertising Payload Wa\xF0\x9F\x98\x80hBA"},
+        {"Watch\xF0\x9F\x98\x80" "A",
+         "Invalid Advertising Payload Watch\xF0\x9F\x98\x80" "A - Watch 9223372036854775807 9223372036854775807 0"},
+        {"Watc\xF0\x9F\x98\x80" "BA",
+         "Invalid Advertising Payload Watc\xF0\x9F\x98\x80" "BA - Watc\xEF\xBF\xBD 9223372036854775807 1 0"},
+    };
+    for (const auto& c : cases) {
+        log().clear();
+        EXPECT_FALSE(VXAdvertisingInfoFromPayload(c.name)) << c.name;
+        EXPECT_EQ(VXAdvertisingPairingVersion(c.name), 0) << c.name;
+        EXPECT_TRUE(log().containsLine(c.line)) << c.name;
     }
-    EXPECT_TRUE(log().contains("Invalid Advertising Payload WatchBB"));
-    EXPECT_TRUE(log().contains("Invalid Advertising Payload Watch BA - Watch 9223372036854775807 1 0"));
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ protected:
         for (const auto& set : sets()) in.push_back(set->containsObject(proxy));
         return in;
     }
+    // The central's last scan call started a scan.
+    static bool centralScans() {
+        std::string last;
+        for (const auto& entry : RVTesting::journal())
+            if (entry.operation == "scan" || entry.operation == "stopScan") last = entry.operation;
+        return last == "scan";
+    }
     void addToAllSets(const std::shared_ptr<KQObject>& proxy) {
         for (const auto& set : sets()) set->addObject(proxy);
         runUntilIdle();
@@ -332,19 +339,36 @@ TEST_F(VXPairingDaemonClientTest, ADiscoveryAskedForWhileTheDaemonStartsRunsOnce
     RVTesting::setCentralState(RVManagerState::PoweredOn);
     runUntilIdle();
     ASSERT_TRUE(daemon->isStateMachineEnabled());
-    auto scanning = [] {
-        std::string last;
-        for (const auto& entry : RVTesting::journal())
-            if (entry.operation == "scan" || entry.operation == "stopScan") last = entry.operation;
-        return last == "scan";
-    };
     EXPECT_TRUE(daemon->bluetoothIsScanning());
-    EXPECT_TRUE(scanning());
+    EXPECT_TRUE(centralScans());
 
     client->qipcEndDiscoveryWithBlock([] {});
     runUntilIdle();
     EXPECT_FALSE(daemon->bluetoothIsScanning());
-    EXPECT_FALSE(scanning());
+    EXPECT_FALSE(centralScans());
+}
+
+TEST_F(VXPairingDaemonClientTest, AClientGoneWhileItsDiscoveryWaitsForTheStartLeavesNoScanBehind) {
+    RVTesting::setCentralState(RVManagerState::Unknown);
+    start();
+    const KQDictionary entitled{{VXRegistryEntitlementPairUnpairObliterate, true}};
+    auto leaving = connect(entitled);
+    auto leavingEndpoint = endpoint();
+    auto suspended = connect(entitled);
+    auto suspendedEndpoint = endpoint();
+    leaving->qipcBeginDiscoveryWithBlock([] {});
+    suspended->qipcBeginDiscoveryWithBlock([] {});
+    runUntilIdle();
+    daemon->qipcServerProxyDidDisconnect(nullptr, leavingEndpoint);
+    daemon->qipcServerProxyDidSuspend(nullptr, suspendedEndpoint);
+    runUntilIdle();
+    RVTesting::setCentralState(RVManagerState::PoweredOn);
+    runUntilIdle();
+    ASSERT_TRUE(daemon->isStateMachineEnabled());
+    EXPECT_FALSE(daemon->discoveringClients()->containsObject(leavingEndpoint));
+    EXPECT_FALSE(daemon->discoveringClients()->containsObject(suspendedEndpoint));
+    EXPECT_FALSE(daemon->bluetoothIsScanning()) << "a gone client's held scan is dropped with it";
+    EXPECT_FALSE(centralScans());
 }
 
 TEST_F(VXPairingDaemonClientTest, WatchSetupPushingHoldsTheCallerUnlessItIsPairing) {

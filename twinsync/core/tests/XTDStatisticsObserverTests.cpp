@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/core/KQString.h"
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/diagnostics/KQAggregateCounters.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
+#include "platform/fs/KQFileManagerTesting.h"
 #include "platform/launch/KQPowerTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
@@ -430,6 +432,46 @@ TEST_F(XTDStatisticsObserverTests, ReportsPerActivitySessionAndUnmappedService) 
     EXPECT_EQ(other->defaultByteCount(), 50u);  // queued bytes
     EXPECT_FALSE(fileExists(owdURL().path()));
     EXPECT_TRUE(logger->sessionState()->stateDictionary().empty());
+}
+
+TEST_F(XTDStatisticsObserverTests, AnArchiveThatCannotBeClearedLogsOnlyTheErrorsDomainAndCode) {
+    ScriptedStatistics script;
+    script.snapshots = {KQDictionary{}};
+    auto logger = XTDSchedulerOWDLogger::loggerRestoredFromURL(owdURL(), script.request());
+    start(*logger, make({{"a"}}, XTYSyncSessionState::NotStarted));
+    runUntilIdle();
+    ASSERT_TRUE(fileExists(owdURL().path()));
+    KQFileManagerTesting::failNextCallsWithErrno("removeItemAtPath", 1, EACCES);
+    update(*logger, make({{"a", State::Finished, true}}, XTYSyncSessionState::Complete));
+    runUntilIdle();
+
+    ASSERT_TRUE(named("initialSyncSession")) << "the reports go out before the clearing";
+    std::string line;
+    for (const auto& text : log().texts())
+        if (KQString::hasPrefix(text, "XTDSchedulerOWDLogger - error clearing session state ")) line = text;
+    EXPECT_EQ(line, "XTDSchedulerOWDLogger - error clearing session state Error Domain=" +
+                        std::string(KQBaseErrorDomain) + " Code=513");
+    EXPECT_FALSE(KQString::contains(line, "OWDLogger.dat")) << "the archive's path stays out of the log";
+    EXPECT_TRUE(logger->sessionState()->stateDictionary().empty()) << "the logger is empty all the same";
+}
+
+TEST_F(XTDStatisticsObserverTests, SessionStateRecordsAndLoggerAccessors) {
+    auto state = XTDSchedulerOWDSessionState::init();
+    auto record = state->stateDictionaryForActivity("a");
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->empty());
+    EXPECT_TRUE(state->stateDictionary().contains("a")) << "a missing record is stored";
+    EXPECT_FALSE(state->stateDictionaryForActivity(""));
+    EXPECT_EQ(state->stateDictionary().count(), 1u) << "no record for a missing name";
+    state->noteActivityStartedSyncSession(nullptr, *make({{"a"}}, XTYSyncSessionState::Running));
+    EXPECT_TRUE(state->stateDictionaryForActivity("initialSyncSession")->get("startDate").isDate());
+
+    auto logger = XTDSchedulerOWDLogger::init();
+    logger->setSessionState(state);
+    EXPECT_EQ(logger->sessionState(), state);
+    auto queue = KQQueue::serial("test.owd");
+    logger->setQueue(queue);
+    EXPECT_EQ(logger->queue(), queue);
 }
 
 TEST_F(XTDStatisticsObserverTests, AnInterruptedActivityReportsOneTimeoutAndItsLastRun) {
