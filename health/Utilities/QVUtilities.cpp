@@ -50,6 +50,8 @@ UXImageRef imageNamed(const std::string& name) {
 // Process-wide, never emptied (the test environment drops them between tests).
 struct IconCaches {
     std::map<std::string, UXImageRef> appIcons;
+    // The phone, watch and device-table glyphs, tinted once each.
+    std::map<std::string, UXImageRef> glyphs;
     UXImageRef fallback;
 };
 
@@ -64,8 +66,10 @@ UXImageRef& fallbackGlyph() {
 
 UXImageRef glyphNamed(const std::optional<std::string>& name) {
     if (name) {
+        auto& glyphs = caches().glyphs;
+        if (auto found = glyphs.find(*name); found != glyphs.end()) return found->second;
         if (auto image = UXImage::imageFileNamedInBundleScale(*name, nullptr, screenScale()))
-            return UXImageFlatImageWithColor(image, glyphTint());
+            return glyphs[*name] = UXImageFlatImageWithColor(image, glyphTint());
     }
     auto& fallback = fallbackGlyph();
     if (!fallback) fallback = QVFallbackImage({kFallbackSide, kFallbackSide});

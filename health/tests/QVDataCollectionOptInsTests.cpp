@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+
+#include "platform/kits/healthinterface/XJPathmateViews.h"
+
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
@@ -175,7 +179,12 @@ TEST_F(QVDataCollectionOptInsTest, TheOptInIsLaidOutFromTheSafeAreaWithTheChoice
         EXPECT_DOUBLE_EQ(button.minX(), XJCellXPadding);
         EXPECT_DOUBLE_EQ(button.maxX(), bounds.width() - XJCellXPadding);
     }
-    EXPECT_EQ(screen->allowButton()->buttonType(), UXButtonType::System);
+    // Allowing is the primary choice, a rounded rectangle in the key colour; not allowing a plain button.
+    auto allowing = kq::as<XJRoundRectButton>(screen->allowButton());
+    ASSERT_TRUE(allowing);
+    EXPECT_TRUE(allowing->fillColor() && allowing->fillColor()->isEqual(*XJHealthKeyColor()));
+    EXPECT_FALSE(kq::as<XJRoundRectButton>(screen->doNotAllowButton()));
+    EXPECT_EQ(screen->doNotAllowButton()->buttonType(), UXButtonType::System);
 
     // The bar: no shadow line, a white tint; the rows: no separator line.
     const auto bar = navigation->navigationBar();

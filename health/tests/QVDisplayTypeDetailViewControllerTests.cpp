@@ -110,10 +110,10 @@ TEST_F(QVDisplayTypeDetailViewControllerTest, TheSectionsFollowWhatTheTypeAllows
         EXPECT_EQ(p->sections(), c.sections);
         EXPECT_EQ(p->navigationItem()->title(), c.type->displayName());
         EXPECT_EQ(p->tableView()->numberOfSections(), int64_t(c.sections.size()));
-        // The chart stands at the top, under a one-pixel header and no empty header band.
+        // The chart stands at the top, under a one-pixel header titled with one space: no header band.
         EXPECT_EQ(p->tableView()->rectForHeaderInSection(0).size.height, XJUIOnePixel());
         EXPECT_EQ(p->tableView()->rectForHeaderInSection(1).size.height, 0);
-        EXPECT_FALSE(p->tableView()->titleForHeaderInSection(0));
+        EXPECT_EQ(p->tableView()->titleForHeaderInSection(0), " ");
         EXPECT_FALSE(p->tableView()->titleForHeaderInSection(1));
         EXPECT_EQ(p->tableView()->rectForRowAtIndexPath({0, 0}).origin.y, XJUIOnePixel());
         EXPECT_EQ(p->interactiveChartViewController()->parentViewController(), p);

@@ -8,6 +8,7 @@
 #include "health/ViewControllers/Clinical/Account/QVClinicalOnboardingViewController.h"
 #include "health/ViewControllers/DataCollection/QVOrvaneInternalConsentViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
+#include "platform/core/KQString.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -68,6 +69,21 @@ TEST_F(QVOrvaneInternalConsentViewControllerTest, BoldPhrasesAtTheirFirstOccurre
     EXPECT_NE(text->attributesAtIndex(second).font->weight(), UXFontWeight::Bold);
     EXPECT_NE(text->attributesAtIndex(0).font->weight(), UXFontWeight::Bold);
     EXPECT_EQ(Consent::boldPhrases().size(), 15u);
+}
+
+TEST_F(QVOrvaneInternalConsentViewControllerTest, TheAppsOwnConsentBodyCarriesEveryBoldPhrase) {
+    // The app's own table (the tests' main bundle), as an internal install shows it.
+    auto consent = Consent::initWithProfilePresentingViewController(profile, nullptr);
+    const std::string body = consent->bodyString().value_or("");
+    ASSERT_FALSE(body.empty());
+    ASSERT_TRUE(KQString::isSevenBit(body)) << "byte offsets below are the text's own units";
+    auto text = UXMutableAttributedString::initWithString(body, UXTextAttributes{.font = UXFont::systemFontOfSize(17)});
+    consent->updateBodyTextAttributesWithMutableString(*text);
+    for (const auto& phrase : Consent::boldPhrases()) {
+        const size_t at = body.find(phrase);
+        ASSERT_NE(at, std::string::npos) << phrase;
+        EXPECT_EQ(text->attributesAtIndex(at + phrase.size() - 1).font->weight(), UXFontWeight::Bold) << phrase;
+    }
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(QVUnitPreferenceViewControllerTest, WithConfirmationDoneFollowsTheChoiceA
     EXPECT_EQ(alert->actions()[0]->title(), "Cancel");
     EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Cancel);
     EXPECT_EQ(alert->actions()[1]->title(), "Change Unit");
-    alert->_tapActionTitled("CANCEL");
+    ASSERT_TRUE(alert->_tapActionTitled("Cancel"));
     runUntilIdle();
     EXPECT_EQ(unitInForce(height), "in");
     EXPECT_TRUE(presenter->presentedViewController()) << "the page stays open";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "health/Utilities/QVUtilities.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
@@ -119,7 +120,34 @@ TEST_F(QVUtilitiesTest, AnAppsIconIsLoadedOnceAndAMissingOneIsNotCached) {
     EXPECT_FALSE(QVSourceIsInstalled(*runner));
 }
 
+TEST_F(QVUtilitiesTest, TheAppsOwnGlyphsAreTintedOnceAndKept) {
+    // The app's own resources (the tests' main bundle): every glyph the sources and devices name is there.
+    const std::string prefix = XJFirstPartyBundleIdentifierPrefix;
+    auto bluetooth = QVIconForBluetooth();
+    ASSERT_TRUE(bluetooth);
+    EXPECT_FALSE(bluetooth->isPlaceholder());
+    EXPECT_FALSE(log().contains("bluetooth_sharing")) << "no image-not-found error";
+    auto watch = XJSource::initWithNameBundleIdentifierIsApplication("Watch", prefix + "health.watch", false);
+    watch->_setOrvaneWatch(true);
+    auto phone = XJSource::initWithNameBundleIdentifierIsApplication("Phone", prefix + "health", false);
+    auto model = XJSource::initWithNameBundleIdentifierIsApplication("Phone", prefix + "health", false);
+    model->_setProductType("TLV-B1");
+    std::vector<UXImageRef> glyphs;
+    for (const auto& source : {watch, phone, model}) {
+        auto glyph = QVIconForSource(source);
+        ASSERT_TRUE(glyph);
+        EXPECT_FALSE(glyph->isOpaque()) << "a glyph on nothing, not the opaque fallback";
+        EXPECT_FALSE(glyph->isPlaceholder());
+        EXPECT_EQ(QVIconForSource(source), glyph) << "tinted once, then the same image";
+        glyphs.push_back(glyph);
+    }
+    EXPECT_NE(glyphs[0], glyphs[1]) << "a watch shows the watch, a phone the phone";
+    auto bike = XJDevice::initWithProperties({.name = "Bike", .manufacturer = "Stridemaker", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    EXPECT_EQ(QVIconForDevice(bike), glyphs[0]) << "a gym device without its maker's icon: the watch glyph";
+}
+
 TEST_F(QVUtilitiesTest, MissingGlyphsGiveTheOneFallbackImage) {
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(root()));
     auto watch = XJSource::initWithNameBundleIdentifierIsApplication("Watch", "com.orvane.health.watch", false);
     watch->_setOrvaneWatch(true);
     auto gym = XJSource::initWithNameBundleIdentifierIsApplication("Gym", "com.example.gym", false);

@@ -61,7 +61,7 @@ TEST_F(QVWorkoutsDetailViewControllerTest, TheRoutesSectionComesThirdWithItsHead
         EXPECT_EQ(p->tableViewSectionIsMySection(table, s), s == 2) << s;
     EXPECT_FALSE(p->tableViewSectionIsMySection(table, 99));
     EXPECT_EQ(table.titleForHeaderInSection(2), XJHealthFrameworkLocalizedString("WORKOUT_ROUTES_HEADER"));
-    EXPECT_FALSE(table.titleForHeaderInSection(0)) << "the chart has no header, as on the base page";
+    EXPECT_EQ(table.titleForHeaderInSection(0), " ") << "the chart's blank title, as on the base page";
     EXPECT_FALSE(table.titleForHeaderInSection(1));
     EXPECT_EQ(table.cellForRowAtIndexPath({2, 0})->textLabel()->text(), QVLocalizedString("SHOW_ALL_DATA"));
     EXPECT_EQ(table.cellForRowAtIndexPath({2, 1})->textLabel()->text(), "Data Sources & Access");

@@ -351,6 +351,23 @@ TEST_F(QVZeroruZataCategoryViewControllerTest, TheRingShowsTheSummaryOfTheDayBef
     EXPECT_FALSE(page(4)->activitySummaryQuery()) << "only the activity category asks";
 }
 
+TEST_F(QVZeroruZataCategoryViewControllerTest, WithoutASummaryForTheDayTheActivityRowHasNoRecordedData) {
+    const KQDate yesterday = before(dates().startOfTodayMidnight(), 24 * 3600 - 3600);
+    profile->healthStore()->saveObjectsWithCompletion(
+        {XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kcal"), 300), yesterday, yesterday)},
+        nullptr);
+    runUntilIdle();
+    auto p = page(2);
+    ASSERT_TRUE(p->activitySummaryQuery());
+    EXPECT_FALSE(p->activitySummary());
+    EXPECT_EQ(p->latestActivitySummaryDate(), std::nullopt) << "the day of interest set before the answer is forgotten";
+    p->_setupSummariesAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(sectionOf(*p, kActivityRings), QVCategorySectionNoRecordedData);
+}
+
 // ---- the video
 
 class QVCategoryPageVideoTest : public QVZeroruZataCategoryViewControllerTest {

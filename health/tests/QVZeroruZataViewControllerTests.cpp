@@ -10,6 +10,7 @@
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
+#include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryCollectionViewCell.h"
 #include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryGridLink.h"
 #include "platform/kits/healthinterface/XJDisplayCategory+Names.h"
 #include "platform/log/KQLogTesting.h"
@@ -17,6 +18,7 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreenLayoutMargins.h"
 #include "platform/ui/UXScrollViewKeyboardDismiss.h"
@@ -96,12 +98,19 @@ TEST_F(QVZeroruZataViewControllerTest, NameMatchesComeBeforeKeywordMatchesAndBla
     struct Case {
         const char* text;
         std::vector<int64_t> ids;
+        bool blank = false;
     };
     // 4 (Weight) matches only by its keyword "body mass" and so follows 5 although it comes first in the registry.
+    // An ideographic or a no-break space separates terms as an ASCII one does; a search that finds nothing
+    // shows its empty list, only blank text the categories.
     for (const Case& c : {Case{"body mass", {1, 5, 4}}, Case{"  BÖDY   Mass ", {1, 5, 4}}, Case{"pulse", {6}}, Case{"mass lean", {5}},
-                          Case{"zzz", {}}, Case{"   ", {}}}) {
+                          Case{"body\u3000mass", {1, 5, 4}}, Case{"\u00a0body\u00a0mass\u00a0", {1, 5, 4}}, Case{"zzz", {}},
+                          Case{"   ", {}, true}, Case{"\u3000\u3000", {}, true}}) {
         EXPECT_EQ(search(c.text), c.ids) << c.text;
-        EXPECT_EQ(sections(), c.ids.empty() ? 3 : 1) << c.text;
+        EXPECT_EQ(sections(), c.blank ? 3 : 1) << c.text;
+        if (!c.blank) {
+            EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), int64_t(c.ids.size())) << c.text;
+        }
     }
     search("steps");
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
@@ -219,6 +228,18 @@ TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndI
     EXPECT_THROW(QVZeroruZataViewController::initWithStyle(UXTableViewStyle::Grouped), KQException);
     EXPECT_THROW(QVZeroruZataViewController::initWithLayoutNameBundle(std::nullopt, nullptr), KQException);
     EXPECT_NE(kq::as<QVZeroruZataViewController>(QVMakeNamed("QVZeroruZataViewController", profile)), nullptr);
+}
+
+TEST_F(QVZeroruZataViewControllerTest, TheRecordsRowShowsTheHealthInterfacesIconTheOthersTheirOwn) {
+    const auto& categories = profile->displayCategoryController();
+    page->setSortedSecondaryDataCategories({categories->categoryWithID(9), categories->categoryWithID(2)});
+    page->tableView()->reloadData();
+    for (int64_t row : {0, 1}) {
+        auto cell = page->tableView()->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, 1));
+        ASSERT_TRUE(cell && cell->image()) << row;
+        EXPECT_FALSE(cell->image()->isPlaceholder()) << row;
+    }
+    EXPECT_FALSE(log().contains("health_records_category")) << "found, with no image-not-found error";
 }
 
 TEST_F(QVZeroruZataViewControllerTest, RowsTakeTheirSeparatorsAndHyphenateAndTheTableInsetsItsSeparators) {
@@ -420,9 +441,21 @@ TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, OneScaleFactorPerTextSizeF
     };
     auto delegate = std::make_shared<Delegate>();
     cell->setDelegate(delegate);
-    cell->_didSelectItemAtIndex(1);
-    cell->_didSelectItemAtIndex(2);
+    // A finger on the second tile: the grid reports it and leaves no tile selected or dimmed.
+    auto grid = kq::as<UXCollectionView>(cell->collectionView());
+    ASSERT_TRUE(grid);
+    grid->layoutIfNeeded();
+    auto tile = kq::as<QVZeroruZataTopLevelCategoryCollectionViewCell>(grid->cellForItemAtIndexPath(UXIndexPath::indexPathForItemInSection(1, 0)));
+    ASSERT_TRUE(tile);
+    tile->setSelected(true);
+    EXPECT_TRUE(grid->_selectItem(UXIndexPath::indexPathForItemInSection(1, 0)));
+    EXPECT_FALSE(grid->_selectItem(UXIndexPath::indexPathForItemInSection(2, 0))) << "no third tile";
     EXPECT_EQ(delegate->shown, (std::vector<int64_t>{6}));
+    EXPECT_FALSE(tile->isSelected());
+    EXPECT_EQ(tile->categoryImageView()->alpha(), 1);
+    // Tile names may hyphenate fully, in the fitting labels as on the tiles.
+    EXPECT_EQ(UXLabelHyphenationFactor(*QVZeroruZataTopLevelCategoryCollectionViewCell::categoryNameLabelWithText("Activity")), 1);
+    EXPECT_EQ(UXLabelHyphenationFactor(*tile->categoryLabel()), 1);
     EXPECT_THROW(QVZeroruZataTopLevelCategoryTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x"), KQException);
 }
 

@@ -2,12 +2,14 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <unicode/coll.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include "platform/intl/KQLocale.h"
 
@@ -92,6 +94,52 @@ bool KQBeginsWithUppercaseLetter(std::string_view text)
     const UChar32 first = unicodeOf(text).char32At(0);
     const int8_t type = u_charType(first);
     return type == U_UPPERCASE_LETTER || type == U_TITLECASE_LETTER;
+}
+
+namespace {
+
+// The white-space runs of a text, as [start, end) byte offsets: every character Unicode calls white
+// space (the ideographic and no-break spaces too), not only ASCII's.
+std::vector<std::pair<size_t, size_t>> whiteSpaceRuns(std::string_view text)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    int32_t at = 0;
+    const int32_t length = int32_t(text.size());
+    while (at < length) {
+        const int32_t start = at;
+        UChar32 c;
+        U8_NEXT(text.data(), at, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) continue;
+        if (!runs.empty() && runs.back().second == size_t(start)) runs.back().second = size_t(at);
+        else runs.emplace_back(size_t(start), size_t(at));
+    }
+    return runs;
+}
+
+}  // namespace
+
+std::string KQTrimWhiteSpace(std::string_view text)
+{
+    const auto runs = whiteSpaceRuns(text);
+    size_t begin = 0, end = text.size();
+    if (!runs.empty() && runs.front().first == 0) begin = runs.front().second;
+    if (!runs.empty() && runs.back().second == text.size() && runs.back().first >= begin) end = runs.back().first;
+    return std::string(text.substr(begin, end > begin ? end - begin : 0));
+}
+
+std::vector<std::string> KQSplitAtWhiteSpace(std::string_view text)
+{
+    std::vector<std::string> words;
+    size_t start = 0;
+    auto take = [&](size_t end) {
+        if (end > start) words.emplace_back(text.substr(start, end - start));
+    };
+    for (const auto& [from, to] : whiteSpaceRuns(text)) {
+        take(from);
+        start = to;
+    }
+    take(text.size());
+    return words;
 }
 
 int KQLocalizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const KQLocale* locale)

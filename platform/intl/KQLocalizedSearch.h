@@ -34,6 +34,11 @@ std::string KQLocalizedLowercaseString(std::string_view text, const KQLocale* lo
 // any script: "Ελληνικά" and "Čeština" do, "français" and "日本語" do not).
 bool KQBeginsWithUppercaseLetter(std::string_view text);
 
+// White space as a person types it, any character Unicode calls white space (an ideographic or a
+// no-break space as well as ASCII's): the text without it at both ends, and the words between its runs.
+std::string KQTrimWhiteSpace(std::string_view text);
+std::vector<std::string> KQSplitAtWhiteSpace(std::string_view text);
+
 // nullopt when `search` is empty or does not occur; `locale` null means the current locale.
 std::optional<KQTextRange> KQLocalizedStandardRangeOfString(std::string_view text, std::string_view search,
                                                             const KQLocale* locale = nullptr);

@@ -250,6 +250,26 @@ const std::vector<Glyph>& glyphs()
              cairo_rectangle(cr, w * 0.8, h * 0.4, w * 0.06, h * 0.12);
              cairo_fill(cr);
          }},
+        // A phone seen from the front: its body, the screen cleared out of it, a speaker slit above.
+        {"HandheldPhone", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             UXCairoAddRoundedRect(cr, w * 0.28, h * 0.06, w * 0.44, h * 0.88, 4);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             UXCairoAddRoundedRect(cr, w * 0.33, h * 0.18, w * 0.34, h * 0.64, 1.5);
+             cairo_fill(cr);
+             strokeWidth(cr, 1.2);
+             strokeLines(cr, w, h, {{{0.45, 0.12}, {0.55, 0.12}}});
+             circle(cr, w / 2, h * 0.88, w * 0.035);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        // The short-range radio's rune: a stem with two arrow-heads folded back on its right.
+        {"BluetoothRune", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2.2);
+             strokeLines(cr, w, h, {{{0.3, 0.3}, {0.7, 0.68}, {0.5, 0.88}, {0.5, 0.12}, {0.7, 0.32}, {0.3, 0.7}}});
+         }},
         {"FourSquares", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double x : {0.08, 0.54})

@@ -548,10 +548,8 @@ std::string QVExportManager::_descriptionOfDevice(const XJObject& object) const 
 void QVExportManager::_writeQuantityType(const XJQuantityTypeRef& type) {
     if (!type) return;
     auto self = std::static_pointer_cast<QVExportManager>(shared_from_this());
-    int64_t total = 0;
+    int64_t total = 0, pending = 0;
     auto began = std::make_shared<bool>(false);
-    // At most about five batches wait to be written; reading goes on as each one is.
-    auto room = KQSemaphore::create(kDrainThreshold / kBatchLimit - 1);
     std::optional<KQDate> start, end;
     if (auto range = timePeriodsBySampleType_.find(type->identifier()); range != timePeriodsBySampleType_.end()) {
         start = range->second.startDate;
@@ -559,15 +557,19 @@ void QVExportManager::_writeQuantityType(const XJQuantityTypeRef& type) {
     }
     _queryForSamplesOfTypeBatchHandler(type, [&](const std::vector<XJSampleRef>& batch) {
         total += int64_t(batch.size());
-        outputSerialQueue_->async([self, type, batch, began, start, end, room] {
+        pending += int64_t(batch.size());
+        outputSerialQueue_->async([self, type, batch, began, start, end] {
             if (!*began) {
                 *began = true;
                 self->_outputSerialQueue_beginWritingQuantityType(type, start, end);
             }
             self->_outputSerialQueue_writeSamplesForQuantityType(batch, type);
-            room->signal();
         });
-        room->wait();
+        // Reading waits for the writer every so many samples, so that queued batches stay few.
+        if (pending >= kDrainThreshold) {
+            outputSerialQueue_->sync([] {});
+            pending = 0;
+        }
     });
     if (total > 0 && !exportFailed())
         outputSerialQueue_->async([self, type, total] { self->_outputSerialQueue_finishWritingQuantityType(type, total); });

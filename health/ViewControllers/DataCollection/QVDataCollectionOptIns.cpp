@@ -11,6 +11,7 @@
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJPrivacySheetViewController.h"
@@ -193,9 +194,15 @@ void QVImprovementDataCollectionOptInViewController::loadView() {
     footerView_ = UXView::initWithFrame({});
     std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
         std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
-    auto choice = [&](const char* key, void (QVImprovementDataCollectionOptInViewController::*tapped)()) {
-        auto button = UXButton::initWithFrame({});
-        button->_setButtonType(UXButtonType::System);
+    // Allowing is the primary choice: a rounded rectangle in the key colour; not allowing a plain button.
+    auto choice = [&](const char* key, void (QVImprovementDataCollectionOptInViewController::*tapped)(), bool primary) {
+        std::shared_ptr<UXButton> button;
+        if (primary) {
+            button = XJRoundRectButton::multiLineRoundRectButtonWithTintColor(XJHealthKeyColor());
+        } else {
+            button = UXButton::initWithFrame({});
+            button->_setButtonType(UXButtonType::System);
+        }
         button->setTitleForState(XJHealthInterfaceClinicalLocalizedString(key), UXControlState::Normal);
         button->setTintColor(XJHealthKeyColor());
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -207,8 +214,8 @@ void QVImprovementDataCollectionOptInViewController::loadView() {
         footerView_->addSubview(button);
         return button;
     };
-    allowButton_ = choice("IMPROVE_HEALTH_RECORDS_ALLOW", &QVImprovementDataCollectionOptInViewController::allowButtonTapped);
-    doNotAllowButton_ = choice("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW", &QVImprovementDataCollectionOptInViewController::doNotAllowButtonTapped);
+    allowButton_ = choice("IMPROVE_HEALTH_RECORDS_ALLOW", &QVImprovementDataCollectionOptInViewController::allowButtonTapped, true);
+    doNotAllowButton_ = choice("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW", &QVImprovementDataCollectionOptInViewController::doNotAllowButtonTapped, false);
     tableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     footerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(tableView_);

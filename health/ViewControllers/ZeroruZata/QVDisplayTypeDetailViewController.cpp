@@ -290,15 +290,19 @@ std::optional<double> QVDisplayTypeDetailViewController::tableViewEstimatedHeigh
     return XJTableViewDefaultRowHeight;
 }
 
-std::optional<double> QVDisplayTypeDetailViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
-    const bool chart = section >= 0 && section < int64_t(sections_.size()) && !sections_[size_t(section)].empty() &&
-                       sections_[size_t(section)].front() == chartRow();
-    return chart ? XJUIOnePixel() : UXTableViewAutomaticDimension;
+bool QVDisplayTypeDetailViewController::_sectionLeadsWithChart(int64_t section) const {
+    return section >= 0 && section < int64_t(sections_.size()) && !sections_[size_t(section)].empty() &&
+           sections_[size_t(section)].front() == chartRow();
 }
 
-// No section of the page has a header title: an empty one would stand as a blank band (above the chart, the
-// first one did); the workouts page names its routes' section.
-std::optional<std::string> QVDisplayTypeDetailViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t) {
+std::optional<double> QVDisplayTypeDetailViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
+    return _sectionLeadsWithChart(section) ? XJUIOnePixel() : UXTableViewAutomaticDimension;
+}
+
+// The chart's header is one blank title in its one-pixel band; other sections have none (the workouts page
+// names its routes' section).
+std::optional<std::string> QVDisplayTypeDetailViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t section) {
+    if (_sectionLeadsWithChart(section)) return std::string(" ");
     return std::nullopt;
 }
 

@@ -85,6 +85,7 @@ public:
     // The toolkit's tables ask no header height; the page answers it for its layout.
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t section) override;
+    bool _sectionLeadsWithChart(int64_t section) const;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     // ---- apps, store sheet, source order

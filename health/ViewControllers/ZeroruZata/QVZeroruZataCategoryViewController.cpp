@@ -981,6 +981,8 @@ void QVZeroruZataCategoryViewController::_setupActivitySummaryQueryWithCompletio
             auto page = weak.lock();
             if (!page) return;
             page->activitySummary_ = list.empty() ? nullptr : list.back();
+            // No summary for the day of interest: the row has no recorded data, not that day's empty ring.
+            page->latestActivitySummaryDate_.reset();
             if (page->activitySummary_) {
                 const auto& c = page->activitySummary_->dateComponents();
                 KQDateComponents parts;

@@ -56,25 +56,6 @@ constexpr double kCategoriesFooterHeight = 60;
 
 std::string lowered(const std::string& text) { return KQLocalizedLowercaseString(text); }
 
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\f\v";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-std::vector<std::string> termsOf(const std::string& text) {
-    std::vector<std::string> terms;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of(" \t\n\r\f\v", start);
-        const size_t stop = end == std::string::npos ? text.size() : end;
-        if (stop > start) terms.push_back(text.substr(start, stop - start));
-        start = stop + 1;
-    }
-    return terms;
-}
-
 bool hasWord(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80); });
 }
@@ -177,8 +158,10 @@ XJBadgeRef QVZeroruZataViewController::_badgeForDisplayCategory(const XJDisplayC
     return category.categoryID() == kHealthRecordsCategoryID ? healthRecordsBadge_ : nullptr;
 }
 
-std::string QVZeroruZataViewController::listIconForDisplayCategory(const XJDisplayCategory& category) const {
-    return category.categoryID() == kHealthRecordsCategoryID ? "health_records_category" : category.listIcon();
+UXImageRef QVZeroruZataViewController::listIconForDisplayCategory(const XJDisplayCategory& category) const {
+    if (category.categoryID() == kHealthRecordsCategoryID)
+        return UXImage::imageNamedInBundleScale("health_records_category", XJHealthInterfaceBundle(), 0);
+    return category.listIcon().empty() ? nullptr : UXImage::imageNamedInBundleScale(category.listIcon(), nullptr, 0);
 }
 
 const UXFontRef& QVZeroruZataViewController::bodyFont() {
@@ -268,7 +251,7 @@ void QVZeroruZataViewController::setHealthRecordsBadge(XJBadgeRef badge) {
     KQLogDefault(XJLogQuillmere(), "Health records badge: %lld", static_cast<long long>(badge ? badge->count() : 0));
     healthRecordsBadge_ = std::move(badge);
     auto path = _indexPathForCategory(kHealthRecordsCategoryID);
-    if (!path || !isViewLoaded() || shouldShowSearchResults()) return;
+    if (!path || !isViewLoaded() || _isSearching()) return;
     if (auto cell = kq::as<QVBadgedTableViewCell>(tableView()->cellForRowAtIndexPath(*path))) cell->setBadge(healthRecordsBadge_);
 }
 
@@ -282,10 +265,10 @@ std::optional<UXIndexPath> QVZeroruZataViewController::_indexPathForCategory(int
 
 // ---- table
 
-int64_t QVZeroruZataViewController::numberOfSectionsInTableView(UXTableView&) { return shouldShowSearchResults() ? 1 : 3; }
+int64_t QVZeroruZataViewController::numberOfSectionsInTableView(UXTableView&) { return _isSearching() ? 1 : 3; }
 
 int64_t QVZeroruZataViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {
-    if (shouldShowSearchResults()) return int64_t(searchResults_.size());
+    if (_isSearching()) return int64_t(searchResults_.size());
     switch (section) {
         case kGridSection: return topLevel_.empty() ? 0 : 1;
         case kCategoriesSection: return int64_t(secondary_.size());
@@ -295,7 +278,7 @@ int64_t QVZeroruZataViewController::tableViewNumberOfRowsInSection(UXTableView&,
 }
 
 std::shared_ptr<UXTableViewCell> QVZeroruZataViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
-    if (shouldShowSearchResults()) {
+    if (_isSearching()) {
         auto cell = table.dequeueReusableCellWithIdentifier(QVZeroruZataSearchCellIdentifier);
         if (!cell) cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, QVZeroruZataSearchCellIdentifier);
         const auto& type = searchResults_[size_t(path.row)];
@@ -322,8 +305,7 @@ std::shared_ptr<UXTableViewCell> QVZeroruZataViewController::tableViewCellForRow
         const auto& category = *secondary_[size_t(path.row)];
         cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
         cell->setBadge(_badgeForDisplayCategory(category));
-        const std::string icon = listIconForDisplayCategory(category);
-        cell->setImage(icon.empty() ? nullptr : UXImage::imageNamedInBundleScale(icon, nullptr, 0));
+        cell->setImage(listIconForDisplayCategory(category));
         cell->titleLabel()->setText(_categoryTitleForDisplayCategory(category));
         cell->titleLabel()->setFont(bodyFont());
         cell->titleLabel()->setTextColor(UXColor::blackColor());
@@ -353,7 +335,7 @@ UXAttributedStringRef QVZeroruZataViewController::_searchResultText(const XJDisp
 }
 
 std::optional<double> QVZeroruZataViewController::tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) {
-    if (!shouldShowSearchResults() && path.section == kGridSection)
+    if (!_isSearching() && path.section == kGridSection)
         return QVZeroruZataTopLevelCategoryTableViewCell::contentHeightWithCount(int64_t(topLevel_.size()));
     return std::nullopt;
 }
@@ -361,17 +343,17 @@ std::optional<double> QVZeroruZataViewController::tableViewHeightForRowAtIndexPa
 std::optional<double> QVZeroruZataViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return kSmallestHeight; }
 
 std::optional<double> QVZeroruZataViewController::tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t section) {
-    return !shouldShowSearchResults() && section == kCategoriesSection ? kCategoriesFooterHeight : kSmallestHeight;
+    return !_isSearching() && section == kCategoriesSection ? kCategoriesFooterHeight : kSmallestHeight;
 }
 
 // The grid row is never highlighted: its taps belong to its tiles.
 std::optional<UXIndexPath> QVZeroruZataViewController::tableViewWillSelectRowAtIndexPath(UXTableView&, UXIndexPath path) {
-    if (!shouldShowSearchResults() && path.section == kGridSection) return std::nullopt;
+    if (!_isSearching() && path.section == kGridSection) return std::nullopt;
     return path;
 }
 
 void QVZeroruZataViewController::tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell& cell, UXIndexPath path) {
-    if (shouldShowSearchResults()) {
+    if (_isSearching()) {
         UXTableViewCellSetSeparators(cell, {});
         return;
     }
@@ -388,7 +370,7 @@ void QVZeroruZataViewController::tableViewWillDisplayCellForRowAtIndexPath(UXTab
 
 void QVZeroruZataViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     table.deselectRowAtIndexPathAnimated(path, true);
-    if (shouldShowSearchResults()) {
+    if (_isSearching()) {
         if (path.row < 0 || size_t(path.row) >= searchResults_.size()) return;
         const auto type = searchResults_[size_t(path.row)];
         auto responder = _pushDisplayTypeDetailViewControllerForDisplayTypeAnimated(type, true);
@@ -424,9 +406,9 @@ bool QVZeroruZataViewController::_filterDisplayTypeForSearching(const XJDisplayT
 }
 
 void QVZeroruZataViewController::updateSearchResultsForSearchController(UXSearchController& controller) {
-    searchString_ = trimmed(lowered(controller.searchBar()->text()));
+    searchString_ = KQTrimWhiteSpace(lowered(controller.searchBar()->text()));
     searchResults_.clear();
-    searchTerms_ = termsOf(*searchString_);
+    searchTerms_ = KQSplitAtWhiteSpace(*searchString_);
     if (searchString_->empty()) {
         _reloadTable();
         return;

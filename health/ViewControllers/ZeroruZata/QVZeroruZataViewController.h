@@ -69,6 +69,8 @@ public:
     const std::optional<std::string>& searchString() const { return searchString_; }
     const std::vector<XJDisplayTypeRef>& searchResults() const { return searchResults_; }
     bool shouldShowSearchResults() const { return !searchResults_.empty(); }
+    // The table lists results, none perhaps, while a search is under way; only blank text lists the categories.
+    bool _isSearching() const { return searchString_ && !searchString_->empty(); }
     const XJDisplayCategoryRef& displayedCategory() const { return displayedCategory_; }
     const std::vector<XJDisplayCategoryRef>& prearrangedTopLevelDataCategories() const { return topLevel_; }
     void setPrearrangedTopLevelDataCategories(std::vector<XJDisplayCategoryRef> categories) { topLevel_ = std::move(categories); }
@@ -81,7 +83,7 @@ public:
     const std::shared_ptr<UXSearchController>& searchController() const { return searchController_; }
     const std::shared_ptr<QVZeroruZataTopLevelCategoryTableViewCell>& topLevelCategoryCell() const { return topLevelCell_; }
     const MDPlayerRef& player() const { return player_; }
-    std::string listIconForDisplayCategory(const XJDisplayCategory& category) const;
+    UXImageRef listIconForDisplayCategory(const XJDisplayCategory& category) const;
 
     // ---- lifecycle
     void viewDidLoad() override;

@@ -13,18 +13,20 @@
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTableAppearance.h"
 
 KQ_REGISTER_CLASS(QVZeroruZataTopLevelCategoryCollectionViewCell)
 KQ_REGISTER_CLASS(QVZeroruZataTopLevelCategoryGrid)
 
 namespace {
 
-UXAttributedStringRef nameText(const std::string& text, const UXFontRef& font) {
-    UXTextAttributes attributes = UXTextAttributes::withFont(font);
+// Names wrap at words and may hyphenate fully (factor 1): the toolkit keeps the factor on the label.
+void setName(UXLabel& label, const std::string& text) {
+    UXTextAttributes attributes = UXTextAttributes::withFont(label.font());
     attributes.foregroundColor = UXColor::whiteColor();
-    // Names wrap at words and may hyphenate fully (factor 1); the toolkit keeps no hyphenation attribute.
     attributes.paragraphStyle = UXParagraphStyle{};
-    return UXAttributedString::initWithString(text, attributes);
+    label.setAttributedText(UXAttributedString::initWithString(text, attributes));
+    UXLabelSetHyphenationFactor(label, 1);
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ std::shared_ptr<UXLabel> QVZeroruZataTopLevelCategoryCollectionViewCell::categor
     label->setFont(categoryNameLabelFont());
     label->setBackgroundColor(UXColor::clearColor());
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    if (text) label->setAttributedText(nameText(*text, label->font()));
+    if (text) setName(*label, *text);
     return label;
 }
 
@@ -91,14 +93,14 @@ void QVZeroruZataTopLevelCategoryCollectionViewCell::setDisplayCategory(XJDispla
     const std::string name = icon.isString() ? icon.stringValue() : displayCategory_->listIcon();
     auto image = name.empty() ? nullptr : UXImage::imageNamedInBundleScale(name, nullptr, UXScreen::mainScreen()->scale());
     imageView_->setImage(image ? UXImage::imageFlippedForRightToLeftLayoutDirection(image) : nullptr);
-    if (!displayCategory_->displayName().empty()) label_->setAttributedText(nameText(displayCategory_->displayName(), label_->font()));
+    if (!displayCategory_->displayName().empty()) setName(*label_, displayCategory_->displayName());
     setNeedsLayout();
 }
 
 void QVZeroruZataTopLevelCategoryCollectionViewCell::setFontSize(double size) {
     if (std::fabs(size - fontSize_) <= 1.1920928955078125e-7) return;
     label_->setFont(categoryNameLabelFontWithSize(std::max(size, kMinimumFontSize)));
-    if (auto text = label_->attributedText()) label_->setAttributedText(nameText(text->string(), label_->font()));
+    if (auto text = label_->attributedText()) setName(*label_, text->string());
     fontSize_ = size;
     _updateForCurrentSizeCategory();
 }

@@ -552,6 +552,13 @@ const std::vector<KQArtwork>& KQArtworkTable()
         rows.push_back(make("health/resources/CATEGORY_VIDEO_POSTER_ONBOARDING", K::Poster, "Heart", 0xFF2D55));
         // The user's own characteristics are on no page of categories: their list icon alone, beside a sources row.
         rows.push_back(make("health/resources/me_list_icon", K::ListIcon, "PersonInRing", 0x8E8E93));
+        // The health app's device glyphs beside a source or device (the app tints them flat in its glyph blue):
+        // a Bluetooth accessory, a watch, the phone, and the glyph of the phone models the device table names.
+        for (const auto& [name, glyph] : {std::pair{"bluetooth_sharing", "BluetoothRune"}, std::pair{"watch", "Watch"},
+                                          std::pair{"Telvar", "HandheldPhone"}, std::pair{"Telvar_ModelB", "HandheldPhone"}}) {
+            rows.push_back(make(std::string("health/resources/") + name, K::ListIcon, glyph, 0x1C7EFB));
+            rows.back().size = {29, 29};
+        }
         // The health records' categories beside their rows, in the health kit's clinical colours.
         constexpr Category records[] = {
             {"all_records", "", "TextPage", 0x8E8E93},        {"allergies", "", "Leaf", 0xCC7333},
@@ -567,6 +574,8 @@ const std::vector<KQArtwork>& KQArtworkTable()
             rows.push_back(make(kitFolder + "/health_records_" + record.key + "_white", K::ListIcon, record.glyph, 0xFFFFFF));
             rows.back().size = {29, 29};
         }
+        // The health records' category beside its row of the Health Data list, in the category's grey.
+        rows.push_back(make(kitFolder + "/health_records_category", K::ListIcon, "TextPage", 0x8E8E93));
         // The health records introduction card's picture: the records' page on the health pink, as large as the card shows it.
         rows.push_back(make("health/resources/health_records_pathmate", K::Icon, "TextPage", 0xFF2D55));
         rows.back().size = {66, 66};
