@@ -90,7 +90,7 @@ _XJTrunksetDownloadManager::Predicate QVStoreDataProvider::_predicateForAppsInHe
                                 (compatibility.isString() && compatibility.stringValue() == "4");
         if (!compatible) return false;
         const KQValue languages = attributes.get(QVAssetAttributeLanguages);
-        if (languages.isNull()) return true;
+        if (languages.isNil() || languages.isNull()) return true;
         if (!languages.isArray()) return false;
         for (const KQValue& language : languages.arrayValue())
             if (language.isString() && lower(language.stringValue()).compare(0, code.size(), code) == 0) return true;

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "health/tests/QVAddDataTestSupport.h"
 #include "health/ViewControllers/AddData/QVAddDataManualEntryItem.h"
+#include "platform/core/KQAbstractMethod.h"
 #include "platform/core/KQException.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
@@ -263,8 +266,16 @@ TEST_F(QVAddDataManualEntryItemTest, KindsThatTakeNoValueLogAndTheBaseRaises) {
 
     struct Bare : QVAddDataManualEntryItem {};
     auto bare = std::make_shared<Bare>();
-    EXPECT_THROW(bare->tableViewCells(), KQException);
-    EXPECT_THROW(bare->generateValue(), KQException);
+    const auto raisedName = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const KQException& e) {
+            return e.name();
+        }
+        return "";
+    };
+    EXPECT_EQ(raisedName([&] { bare->tableViewCells(); }), KQAbstractMethodException);
+    EXPECT_EQ(raisedName([&] { bare->generateValue(); }), KQAbstractMethodException);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "health/QVProfile.h"
 #include "health/ViewControllers/AddData/QVAddDataViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
+#include "platform/core/KQAbstractMethod.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
@@ -217,8 +220,20 @@ TEST_F(QVAddDataViewControllerTest, MetadataHooksAndInitialisersOfTheBase) {
     auto form = TestForm::make(heartRate, profile);
     EXPECT_EQ(form->defaultMetadata(), (KQDictionary{{KQValue(XJMetadataKeyWasUserEntered), KQValue(true)}}));
     auto bare = Bare::make(profile);
-    EXPECT_THROW(bare->manualEntryItemsForSection(0), KQException);
-    EXPECT_THROW(bare->generateXJObjects(), KQException);
+    const auto raised = [](const std::function<void()>& call) -> std::pair<std::string, std::string> {
+        try {
+            call();
+        } catch (const KQException& e) {
+            return {e.name(), e.reason()};
+        }
+        return {};
+    };
+    for (const auto& [selector, call] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"manualEntryItemsForSection:", [&] { bare->manualEntryItemsForSection(0); }}, {"generateXJObjects", [&] { bare->generateXJObjects(); }}}) {
+        const auto [name, reason] = raised(call);
+        EXPECT_EQ(name, KQAbstractMethodException) << selector;
+        EXPECT_TRUE(reason.ends_with(" " + selector + "] must be overridden by a subclass")) << reason;
+    }
     bool valid = false;
     bare->validateDataWithCompletion([&](bool v, std::optional<std::string> m) { valid = v && !m; });
     EXPECT_TRUE(valid);

@@ -167,6 +167,8 @@ TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOn
         EXPECT_DOUBLE_EQ(cell->sizeThatFits(GRSize(320, 0)).height, activeSize.height + (isActive ? 0 : line));
         EXPECT_DOUBLE_EQ(cell->textLabel()->frame().y(), textAlone.y() - (isActive ? 0 : line / 2));
         EXPECT_DOUBLE_EQ(cell->inactiveLabel()->frame().y(), cell->textLabel()->frame().maxY());
+        EXPECT_DOUBLE_EQ(cell->inactiveLabel()->frame().x(), cell->textLabel()->frame().x());
+        EXPECT_DOUBLE_EQ(cell->inactiveLabel()->frame().maxX(), cell->contentView()->bounds().maxX() + 10) << "10 past the trailing edge";
         EXPECT_DOUBLE_EQ(textAlone.height(), cell->textLabel()->sizeThatFits(GRSize(textAlone.width(), 0)).height) << "the name's own line";
         EXPECT_DOUBLE_EQ(textAlone.midY(), 22) << "centred in the row";
         // At the height it fits, the row holds the name and its line, centred together.

@@ -39,6 +39,8 @@ public:
     std::vector<KQDate> wantedDates;
     std::function<void()> handler;
     KQOptionalPredicate predicate;
+    int64_t style = 0;
+    double rowHeight = 0, estimatedRowHeight = 0;
 
     std::string titleForSection(uint64_t) override { return "Title"; }
     uint64_t numberOfObjectsForSection(uint64_t) override { return objects.size(); }
@@ -48,7 +50,7 @@ public:
     void customizeTableView(UXTableView&) override {}
     std::shared_ptr<UXTableViewCell> customCellForObjectIndexPathTableView(const std::shared_ptr<const KQObject>&, UXIndexPath,
                                                                           UXTableView&) override {
-        return nullptr;
+        return UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "custom");
     }
     void startCollectingDataWithUpdateHandler(std::function<void()> h) override { handler = std::move(h); }
     void stopCollectingData() override { handler = nullptr; }
@@ -69,11 +71,11 @@ public:
     std::shared_ptr<UXViewController> viewControllerForItemAtIndexPath(UXIndexPath) override { return UXViewController::init(); }
     std::optional<KQPredicate> defaultQueryPredicate() const override { return predicate; }
     void setDefaultQueryPredicate(std::optional<KQPredicate> p) override { predicate = std::move(p); }
-    int64_t cellStyle() const override { return 0; }
+    int64_t cellStyle() const override { return style; }
     uint64_t numberOfSections() const override { return 1; }
     bool textAdjustsFontSizeToFitWidth() const override { return true; }
-    double customCellHeight() const override { return 0; }
-    double customEstimatedCellHeight() const override { return 0; }
+    double customCellHeight() const override { return rowHeight; }
+    double customEstimatedCellHeight() const override { return estimatedRowHeight; }
     bool respondsToViewControllerWantsDataIncludingDate() const override { return true; }
     void viewControllerWantsDataIncludingDate(const KQDate& date) override { wantedDates.push_back(date); }
     std::optional<bool> canEditRowAtIndexPath(UXIndexPath) override { return editable; }
@@ -104,6 +106,29 @@ protected:
     }
     bool showsEmptyState(QVDataListViewController& p) { return p.noContentView()->superview() == p.view(); }
 };
+
+TEST_F(QVDataListViewControllerTest, CustomRowsTakeTheProvidersRowHeightOverItsEstimate) {
+    const auto custom = [&](double height, double estimate) {
+        auto provider = std::make_shared<ScriptedProvider>();
+        provider->objects = {QVTestHeartRate(60, now)};
+        provider->complete = true;
+        provider->style = QVDataListCellStyleCustom;
+        provider->rowHeight = height;
+        provider->estimatedRowHeight = estimate;
+        return provider;
+    };
+    auto provider = custom(80, 60);
+    auto fixed = page(provider);
+    update(*provider);
+    EXPECT_EQ(fixed->tableView()->metrics().estimatedRowHeight, 60);
+    EXPECT_FALSE(fixed->tableView()->metrics().automaticRowHeight);
+    EXPECT_EQ(fixed->tableView()->rectForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 0)).height(), 80);
+
+    auto automatic = page(custom(UXTableViewAutomaticDimension, UXTableViewAutomaticDimension));
+    EXPECT_TRUE(automatic->tableView()->metrics().automaticRowHeight);
+    EXPECT_EQ(automatic->tableView()->heightForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 0)), UXTableViewAutomaticDimension)
+        << "each row as tall as its cell needs";
+}
 
 TEST_F(QVDataListViewControllerTest, TheSpinnerRunsUntilTheFirstUpdateAndTheEmptyStateNeedsACompleteEmptyList) {
     struct Case {

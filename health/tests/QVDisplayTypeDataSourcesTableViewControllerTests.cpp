@@ -14,6 +14,8 @@
 #include "platform/kits/healthinterface/XJErrorTableViewCell.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ protected:
         return -1;
     }
     void tapWriter(Page& p, const XJSourceRef& source) {
-        p.tableViewDidSelectRowAtIndexPath(*p.tableView(), {1, rowOf(p, source)});
+        UXTestDriver::selectRow(*p.tableView(), {1, rowOf(p, source)});
         runUntilIdle();
     }
 
@@ -87,8 +89,8 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
     EXPECT_EQ(order[0], "Beta");
     EXPECT_EQ(order[1], "Alpha");
     EXPECT_EQ(order.back(), "Gamma") << "the disabled writer last";
-    EXPECT_NE(std::find(order.begin(), order.end(), "Keeper"), order.end());
-    EXPECT_NE(std::find(order.begin(), order.end(), "Phone"), order.end());
+    EXPECT_EQ(order[2], "Phone") << "a writer missing from the saved order follows the ordered ones";
+    EXPECT_EQ(order[3], "Keeper") << "a record's writer after the store's writers";
     EXPECT_EQ(names(p->sharingSources()), (std::vector<std::string>{"Alpha", "Gamma", "Zed"})) << "apps that asked to read, by name";
     EXPECT_EQ(p->navigationItem()->rightBarButtonItem(), p->editButtonItem());
 
@@ -139,8 +141,19 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
 
 TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheOrderIsWrittenOnceWhenEditingEndsAndNeverBelowADisabledSource) {
     auto p = page();
-    p->setEditingAnimated(true, false);
-    p->setEditingAnimated(false, false);
+    auto reader = p->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(reader, nullptr);
+    for (const bool editing : {true, false}) {
+        SCOPED_TRACE(editing ? "entering" : "leaving");
+        UXAnimationTesting::clearRecords();
+        p->setEditingAnimated(editing, false);
+        // A reader row dims and stops taking touches over a quarter second, even when the table switches at once.
+        EXPECT_EQ(reader->contentView()->alpha(), editing ? 0.6 : 1.0);
+        EXPECT_EQ(reader->isUserInteractionEnabled(), !editing);
+        const auto records = UXAnimationTesting::recordsChanging(*reader->contentView(), "alpha");
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].duration, 0.25);
+    }
     EXPECT_TRUE(T::orderWrites().size() == 1u) << "only the fixture's own write";
 
     p->setEditingAnimated(true, false);

@@ -11,6 +11,9 @@
 #include "platform/kits/healthinterface/XJCaretOptionalTextField.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXLayoutDirection.h"
+#include "platform/ui/UXView.h"
 
 namespace {
 
@@ -149,9 +152,10 @@ TEST_F(QVManualDataEntryTableViewCellTest, LargeTextPutsTheValueUnderTheNameOnTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
+        const bool rtl = std::string(c.locale) == "ar_EG";
+        UXSetApplicationLayoutDirection(rtl ? UXUserInterfaceLayoutDirection::RightToLeft : UXUserInterfaceLayoutDirection::LeftToRight);
         auto row = cell(QVManualDataEntryTypeDecimal);
         row->setFrame(GRRect(0, 0, 320, 100));
-        const std::string before = UXApplication::sharedApplication()->preferredContentSizeCategory();
         UXApplication::sharedApplication()->_setPreferredContentSizeCategory(c.large ? UXContentSizeCategoryAccessibilityLarge
                                                                                      : regular.c_str());
         row->traitCollectionDidChange(
@@ -159,7 +163,10 @@ TEST_F(QVManualDataEntryTableViewCellTest, LargeTextPutsTheValueUnderTheNameOnTh
         row->layoutSubviews();
         EXPECT_EQ(row->usesLargeTextArrangement(), c.large);
         EXPECT_EQ(row->valueField()->textAlignment(), c.alignment);
-        const GRRect name = row->nameLabel()->frame(), value = row->valueField()->frame(), unit = row->unitLabel()->frame();
+        // Measured from the leading edge: the right one in a right-to-left layout.
+        const auto leading = [&](const GRRect& r) { return rtl ? UXRectMirroredInWidth(r, 320) : r; };
+        const GRRect name = leading(row->nameLabel()->frame()), value = leading(row->valueField()->frame()),
+                     unit = leading(row->unitLabel()->frame());
         EXPECT_NEAR(name.x(), 15, 1e-9);
         EXPECT_NEAR(unit.maxX(), 305, 1e-9);
         EXPECT_NEAR(value.maxX() + 3, unit.x(), 1e-9);
@@ -173,6 +180,25 @@ TEST_F(QVManualDataEntryTableViewCellTest, LargeTextPutsTheValueUnderTheNameOnTh
         }
         UXApplication::sharedApplication()->_setPreferredContentSizeCategory(regular);
     }
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+}
+
+TEST_F(QVManualDataEntryTableViewCellTest, AHighlightedValueTurnsBlackWhenAnotherRowTakesTheFocus) {
+    auto window = UXWindow::init();
+    auto starts = cell(QVManualDataEntryTypePicker), ends = cell(QVManualDataEntryTypePicker);
+    for (const auto& row : {starts, ends}) {
+        row->setShouldHighlightWhenEditing(true);
+        window->addSubview(row);
+    }
+    starts->beginEditing();
+    EXPECT_FALSE(UXColorEqual(starts->valueField()->textColor(), UXColor::blackColor())) << "tinted while edited";
+    ends->beginEditing();
+    EXPECT_TRUE(ends->valueField()->isEditing());
+    EXPECT_FALSE(starts->valueField()->isEditing());
+    EXPECT_TRUE(UXColorEqual(starts->valueField()->textColor(), UXColor::blackColor()));
+    EXPECT_FALSE(starts->valueField()->isUserInteractionEnabled()) << "a tap on it goes to the form again";
+    ends->endEditing();
+    EXPECT_TRUE(UXColorEqual(ends->valueField()->textColor(), UXColor::blackColor()));
 }
 
 }  // namespace

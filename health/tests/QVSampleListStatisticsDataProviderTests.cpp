@@ -10,6 +10,8 @@
 #include "platform/core/KQException.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJObject.h"
 
 namespace {
@@ -125,8 +127,8 @@ TEST_F(QVSampleListStatisticsDataProviderTest, DeletingADayDeletesItsSamplesOnce
     runUntilIdle();
     ASSERT_EQ(list->numberOfObjectsForSection(0), 2u);
     int completions = 0;
-    list->deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath::indexPathForRowInSection(1, 0), profile->healthStore(),
-                                                               QVDataListDeleteWithAssociatedSamples, [&](bool success, KQErrorRef) {
+    list->deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath::indexPathForRowInSection(1, 0), profile->healthStore(), 3,
+                                                               [&](bool success, KQErrorRef) {
                                                                    EXPECT_TRUE(success);
                                                                    ++completions;
                                                                });
@@ -135,11 +137,39 @@ TEST_F(QVSampleListStatisticsDataProviderTest, DeletingADayDeletesItsSamplesOnce
     runUntilIdle();
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(removed);
+    ASSERT_FALSE(XJHealthStoreTesting::deletions().empty());
+    EXPECT_EQ(XJHealthStoreTesting::deletions().back().options, 3u) << "the user's associated-samples choice is kept";
     // The store kept only today's steps.
     ASSERT_EQ(list->numberOfObjectsForSection(0), 1u);
     EXPECT_EQ(list->textForObject(list->objectAtIndexForSection(0, 0)), "10");
     list->removeObjectAtIndexForSectionSectionRemoved(0, 0, &removed);
     EXPECT_FALSE(removed) << "not even for the last row";
+}
+
+TEST_F(QVSampleListStatisticsDataProviderTest, AFailedDayDeletionLogsItsPredicatePrivately) {
+    save(std::vector<XJObjectRef>{steps(10, day(0))});
+    auto list = provider(15);
+    list->startCollectingDataWithUpdateHandler([] {});
+    runUntilIdle();
+    ASSERT_EQ(list->numberOfObjectsForSection(0), 1u);
+    auto statistics = std::static_pointer_cast<const XJStatistics>(list->objectAtIndexForSection(0, 0));
+    const std::string period =
+        XJQuery::predicateForSamplesWithStartDateEndDateOptions(statistics->startDate(), statistics->endDate(), 0).predicateFormat();
+    KQLogCapture capture;
+    XJHealthStoreTesting::failNext(XJStoreCall::Delete, XJHealthStoreTesting::databaseInaccessibleError());
+    bool failed = false;
+    list->deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath::indexPathForRowInSection(0, 0), profile->healthStore(), 0,
+                                                               [&](bool success, KQErrorRef error) { failed = !success && error; });
+    runUntilIdle();
+    EXPECT_TRUE(failed);
+    bool logged = false;
+    for (const auto& line : capture.lines())
+        if (line.fullText.find(": Error deleting objects of type ") != std::string::npos) {
+            logged = true;
+            EXPECT_NE(line.fullText.find(period), std::string::npos) << line.fullText;
+            EXPECT_EQ(line.publicText.find(period), std::string::npos) << line.publicText;
+        }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(QVSampleListStatisticsDataProviderTest, ADayOpensItsSamplesNarrowedToTheDayAndTheListsFilter) {

@@ -9,6 +9,7 @@
 #include "health/Utilities/QVUtilities.h"
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
+#include "health/ViewControllers/DataLists/QVDataListViewController.h"
 #include "health/ViewControllers/DataLists/QVSpecialisedListDataProviders.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
@@ -288,13 +289,12 @@ TEST_F(QVSpecialisedListDataProvidersTest, WorkoutMindfulAndInsulinRowsAndTheirT
         XJObjectRef sample;
         std::string text;
     };
-    const auto reason = [](int64_t r) { return XJHealthFrameworkLocalizedString("INSULIN_DELIVERY_REASON_" + std::to_string(r)); };
     const Case cases[] = {
         {"an hour's workout", workouts, workout, "1:02:07"},
         {"a short workout", workouts, shortWorkout, "5:07"},
         {"a mindful session", mindful, session, "1 hr 5 min"},
-        {"basal insulin", insulinList, basal, "2.5 " + profile->unitController()->localizedLongDisplayNameForUnit(*XJUnit::countUnit(), *type(96), 2.5) + " " + reason(1)},
-        {"no reason is reason 0", insulinList, unsaid, "4 " + profile->unitController()->localizedLongDisplayNameForUnit(*XJUnit::countUnit(), *type(96), 4) + " " + reason(0)},
+        {"basal insulin", insulinList, basal, "2.5 " + profile->unitController()->localizedLongDisplayNameForUnit(*XJUnit::countUnit(), *type(96), 2.5) + " Basal"},
+        {"no reason is reason 0", insulinList, unsaid, "4 " + profile->unitController()->localizedLongDisplayNameForUnit(*XJUnit::countUnit(), *type(96), 4) + " Unspecified"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.list->textForObject(c.sample), c.text) << c.name;
 
@@ -379,7 +379,7 @@ TEST_F(QVSpecialisedListDataProvidersTest, StandHoursCountStoodHoursPerDayAndADa
     EXPECT_EQ(days->orderedTimePeriods()[0]->startDate(), at(-24));
     // A day row names its day, with no time of day.
     EXPECT_EQ(days->secondaryTextForObject(days->orderedTimePeriods()[0]), XJDateStringWithTemplate(at(-24), "yMMMd"));
-    EXPECT_NE(days->titleForSection(0), "");
+    EXPECT_EQ(days->titleForSection(0), profile->unitController()->localizedDisplayNameForDisplayType(*type(75))) << "the short name";
 
     bool ok = false;
     days->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 0}, profile->healthStore(), 3, [&](bool success, KQErrorRef) { ok = success; });
@@ -408,6 +408,25 @@ TEST_F(QVSpecialisedListDataProvidersTest, StandHoursCountStoodHoursPerDayAndADa
     EXPECT_EQ(fresh->numberOfObjectsForSection(0), 0u);
     EXPECT_EQ(fresh->titleForSection(0), "");
     fresh->stopCollectingData();
+}
+
+TEST_F(QVSpecialisedListDataProvidersTest, AStandHourDayOpensItsSamplesNarrowedToTheDayAndTheListsFilter) {
+    save({XJCategorySample::categorySampleWithTypeValueStartDateEndDate(XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierOrvaneStandHour), 0,
+                                                                        at(-5), at(-4))});
+    QVDataListViewController::registerClass();
+    auto days = QVOrvaneStandHourStatisticsListDataProvider::initWithDisplayTypeProfile(type(75), profile);
+    const KQPredicate source = XJQuery::predicateForSamplesWithStartDateEndDateOptions(at(-100), at(10), 0);
+    days->setDefaultQueryPredicate(source);
+    days->startCollectingDataWithUpdateHandler([] {});
+    runUntilIdle();
+    ASSERT_EQ(days->numberOfObjectsForSection(0), 1u);
+    auto page = std::dynamic_pointer_cast<QVDataListViewController>(days->viewControllerForItemAtIndexPath({0, 0}));
+    ASSERT_NE(page, nullptr);
+    const auto& day = days->orderedTimePeriods()[0];
+    EXPECT_NE(std::dynamic_pointer_cast<QVCategoryListDataProvider>(page->dataProvider()), nullptr) << "the type's flat list";
+    EXPECT_EQ(page->dataProvider()->defaultQueryPredicate(),
+              KQPredicate::andPredicateWithSubpredicates({XJQuery::predicateForSamplesWithStartDateEndDateOptions(day->startDate(), day->endDate(), 0), source}));
+    days->stopCollectingData();
 }
 
 TEST_F(QVSpecialisedListDataProvidersTest, ACancellationTokenStaysCancelledAndIsMainQueueOnly) {

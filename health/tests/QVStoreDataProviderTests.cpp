@@ -80,6 +80,23 @@ TEST_F(QVStoreDataProviderTest, TheNewestCompatibleAssetListingTheBestLanguageIs
     EXPECT_FALSE(QVStoreDataProvider::_mostRecentAssetIndexForAppsInHealth({asset(int64_t(4), 5, {})}, english));
 }
 
+TEST_F(QVStoreDataProviderTest, TheDownloadTakesCompatibleAssetsOfTheLanguageOrWithoutALanguageList) {
+    const auto english = QVStoreDataProvider::_predicateForAppsInHealthAssetForLanguageCode("en");
+    const struct {
+        const char* name;
+        KQDictionary attributes;
+        bool taken;
+    } cases[] = {
+        {"no language list", asset(int64_t(4), 1, {}), true},
+        {"a language list holding a variant of the language, in any case", asset(int64_t(4), 1, {"fr", "EN-gb"}), true},
+        {"the compatibility version as text", asset("4", 1, {"en"}), true},
+        {"other languages only", asset(int64_t(4), 1, {"fr", "de"}), false},
+        {"another compatibility version", asset(int64_t(5), 1, {}), false},
+        {"no compatibility version", KQDictionary{}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(english(c.attributes), c.taken) << c.name;
+}
+
 TEST_F(QVStoreDataProviderTest, StoreResultsFollowTheListsOrderWithoutMissingAppsAndWithDuplicatesKept) {
     EXPECT_EQ(QVStoreDataProvider::_matchOrderOfStoreResultsWithStoreItemIDList({30, 10, 99}, {10, 20, 30, 10}),
               (std::vector<size_t>{1, 0, 1}));

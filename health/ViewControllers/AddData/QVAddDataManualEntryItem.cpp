@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "health/Utilities/QVUtilities.h"
+#include "platform/core/KQAbstractMethod.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
@@ -19,10 +20,6 @@ KQ_REGISTER_CLASS(QVAddDataManualEntryItem)
 KQ_REGISTER_CLASS(QVAddDataManualEntrySpinner)
 
 namespace {
-
-[[noreturn]] void subclassMustImplement(const char* operation) {
-    KQ_RAISE(KQInternalInconsistencyException, "-[QVAddDataManualEntryItem %@] must be implemented by a subclass", operation);
-}
 
 std::shared_ptr<KQDateFormatter> formatterWithStyles(KQDateFormatterStyle date, KQDateFormatterStyle time) {
     auto formatter = KQDateFormatter::init();
@@ -439,9 +436,9 @@ std::shared_ptr<QVAddDataManualEntryItem> QVAddDataManualEntryItem::heightPicker
 
 // The base.
 
-const QVManualEntryCells& QVAddDataManualEntryItem::tableViewCells() { subclassMustImplement("tableViewCells"); }
+const QVManualEntryCells& QVAddDataManualEntryItem::tableViewCells() { KQRaiseAbstractMethod(className(), "tableViewCells"); }
 
-KQValue QVAddDataManualEntryItem::generateValue() { subclassMustImplement("generateValue"); }
+KQValue QVAddDataManualEntryItem::generateValue() { KQRaiseAbstractMethod(className(), "generateValue"); }
 
 void QVAddDataManualEntryItem::setValue(const KQValue&) {
     KQLogDefault(XJLogQuillmere(),

@@ -2,6 +2,7 @@
 
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
+#include "platform/core/KQAbstractMethod.h"
 #include "platform/core/KQException.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
@@ -17,10 +18,6 @@ KQ_REGISTER_CLASS(QVAddDataViewController)
 namespace {
 [[noreturn]] void notAvailable(const char* operation) {
     KQ_RAISE(KQInvalidArgumentException, "The -%@ method is not available on %@", operation, "QVAddDataViewController");
-}
-
-[[noreturn]] void subclassMustImplement(const char* operation) {
-    KQ_RAISE(KQInternalInconsistencyException, "-[QVAddDataViewController %@] must be implemented by a subclass", operation);
 }
 }  // namespace
 
@@ -43,10 +40,10 @@ void QVAddDataViewController::_initWithDisplayTypeProfileUnitControllerInitialSt
 }
 
 std::vector<QVAddDataManualEntryItemRef> QVAddDataViewController::manualEntryItemsForSection(int64_t) {
-    subclassMustImplement("manualEntryItemsForSection:");
+    KQRaiseAbstractMethod(className(), "manualEntryItemsForSection:");
 }
 
-std::vector<XJObjectRef> QVAddDataViewController::generateXJObjects() { subclassMustImplement("generateXJObjects"); }
+std::vector<XJObjectRef> QVAddDataViewController::generateXJObjects() { KQRaiseAbstractMethod(className(), "generateXJObjects"); }
 
 KQDictionary QVAddDataViewController::defaultMetadata() { return KQDictionary{{KQValue(XJMetadataKeyWasUserEntered), KQValue(true)}}; }
 

@@ -9,6 +9,7 @@
 #include "platform/kits/healthinterface/XJCaretOptionalTextField.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXLayoutDirection.h"
 
 KQ_REGISTER_CLASS(QVManualDataEntryTableViewCell)
 
@@ -54,6 +55,12 @@ std::shared_ptr<QVManualDataEntryTableViewCell> QVManualDataEntryTableViewCell::
             if (auto self = weak.lock()) self->_valueFieldDidChange();
         },
         UXControlEvents::EditingChanged);
+    // Editing also ends when another row takes the focus, which resigns this field without asking the cell.
+    cell->valueField_->addActionForControlEvents(
+        [weak](UXControl&) {
+            if (auto self = weak.lock()) self->_valueFieldDidEndEditing();
+        },
+        UXControlEvents::EditingDidEnd);
 
     cell->nameLabel_ = UXLabel::initWithFrame({});
     cell->nameLabel_->setText(std::move(displayName));
@@ -106,8 +113,12 @@ void QVManualDataEntryTableViewCell::beginEditing() {
 
 void QVManualDataEntryTableViewCell::endEditing() {
     if (type_ == QVManualDataEntryTypeNone) return;
-    valueField_->setUserInteractionEnabled(false);
     valueField_->resignFirstResponder();
+    _valueFieldDidEndEditing();
+}
+
+void QVManualDataEntryTableViewCell::_valueFieldDidEndEditing() {
+    valueField_->setUserInteractionEnabled(false);
     if (highlight_) valueField_->setTextColor(UXColor::blackColor());
 }
 
@@ -188,14 +199,19 @@ void QVManualDataEntryTableViewCell::layoutSubviews() {
         const double valueEnd = width - kSideMargin - (hasUnit ? unitWidth_ + kUnitGap : 0);
         valueField_->setFrame(GRRect(valueStart, kVerticalMargin, std::max(0.0, valueEnd - valueStart), height));
         unitLabel_->setFrame(GRRect(width - kSideMargin - unitWidth_, kVerticalMargin, unitWidth_, height));
-        return;
+    } else {
+        const double lineWidth = std::max(0.0, width - 2 * kSideMargin);
+        const double nameHeight = nameLabel_->sizeThatFits(GRSize(lineWidth, 1e6)).height;
+        nameLabel_->setFrame(GRRect(kSideMargin, kVerticalMargin, lineWidth, nameHeight));
+        const double valueTop = kVerticalMargin + nameHeight + kUnitGap;
+        const double valueHeight = std::max(0.0, bounds.height() - kVerticalMargin - valueTop);
+        const double valueWidth = std::max(0.0, lineWidth - unitWidth_ - (hasUnit ? kUnitGap : 0));
+        valueField_->setFrame(GRRect(kSideMargin, valueTop, valueWidth, valueHeight));
+        unitLabel_->setFrame(GRRect(width - kSideMargin - unitWidth_, valueTop, unitWidth_, valueHeight));
     }
-    const double lineWidth = std::max(0.0, width - 2 * kSideMargin);
-    const double nameHeight = nameLabel_->sizeThatFits(GRSize(lineWidth, 1e6)).height;
-    nameLabel_->setFrame(GRRect(kSideMargin, kVerticalMargin, lineWidth, nameHeight));
-    const double valueTop = kVerticalMargin + nameHeight + kUnitGap;
-    const double valueHeight = std::max(0.0, bounds.height() - kVerticalMargin - valueTop);
-    const double valueWidth = std::max(0.0, lineWidth - unitWidth_ - (hasUnit ? kUnitGap : 0));
-    valueField_->setFrame(GRRect(kSideMargin, valueTop, valueWidth, valueHeight));
-    unitLabel_->setFrame(GRRect(width - kSideMargin - unitWidth_, valueTop, unitWidth_, valueHeight));
+    // Laid out from the left above; the leading edge is the right one in a right-to-left layout.
+    if (UXIsRightToLeft())
+        for (const std::shared_ptr<UXView>& view : {std::shared_ptr<UXView>(nameLabel_), std::shared_ptr<UXView>(valueField_),
+                                                    std::shared_ptr<UXView>(unitLabel_)})
+            view->setFrame(UXRectMirroredInWidth(view->frame(), width));
 }

@@ -83,6 +83,7 @@ protected:
 
 private:
     void _valueFieldDidChange();
+    void _valueFieldDidEndEditing();
     void _localeDidChange();
     void _applyTextSize();
     // Applies the text size unless the cell is already at it.

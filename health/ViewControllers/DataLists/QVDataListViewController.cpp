@@ -113,7 +113,8 @@ void QVDataListViewController::viewDidLoad() {
     if (dataProvider_ && dataProvider_->cellStyle() == QVDataListCellStyleCustom) {
         dataProvider_->customizeTableView(*table);
         table->metrics().estimatedRowHeight = dataProvider_->customEstimatedCellHeight();
-        table->metrics().automaticRowHeight = false;
+        customRowHeight_ = dataProvider_->customCellHeight();
+        table->metrics().automaticRowHeight = *customRowHeight_ == UXTableViewAutomaticDimension;
     } else {
         table->metrics().estimatedRowHeight = XJTableViewDefaultRowHeight;
         table->metrics().automaticRowHeight = true;

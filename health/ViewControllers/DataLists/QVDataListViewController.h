@@ -80,6 +80,8 @@ public:
     bool tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath path) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView&, UXTableViewCellEditingStyle style, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    // A custom provider's own row height, for every row (automatic: each row as tall as its cell needs).
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return customRowHeight_; }
 
     // ---- month view
     void monthViewControllerDidSelectDate(UXViewController& monthView, const KQDate& date) override;
@@ -118,6 +120,7 @@ private:
     std::shared_ptr<UXActivityIndicatorView> spinner_;
     int64_t cellStyle_ = 0;
     std::shared_ptr<UXContentUnavailableView> noContentView_;
+    std::optional<double> customRowHeight_;
     std::shared_ptr<QVDataListViewControllerDataProvider> dataProvider_;
     XJDisplayTypeRef displayType_;
     std::optional<KQDate> scrollToDate_;

@@ -267,13 +267,14 @@ void QVSampleListStatisticsDataProvider::deleteObjectsAtIndexPathHealthStoreOpti
     if (!statistics || !healthStore) return;
     const auto predicate = QVPredicateMatchingPredicates(defaultPredicate_, periodPredicate(statistics->startDate(), statistics->endDate()));
     const std::string name = className();
+    const std::string format = predicate ? predicate->predicateFormat() : std::string("(null)");
     for (const auto& type : sampleTypes()) {
         // The user's choice to delete the associated samples too is kept.
         healthStore->deleteObjectsOfTypePredicateOptionsWithCompletion(type, predicate, options & QVDataListDeleteWithAssociatedSamples,
-                                                                      [completion, name, type](bool success, int64_t, KQErrorRef error) {
+                                                                      [completion, name, format, type](bool success, int64_t, KQErrorRef error) {
             if (error)
                 KQLogError(XJLogQuillmere(), "%@: Error deleting objects of type %@ with predicate %{private}@: %@", name, type->identifier(),
-                           std::string("<period>"), error->description());
+                           format, error->description());
             completion(success, error);
         });
     }
@@ -289,15 +290,20 @@ void QVSampleListStatisticsDataProvider::removeObjectAtIndexForSectionSectionRem
 
 void QVSampleListStatisticsDataProvider::deleteAllData() { setData(std::vector<XJStatisticsRef>{}); }
 
+std::shared_ptr<UXViewController> QVDayDrillDownPage(const XJDisplayTypeRef& displayType, const std::shared_ptr<QVProfile>& profile,
+                                                     const KQDate& start, const KQDate& end, const KQOptionalPredicate& listPredicate) {
+    if (!profile) return nullptr;
+    auto provider = qv_listViewControllerDataProviderWithProfileUnitControllerIsHierarchical(displayType, profile, profile->unitController(), false);
+    if (!provider) return nullptr;
+    provider->setDefaultQueryPredicate(XJUIPredicateMatchingPredicates(periodPredicate(start, end), listPredicate));
+    return QVDataListViewController::initWithDisplayTypeProfileDataProvider(displayType, profile, provider);
+}
+
 std::shared_ptr<UXViewController> QVSampleListStatisticsDataProvider::viewControllerForItemAtIndexPath(UXIndexPath indexPath) {
     KQ_ASSERT(KQQueue::current() == KQQueue::main());
     auto statistics = _statisticsAtIndexPath(indexPath);
     if (!statistics) return nullptr;
-    auto provider = qv_listViewControllerDataProviderWithProfileUnitControllerIsHierarchical(displayType_, profile_, profile_->unitController(), false);
-    if (!provider) return nullptr;
-    provider->setDefaultQueryPredicate(
-        XJUIPredicateMatchingPredicates(periodPredicate(statistics->startDate(), statistics->endDate()), defaultPredicate_));
-    return QVDataListViewController::initWithDisplayTypeProfileDataProvider(displayType_, profile_, provider);
+    return QVDayDrillDownPage(displayType_, profile_, statistics->startDate(), statistics->endDate(), defaultPredicate_);
 }
 
 std::string QVDayRowDateString(const KQDate& day) { return XJDateStringWithTemplate(day, "yMMMd"); }

@@ -31,6 +31,9 @@ std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnit
 std::string QVDayRowDateString(const KQDate& day);
 // A quantity list's section title: none where its row texts already name their unit, else `unitTitle`.
 std::string QVQuantityListSectionTitle(const XJDisplayType* displayType, const XJUnitPreferenceController* units, std::string unitTitle);
+// The page of one day's samples that a day row opens: the type's flat list, narrowed to the day and to `listPredicate`.
+std::shared_ptr<UXViewController> QVDayDrillDownPage(const XJDisplayTypeRef& displayType, const std::shared_ptr<QVProfile>& profile,
+                                                     const KQDate& start, const KQDate& end, const KQOptionalPredicate& listPredicate);
 
 // A start and end date with value semantics.
 class QVTimePeriod : public KQObject {

@@ -538,7 +538,7 @@ void QVOrvaneStandHourStatisticsListDataProvider::_callUpdateHandler() {
 std::string QVOrvaneStandHourStatisticsListDataProvider::titleForSection(uint64_t) {
     auto units = unitController();
     if (orderedTimePeriods_.empty() || !units || !displayType()) return "";
-    return units->localizedLongDisplayNameForDisplayType(*displayType());
+    return units->localizedDisplayNameForDisplayType(*displayType());
 }
 
 std::shared_ptr<const KQObject> QVOrvaneStandHourStatisticsListDataProvider::objectAtIndexForSection(uint64_t index, uint64_t) {
@@ -571,6 +571,12 @@ void QVOrvaneStandHourStatisticsListDataProvider::removeObjectAtIndexForSectionS
     orderedTimePeriods_.erase(orderedTimePeriods_.begin() + std::ptrdiff_t(index));
     totalsByTimePeriod_.erase(period);
     _removeSamplesInDateRange(*period);
+}
+
+std::shared_ptr<UXViewController> QVOrvaneStandHourStatisticsListDataProvider::viewControllerForItemAtIndexPath(UXIndexPath indexPath) {
+    if (indexPath.row < 0 || uint64_t(indexPath.row) >= orderedTimePeriods_.size()) return nullptr;
+    const auto& period = orderedTimePeriods_[size_t(indexPath.row)];
+    return QVDayDrillDownPage(displayType(), profile(), period->startDate(), period->endDate(), defaultQueryPredicate());
 }
 
 void QVOrvaneStandHourStatisticsListDataProvider::deleteAllData() {

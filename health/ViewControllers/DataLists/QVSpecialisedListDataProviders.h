@@ -65,8 +65,8 @@ public:
     // Every stand sample (stood or idle) starting within the day; options & 3 as the page passes them.
     void deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath indexPath, const std::shared_ptr<XJHealthStore>& healthStore,
                                                               uint64_t options, Completion completion) override;
-    // None: a day has no single sample to show.
-    std::shared_ptr<UXViewController> viewControllerForItemAtIndexPath(UXIndexPath) override { return nullptr; }
+    // The day's stand samples in the type's flat list.
+    std::shared_ptr<UXViewController> viewControllerForItemAtIndexPath(UXIndexPath indexPath) override;
 
 protected:
     friend struct QVSpecialisedListMaker;

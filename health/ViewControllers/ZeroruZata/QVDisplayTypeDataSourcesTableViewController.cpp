@@ -27,6 +27,7 @@
 namespace {
 constexpr int64_t kReaders = 0;
 constexpr int64_t kWriters = 1;
+constexpr double kSharingRowsEditingSeconds = 0.25;
 
 using Self = QVDisplayTypeDataSourcesTableViewController;
 
@@ -262,11 +263,14 @@ void Self::setEditingAnimated(bool editing, bool animated) {
 void Self::_applySharingRowsEditing() {
     if (!isViewLoaded() || !isLoaded_) return;
     auto table = tableView();
-    for (int64_t row = 0; row < int64_t(sharingSources_.size()); ++row)
-        if (auto cell = table->cellForRowAtIndexPath({kReaders, row})) {
-            cell->contentView()->setAlpha(editing_ ? 0.6 : 1.0);
-            cell->setUserInteractionEnabled(!editing_);
-        }
+    // Entering and leaving alike, whether or not the table's own change is animated.
+    UXView::animateWithDuration(kSharingRowsEditingSeconds, [&] {
+        for (int64_t row = 0; row < int64_t(sharingSources_.size()); ++row)
+            if (auto cell = table->cellForRowAtIndexPath({kReaders, row})) {
+                cell->contentView()->setAlpha(editing_ ? 0.6 : 1.0);
+                cell->setUserInteractionEnabled(!editing_);
+            }
+    });
 }
 
 int64_t Self::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {

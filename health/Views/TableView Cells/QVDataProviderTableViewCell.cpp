@@ -1,5 +1,7 @@
 #include "health/Views/TableView Cells/QVDataProviderTableViewCell.h"
 
+#include <algorithm>
+
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXScreen.h"
@@ -10,6 +12,7 @@ namespace {
 // The toolkit's checkmark, and a blank of its size for an unticked row.
 constexpr double kCheckmarkSide = 14;
 constexpr double kEditingShift = 10;
+constexpr double kInactiveTrailingOverhang = 10;
 constexpr double kEditingAnimationSeconds = 0.25;
 
 UXImageRef checkmarkImage(bool ticked) {
@@ -70,7 +73,9 @@ GRSize QVDataProviderTableViewCell::iconSize() {
 
 GRSize QVDataProviderTableViewCell::sizeThatFits(GRSize size) const {
     GRSize fitted = UXTableViewCell::sizeThatFits(size);
-    if (!active_) fitted.height += inactiveLabel_->sizeThatFits(GRSize(size.width, 0)).height;
+    // Measured at the width the line is laid out at, once the name has a place.
+    if (!active_)
+        fitted.height += inactiveLabel_->sizeThatFits(GRSize(std::max(0.0, size.width + kInactiveTrailingOverhang - nameLeading_), 0)).height;
     return fitted;
 }
 
@@ -83,7 +88,6 @@ void QVDataProviderTableViewCell::layoutSubviews() {
         text.origin.y += (text.height() - nameHeight) / 2;
         text.size.height = nameHeight;
     }
-    const GRSize inactiveSize = inactiveLabel_->sizeThatFits(GRSize(text.width(), 0));
     if (active_) {
         textLabel()->setTextColor(UXColor::blackColor());
         inactiveLabel_->setHidden(true);
@@ -102,13 +106,17 @@ void QVDataProviderTableViewCell::layoutSubviews() {
         checkmarkLeadingConstraint_->setConstant(-_checkmarkWidth());
         checkmarkButton_->setAlpha(0);
     }
+    // The line runs from the name's leading edge to 10 past the content's trailing edge, so it wraps later than the name.
+    nameLeading_ = std::max(0.0, text.x());
+    const double inactiveWidth = std::max(0.0, contentView()->bounds().maxX() + kInactiveTrailingOverhang - nameLeading_);
+    const GRSize inactiveSize = inactiveLabel_->sizeThatFits(GRSize(inactiveWidth, 0));
     if (!active_) {
         image.origin.y -= inactiveSize.height / 2;
         text.origin.y -= inactiveSize.height / 2;
     }
     // Without an icon the image view is a point; at the name's middle it keeps the checkmark beside the name.
     if (image.height() <= 0) image.origin.y = text.midY();
-    inactiveLabel_->setFrame(GRRect(text.x(), text.maxY(), text.width(), inactiveSize.height));
+    inactiveLabel_->setFrame(GRRect(text.x(), text.maxY(), inactiveWidth, inactiveSize.height));
     imageView()->setFrame(image);
     textLabel()->setFrame(text);
 }

@@ -46,6 +46,7 @@ private:
     double _checkmarkWidth() const;
 
     std::shared_ptr<UXLabel> inactiveLabel_;
+    double nameLeading_ = 0;  // where the last layout put the name
     std::shared_ptr<UXButton> checkmarkButton_;
     UXColorRef inactiveColor_;
     bool active_ = true;

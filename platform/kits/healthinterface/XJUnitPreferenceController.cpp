@@ -193,6 +193,12 @@ std::string XJUnitPreferenceController::localizedLongDisplayNameForUnit(const XJ
     return value == 1 ? found->second.singular : found->second.plural;
 }
 
+std::string XJUnitPreferenceController::localizedDisplayNameForDisplayType(const XJDisplayType& type) const {
+    XJUnitRef unit = unitForDisplayType(type);
+    std::string name = unit ? localizedDisplayNameForUnit(*unit, type) : std::string();
+    return name.empty() ? type.shortDisplayName() : name;
+}
+
 std::string XJUnitPreferenceController::localizedLongDisplayNameForDisplayType(const XJDisplayType& type) const {
     XJUnitRef unit = unitForDisplayType(type);
     if (unit) return localizedLongDisplayNameForUnit(*unit, type, 2);

@@ -51,6 +51,8 @@ public:
     std::string localizedLongDisplayNameForUnit(const XJUnit& unit, const XJDisplayType& type, double value) const;
     // The plural long name of the type's unit; the type's display name when it shows no unit.
     std::string localizedLongDisplayNameForDisplayType(const XJDisplayType& type) const;
+    // The short name of the type's unit ("kg"); the type's short name when it shows no unit or its unit has no symbol.
+    std::string localizedDisplayNameForDisplayType(const XJDisplayType& type) const;
 
     const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
 
