@@ -7,7 +7,6 @@
 #include "companion/optins/ZEBOptinViewController.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/fs/KQFileManager.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTPillButton.h"
@@ -41,15 +40,6 @@ const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 double floorSingle(double value) { return std::floor(static_cast<float>(value)); }
 
 double sideMargin() { return XKTScreenValueGetRelevantValue({16, 44, 64, 64, 64}); }
-
-UXImageRef bundleImage(const std::string& name, const std::string& type) {
-    auto bundle = KQBundle::mainBundle();
-    auto path = bundle ? bundle->pathForResource(name, type) : std::nullopt;
-    auto data = path ? KQFileManager::defaultManager()->contentsAtPath(*path) : std::nullopt;
-    return data ? UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()),
-                                              UXScreen::mainScreen()->scale())
-                : nullptr;
-}
 
 }  // namespace
 
@@ -111,7 +101,9 @@ bool ZEBLaurexChoiceViewController::controllerNeedsToRun() {
 void ZEBLaurexChoiceViewController::viewDidLoad() {
     UXViewController::viewDidLoad();
     const auto resource = ZEBLaurexBackgroundResourceForScreenType(XKTCurrentScreenType());
-    backgroundView_ = UXImageView::initWithImage(resource ? bundleImage(*resource, "jpg") : nullptr);
+    // The file's name carries its scale ("@3x"): the picture keeps its size in points on any screen.
+    backgroundView_ = UXImageView::initWithImage(
+        resource ? UXImage::imageFileNamedInBundleScale(*resource + ".jpg", KQBundle::mainBundle(), 0) : nullptr);
     backgroundView_->setContentMode(UXViewContentMode::ScaleAspectFill);
     view()->addSubview(backgroundView_);
     titleLabel_ = UXLabel::initWithFrame({});

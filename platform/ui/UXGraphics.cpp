@@ -16,6 +16,8 @@
 #include <set>
 
 #include "platform/core/KQShared.h"
+#include "platform/graphics/GRImage.h"
+#include "platform/graphics/GRPNG.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXBackIndicator.h"
 #include "platform/ui/UXCairoBitmap.h"
@@ -321,7 +323,7 @@ cairo_status_t readPNG(void* closure, unsigned char* out, unsigned int length)
 UXImageRef UXImage::imageWithDataScale(const std::vector<uint8_t>& data, double scale)
 {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (data.size() < 8 || std::memcmp(data.data(), signature, 8) != 0) return nullptr;
+    if (data.size() < 8 || std::memcmp(data.data(), signature, 8) != 0) return imageWithJPEGDataScale(data, scale);
     PNGReader reader{&data};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&readPNG, &reader);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -331,6 +333,51 @@ UXImageRef UXImage::imageWithDataScale(const std::vector<uint8_t>& data, double 
     auto bitmap = UXCairoSurfaceBitmap(surface, scale > 0 ? scale : 1);
     cairo_surface_destroy(surface);
     return imageWithBitmap(bitmap);
+}
+
+UXImageRef UXImage::imageWithJPEGDataScale(const std::vector<uint8_t>& data, double scale)
+{
+    // The graphics module's decoder, with its caps on the bytes and the pixel count: the one JPEG reader.
+    static const uint8_t start[3] = {0xFF, 0xD8, 0xFF};
+    if (data.size() < 3 || std::memcmp(data.data(), start, 3) != 0) return nullptr;
+    const GRImageRef decoded = GRImageCreateWithData(data);
+    if (!decoded) return nullptr;
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = uint32_t(decoded->width());
+    bitmap->height = uint32_t(decoded->height());
+    bitmap->scale = scale > 0 ? scale : 1;
+    bitmap->opaque = true;
+    const size_t count = size_t(bitmap->width) * bitmap->height;
+    bitmap->pixels.resize(count * 4);
+    const uint8_t* rgb = decoded->pixels().data();
+    for (size_t i = 0; i < count; ++i) {
+        // Cairo's ARGB32 word, as the PNG path's pixels are laid out.
+        const uint32_t px = 0xff000000u | uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+        std::memcpy(bitmap->pixels.data() + i * 4, &px, 4);
+    }
+    return imageWithBitmap(bitmap);
+}
+
+std::optional<std::vector<uint8_t>> UXImageJPEGRepresentation(const UXImageRef& image, double quality)
+{
+    const auto& bitmap = image ? image->bitmap() : nullptr;
+    if (!bitmap || bitmap->width == 0 || bitmap->height == 0) return std::nullopt;
+    const size_t count = size_t(bitmap->width) * bitmap->height;
+    KQData rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t px;
+        std::memcpy(&px, bitmap->pixels.data() + i * 4, 4);
+        // Premultiplied channels are the colour over black: a JPEG has no transparency.
+        for (int c = 0; c < 3; ++c) rgb[i * 3 + size_t(c)] = uint8_t((px >> (16 - 8 * c)) & 0xff);
+    }
+    auto pixels = GRImage::createWithRGBPixels(bitmap->width, bitmap->height, std::move(rgb));
+    auto destination = GRImageDestination::createWithData(GRImageTypeJPEG, 1);
+    if (!pixels || !destination) return std::nullopt;
+    GRImageDestinationOptions options;
+    options.lossyCompressionQuality = std::clamp(quality, 0.0, 1.0);
+    destination->addImage(pixels, options);
+    if (!destination->finalize()) return std::nullopt;
+    return destination->data();
 }
 
 namespace {

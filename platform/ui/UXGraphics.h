@@ -182,9 +182,11 @@ public:
     // `size` in points; zero: the pixels over the bitmap's scale.
     static UXImageRef imageWithBitmap(std::shared_ptr<const KQBitmap> bitmap, std::vector<UXDrawOperation> operations = {},
                                       GRSize size = {});
-    // A PNG file's image at `scale` (its size in points is pixels / scale);
-    // nullptr when the data is no PNG image.
+    // A PNG or JPEG file's image at `scale` (its size in points is pixels / scale);
+    // nullptr when the data is neither, or does not decode.
     static UXImageRef imageWithDataScale(const std::vector<uint8_t>& data, double scale);
+    // A JPEG file's image (opaque), decoded by the graphics module; nullptr for other data.
+    static UXImageRef imageWithJPEGDataScale(const std::vector<uint8_t>& data, double scale);
     // The same image at another scale (pixels and records kept).
     static UXImageRef imageWithImageScale(const UXImageRef& image, double scale);
     // The same image, drawn mirrored in right-to-left layouts.
@@ -207,7 +209,8 @@ public:
     const std::shared_ptr<const KQBitmap>& bitmap() const { return bitmap_; }
     // The one way a view's image is found by name, at `scale`: the PNG image
     // `name` of `bundle` (the main bundle when none, which is also tried after
-    // another bundle), "<name>@<scale>x.png" first, then "<name>.png"; else the
+    // another bundle), "<name>@<scale>x.png" first, then "<name>.png" (a name
+    // with an extension is the file's own: "Backdrop@2x.jpg" is a JPEG at 2x); else the
     // toolkit's own glyph of that name (UXGlyphs.h). An image found in
     // neither is an error, logged once per name, and its placeholder (below)
     // is given in its place, so a view never shows nothing where an image
@@ -255,6 +258,9 @@ UXImageRef UXVerticalGradientImage(GRSize size, UXColorRef top, UXColorRef botto
 // The image's pixels as PNG data (cairo's encoder, the decoder's pair);
 // none for an image without pixels.
 std::optional<std::vector<uint8_t>> UXImagePNGRepresentation(const UXImageRef& image);
+// The image's pixels as JPEG data at `quality` (0 to 1), over black where they are not opaque
+// (the graphics module's encoder, the JPEG decoder's pair); none for an image without pixels.
+std::optional<std::vector<uint8_t>> UXImageJPEGRepresentation(const UXImageRef& image, double quality);
 
 struct UXApplicationIconVariant {
     GRFloat points;

@@ -16,6 +16,7 @@
 #include "companion/camerapairing/tools/PatternFramesWriter.h"
 #include "companion/internal/ZEBInternalUserStudyAssetManager.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/media/MDAssetExportSessionTesting.h"
 #include "platform/plist/KQPlist.h"
@@ -161,14 +162,16 @@ TEST(MagicCodeScannerLevels, SizesFollowTheFrame) {
 }
 
 TEST_F(MagicCodeScannerTest, BlankFramesCountMissesAndThrottleFromTheThirtyFirst) {
+    // The app's own model, so that every frame the detector sees leaves an observation.
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(ZEB_APP_RESOURCES));
     auto scanner = scanning();
     auto blank = Sample(nullptr, 640, 360);
     feed(*scanner, blank);
+    ASSERT_TRUE(detector->model());
     ASSERT_EQ(scanner->pixelBufferPyramidArray().size(), 2u);
     EXPECT_EQ(scanner->pixelBufferPyramidArray()[0]->width(), 496u);
     EXPECT_EQ(scanner->pixelBufferPyramidArray()[0]->bytesPerRowOfPlane(1), 640u);
     EXPECT_EQ(scanner->pixelBufferPyramidArray()[1]->width(), 384u);
-    scanner->setDetector(nullptr);
     for (int i = 1; i < 30; ++i) feed(*scanner, blank);
     EXPECT_EQ(scanner->missWmCount(), 30u);
     EXPECT_EQ(scanner->nextFrameTime(), 0);
@@ -179,7 +182,7 @@ TEST_F(MagicCodeScannerTest, BlankFramesCountMissesAndThrottleFromTheThirtyFirst
     // Inside the delay a frame is not decoded but the detector still sees it.
     feed(*scanner, blank);
     EXPECT_EQ(scanner->missWmCount(), 31u);
-    EXPECT_EQ(detector->model() ? detector->confidenceObservations().size() : 1u, 1u);
+    EXPECT_EQ(detector->confidenceObservations().size(), 32u) << "every frame, the one inside the delay too";
 }
 
 TEST_F(MagicCodeScannerTest, BlocksDeliverThePayloadTextOnce) {

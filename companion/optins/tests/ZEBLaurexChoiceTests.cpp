@@ -10,6 +10,7 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/storeservices/KQStorePurchase.h"
 #include "platform/plist/KQPlist.h"
@@ -154,6 +155,44 @@ TEST_F(ZEBLaurexChoiceTests, TheBackgroundFollowsTheScreenClassAndTheBarComesBac
     EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(4), "LaurexBackground-812-M71@3x");
     EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(5), std::nullopt);
     EXPECT_EQ(ZEBLaurexBackgroundResourceForScreenType(0), std::nullopt);
+
+    // The shipped picture of each screen class, at that screen's pixels and size in points; none past the four.
+    struct Case {
+        XKTScreenClass screenClass;
+        uint32_t width, height;  // pixels
+        double scale;
+    };
+    for (const Case& c : std::vector<Case>{{XKTScreenClass::Compact, 640, 1136, 2},
+                                           {XKTScreenClass::Regular, 750, 1334, 2},
+                                           {XKTScreenClass::Plus, 1242, 2208, 3},
+                                           {XKTScreenClass::Tall, 1125, 2436, 3},
+                                           {XKTScreenClass::TallPlus, 0, 0, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.screenClass));
+        XKTSetScreenClass(c.screenClass);
+        auto shown = ZEBLaurexChoiceViewController::init();
+        shown->view();
+        const auto& background = shown->backgroundView();
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->contentMode(), UXViewContentMode::ScaleAspectFill);
+        EXPECT_EQ(shown->view()->subviews().front(), background) << "the picture lies under everything";
+        if (c.width == 0) {
+            EXPECT_FALSE(background->image());
+            continue;
+        }
+        const auto image = background->image();
+        ASSERT_TRUE(shipped(image));
+        ASSERT_TRUE(image->bitmap());
+        EXPECT_EQ(image->bitmap()->width, c.width);
+        EXPECT_EQ(image->bitmap()->height, c.height);
+        EXPECT_EQ(image->scale(), c.scale);
+        EXPECT_TRUE(image->isOpaque());
+        // A picture, not a flat fill: the glow behind the logo is lighter than the foot of the screen.
+        auto brightness = [&](uint32_t x, uint32_t y) {
+            const uint8_t* px = image->bitmap()->pixels.data() + (size_t(y) * c.width + x) * 4;
+            return int(px[0]) + int(px[1]) + int(px[2]);
+        };
+        EXPECT_GT(brightness(c.width / 2, c.height / 8), brightness(c.width / 2, c.height - 1) + 30);
+    }
 
     XKTSetScreenClass(XKTScreenClass::Regular);
     installed(std::nullopt);

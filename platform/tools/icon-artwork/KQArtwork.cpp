@@ -200,6 +200,36 @@ void drawSplitDisc(cairo_t* cr, GRSize size, const KQArtwork& artwork)
     }
 }
 
+// A page's background: dark from its colour at the top to nearly black at the foot, with large soft glows (the
+// brightest behind the logo near the top) that leave the white texts in the middle readable.
+void drawBackdrop(cairo_t* cr, GRSize size, Colour top, Colour glow)
+{
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, size.height);
+    const Colour foot = mixed(top, {0, 0, 0}, 0.8);
+    cairo_pattern_add_color_stop_rgb(shade, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(shade, 1, foot.r, foot.g, foot.b);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    struct Glow {
+        double x, y, radius, strength;  // the centre and radius in parts of the width and height
+        bool warm;                      // in the glow's colour, else in a light shade of the top's
+    };
+    const Colour cool = mixed(top, {1, 1, 1}, 0.3);
+    for (const Glow& g : {Glow{0.5, 0.13, 0.7, 0.26, true}, Glow{0.08, 0.6, 0.8, 0.22, false}, Glow{0.95, 0.88, 0.9, 0.2, false}}) {
+        const double cx = size.width * g.x, cy = size.height * g.y, radius = size.width * g.radius;
+        const Colour c = g.warm ? glow : cool;
+        cairo_pattern_t* light = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius);
+        cairo_pattern_add_color_stop_rgba(light, 0, c.r, c.g, c.b, g.strength);
+        cairo_pattern_add_color_stop_rgba(light, 1, c.r, c.g, c.b, 0);
+        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        cairo_set_source(cr, light);
+        cairo_fill(cr);
+        cairo_pattern_destroy(light);
+    }
+}
+
 void draw(cairo_t* cr, const KQArtwork& artwork)
 {
     const GRSize size = KQArtworkSize(artwork);
@@ -250,6 +280,9 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
         break;
     case KQArtworkKind::SplitDisc:
         drawSplitDisc(cr, size, artwork);
+        break;
+    case KQArtworkKind::Backdrop:
+        drawBackdrop(cr, size, colour, colourOf(artwork.secondColour));
         break;
     case KQArtworkKind::PlayButton: {
         // The triangle's weight sits left of its box: moved right a little so it looks centred.
@@ -325,6 +358,16 @@ const std::vector<int>& KQArtworkScales()
     return scales;
 }
 
+std::vector<int> KQArtworkScalesOf(const KQArtwork& artwork)
+{
+    return artwork.scale > 0 ? std::vector<int>{artwork.scale} : KQArtworkScales();
+}
+
+std::string KQArtworkFileName(const KQArtwork& artwork, int scale)
+{
+    return artwork.path + "@" + std::to_string(scale) + "x" + (artwork.kind == KQArtworkKind::Backdrop ? ".jpg" : ".png");
+}
+
 GRSize KQArtworkSize(KQArtworkKind kind)
 {
     switch (kind) {
@@ -339,6 +382,7 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::DiscPair:
     case KQArtworkKind::DiscPairFocused: return {100, 50};
     case KQArtworkKind::SplitDisc: return {72, 72};
+    case KQArtworkKind::Backdrop: return {375, 667};
     }
     return {};
 }
@@ -516,6 +560,20 @@ const std::vector<KQArtwork>& KQArtworkTable()
                                       "Minus", 0xFFFFFF, 20}}) {
             rows.push_back(make(mark.path, mark.kind, mark.glyph, mark.colour));
             rows.back().size = {mark.side, mark.side};
+        }
+        // The partner edition page's backgrounds, one per screen class at that screen's pixels (the page names each
+        // file with its scale): the partner's night blue, the star's gold glowing behind the logo.
+        struct Backdrop {
+            const char* suffix;
+            GRSize size;
+            int scale;
+        };
+        for (const Backdrop& backdrop : {Backdrop{"-568h", {320, 568}, 2}, Backdrop{"-667h", {375, 667}, 2},
+                                         Backdrop{"-736h", {414, 736}, 3}, Backdrop{"-812-M71", {375, 812}, 3}}) {
+            rows.push_back(make(std::string("companion/resources/LaurexBackground") + backdrop.suffix, K::Backdrop, "", 0x1C2A44));
+            rows.back().size = backdrop.size;
+            rows.back().scale = backdrop.scale;
+            rows.back().secondColour = 0xC9A227;
         }
         // The heart-rate pane's header: the heart on the heart-rate red.
         rows.push_back(make("settings-panes/CardioraSettings/Resources/heart_only", K::Icon, "Heart", 0xE8364A));

@@ -33,10 +33,12 @@ enum class KQArtworkKind {
     SplitDisc,   // a round call button split down its middle, as wide as the button (its size): the left half in its
                  // colour with its glyph, the right half in secondColour with secondGlyph, both glyphs in glyphColour
                  // (the phone's combined answer buttons)
+    Backdrop,    // a page's full-screen background (its size a screen's): a dark gradient from its colour at the top,
+                 // soft glows of secondColour over it; opaque, written as a JPEG (the page reads a "jpg" resource)
 };
 
 struct KQArtwork {
-    // Under the source tree, without the "@<scale>x.png" every file of it ends in.
+    // Under the source tree, without the "@<scale>x.png" (a Backdrop's "@<scale>x.jpg") every file of it ends in.
     std::string path;
     KQArtworkKind kind = KQArtworkKind::Icon;
     std::string glyph;
@@ -49,12 +51,18 @@ struct KQArtwork {
     // A DiscPair's second disc, a SplitDisc's right half.
     std::string secondGlyph;
     uint32_t secondColour = 0;
+    // The one scale it is written at (a picture of one screen's pixels); 0: every scale of KQArtworkScales.
+    int scale = 0;
 };
 
 // Every picture, in a fixed order.
 const std::vector<KQArtwork>& KQArtworkTable();
 // Each picture is written at these scales: the ones the image lookups ask for.
 const std::vector<int>& KQArtworkScales();
+// The scales one picture is written at: its own, else every one above.
+std::vector<int> KQArtworkScalesOf(const KQArtwork& artwork);
+// Its file under the source tree at `scale`: "<path>@<scale>x.png", a Backdrop's ".jpg".
+std::string KQArtworkFileName(const KQArtwork& artwork, int scale);
 GRSize KQArtworkSize(KQArtworkKind kind);
 // The size of one picture: its own, else its kind's.
 GRSize KQArtworkSize(const KQArtwork& artwork);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/fs/KQBitmapStore.h"
@@ -378,6 +379,54 @@ TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceho
     EXPECT_EQ(log.count("No image named Screen-Absent in " + folder), 1u) << "said once per name";
     EXPECT_EQ(log.count("No image named ../case"), 1u);
     EXPECT_EQ(UXImage::imageFileNamedInBundleScale("Screen-Absent", bundle, 3), nullptr);
+}
+
+TEST_F(UXGraphicsTests, AJPEGFileByItsNameReadsAsAnOpaquePictureAtTheScaleItsNameGives)
+{
+    UXScreenTesting::configureMainScreen({414, 896}, 3);
+    // 16 x 8 pixels: the left half red, the right half half-transparent blue (over black in a JPEG).
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = 16;
+    bitmap->height = 8;
+    bitmap->scale = 2;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t px = x < 8 ? 0xffff0000u : 0x80000080u;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&px);
+            bitmap->pixels.insert(bitmap->pixels.end(), bytes, bytes + 4);
+        }
+    const auto jpeg = UXImageJPEGRepresentation(UXImage::imageWithBitmap(bitmap), 0.95);
+    ASSERT_TRUE(jpeg);
+    ASSERT_GE(jpeg->size(), 3u);
+    EXPECT_EQ((std::vector<uint8_t>(jpeg->begin(), jpeg->begin() + 3)), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
+
+    const std::string folder = root() + "/Backdrops.bundle";
+    auto files = KQFileManager::defaultManager();
+    ASSERT_TRUE(files->createDirectoryAtPath(folder, true, {}));
+    ASSERT_TRUE(files->writeData(KQData(jpeg->begin(), jpeg->end()), folder + "/Backdrop-667h@2x.jpg"));
+    auto image = UXImage::imageFileNamedInBundleScale("Backdrop-667h@2x.jpg", KQBundle::bundleWithPath(folder), 3);
+    ASSERT_TRUE(image && image->bitmap());
+    EXPECT_EQ(image->scale(), 2) << "the name's scale on a 3x screen";
+    EXPECT_EQ(image->size(), (GRSize{8, 4}));
+    EXPECT_TRUE(image->isOpaque() && image->bitmap()->opaque);
+    auto pixel = [&](uint32_t x, uint32_t y) {
+        uint32_t px;
+        std::memcpy(&px, image->bitmap()->pixels.data() + (size_t(y) * 16 + x) * 4, 4);
+        return px;
+    };
+    auto near = [](uint32_t px, uint32_t want) {
+        for (int shift : {24, 16, 8, 0})
+            if (std::abs(int((px >> shift) & 0xff) - int((want >> shift) & 0xff)) > 12) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(pixel(2, 4), 0xffff0000u)) << std::hex << pixel(2, 4);
+    EXPECT_TRUE(near(pixel(13, 4), 0xff000080u)) << std::hex << pixel(13, 4) << ": the blue over black, opaque";
+
+    // Data that starts as a JPEG and breaks off, and data of neither kind, are no image.
+    EXPECT_EQ(UXImage::imageWithDataScale(std::vector<uint8_t>(jpeg->begin(), jpeg->begin() + 40), 2), nullptr);
+    EXPECT_EQ(UXImage::imageWithDataScale({0xFF, 0xD8, 0xFF, 0xE0, 0, 0}, 2), nullptr);
+    EXPECT_EQ(UXImage::imageWithDataScale({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, 2), nullptr);
+    EXPECT_FALSE(UXImageJPEGRepresentation(UXImage::imageWithOperations({4, 4}, 2, true, {}), 0.9)) << "no pixels";
 }
 
 TEST_F(UXGraphicsTests, EveryGlyphOfTheSetAndEverySystemTabItemDrawsInk)
