@@ -7,7 +7,8 @@
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXNavigationController.h"
 
-std::shared_ptr<UXBarButtonItem> ZEBSetupFakeBackButtonItem(const std::string& title, std::function<void()> action) {
+std::shared_ptr<UXBarButtonItem> ZEBSetupFakeBackButtonItem(const std::string& title, std::function<void()> action,
+                                                            ZEBSetupBackTapArea area) {
     auto container = UXView::initWithFrame({});
     auto button = UXButton::initWithFrame({});
     button->addActionForControlEvents([action](UXControl&) { if (action) action(); }, UXControlEvents::TouchUpInside);
@@ -23,13 +24,15 @@ std::shared_ptr<UXBarButtonItem> ZEBSetupFakeBackButtonItem(const std::string& t
     const double width = label->frame().size.width;
     // The chevron leads on the reading side: after the label right to left.
     const bool rightToLeft = UXIsRightToLeft();
-    imageView->setFrame({rightToLeft ? width + 4 : 0, 0, chevron, imageView->frame().size.height});
-    label->setFrame({rightToLeft ? 0 : chevron + 4, 0, width, 24});
+    const bool overLabel = area == ZEBSetupBackTapArea::Label;
+    imageView->setFrame({rightToLeft ? width + 4 : 0, 0, chevron, overLabel ? 24 : imageView->frame().size.height});
+    const GRRect labelFrame{rightToLeft ? 0 : chevron + 4, 0, width, 24};
+    label->setFrame(labelFrame);
     container->setAutoresizingMask(UXViewAutoresizing(uint64_t(UXViewAutoresizing::FlexibleWidth) |
                                                       uint64_t(UXViewAutoresizing::FlexibleHeight)));
     const double span = chevron + 4 + width;
     container->setFrame({0, 0, span, 24});
-    button->setFrame({0, 0, span, 24});
+    button->setFrame(overLabel ? labelFrame : GRRect{0, 0, span, 24});
     container->addSubview(imageView);
     container->addSubview(label);
     container->addSubview(button);

@@ -8,7 +8,6 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
-#include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/ui/UXAutomationManager.h"
@@ -109,7 +108,9 @@ void ZEBSetupFinishedViewController::_init() {
     appDetailLabel_ = makeLabel(15, UXColor::systemGrayColor());
     for (const auto& label : {appTitleLabel_, appDetailLabel_}) label->setFont(XKTFontWithSize(15));
     doneButton_ = UXButton::initWithFrame({});
-    ZEBSetTitlePillButtonWidth(*doneButton_, localized("GO_TO_ZIZAZI"), XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
+    doneButton_->setImageForState(XKTPillButtonImage(localized("GO_TO_ZIZAZI"), 0, 0, XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270})),
+                                  UXControlState::Normal);
+    doneButton_->sizeToFit();
     doneButton_->addActionForControlEvents(
         [weak](UXControl&) {
             if (auto self = weak.lock()) self->dismissSetup();

@@ -165,15 +165,18 @@ void ZEBTrovikWristSelectionView::_build() {
         return b;
     };
     const double pillWidth = XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270});
+    // The kit's pill with its title drawn on it, as the button's image.
+    auto pillImage = [](UXButton& b, const std::string& title, int64_t style, double width) {
+        b.setImageForState(XKTPillButtonImage(title, style, 0, width), UXControlState::Normal);
+    };
     setupDevice_ = button(&ZEBTrovikWristSelectionView::selectedSetupNewDevice);
-    // Titled pills (the pill as background): a session finds them by their text.
-    ZEBSetTitlePillButtonWidth(*setupDevice_, watchAll("SETUP_%@"), pillWidth);
+    pillImage(*setupDevice_, watchAll("SETUP_%@"), 0, pillWidth);
     setupAsNewDevice_ = button(&ZEBTrovikWristSelectionView::selectedSetupNewDevice);
     ZEBSetTitlePillButtonWidth(*setupAsNewDevice_, watchAll("SETUP_NEW_%@"), pillWidth);
     restoreFromBackup_ = button(&ZEBTrovikWristSelectionView::selectedRestoreFromBackup);
     ZEBSetTitlePillButtonWidth(*restoreFromBackup_, localized("RESTORE_BACKUP"), pillWidth);
     updateDevice_ = button(&ZEBTrovikWristSelectionView::selectedUpdateDevice);
-    ZEBSetTitlePillButtonWidth(*updateDevice_, localized("UPDATE_SOFTWARE"), pillWidth);
+    pillImage(*updateDevice_, localized("UPDATE_SOFTWARE"), 0, pillWidth);
     const double skipSize = XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16});
     for (auto [target, key, action] :
          {std::tuple{&skipUpdate_, "SKIP_UPDATE", &ZEBTrovikWristSelectionView::selectedSkipUpdate},
@@ -191,7 +194,7 @@ void ZEBTrovikWristSelectionView::_build() {
     rightButton_ = UXButton::initWithFrame({});
     for (auto [b, key] : {std::pair{leftButton_, "LEFT_WRIST"}, std::pair{rightButton_, "RIGHT_WRIST"}}) {
         b->setAlpha(0);
-        ZEBSetTitlePillButtonWidth(*b, localized(key), wristWidth);
+        pillImage(*b, localized(key), 1, wristWidth);
         b->addActionForControlEvents([weak](UXControl& sender) {
             if (auto self = weak.lock()) self->madeWristSelection(sender);
         }, UXControlEvents::TouchUpInside);
@@ -747,5 +750,5 @@ void ZEBTrovikWristSelectionView::layoutSubviews() {
 
 std::shared_ptr<UXBarButtonItem> ZEBTrovikWristSelectionView::_fakeBackButtonItemForDelegateWithAction(
     std::function<void()> action) {
-    return ZEBSetupFakeBackButtonItem(localized("BACK"), std::move(action));
+    return ZEBSetupFakeBackButtonItem(localized("BACK"), std::move(action), ZEBSetupBackTapArea::Label);
 }

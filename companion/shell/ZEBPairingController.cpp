@@ -434,5 +434,5 @@ std::shared_ptr<ZEBLeftAlignedDeleteButtonCell> ZEBLeftAlignedDeleteButtonCell::
 void ZEBLeftAlignedDeleteButtonCell::layoutSubviews() {
     XTTableCell::layoutSubviews();
     textLabel()->setTextAlignment(UXTextAlignment::Natural);
-    textLabel()->setTextColor(UXColor::redColor());
+    textLabel()->setTextColor(UXColor::systemRedColor());
 }

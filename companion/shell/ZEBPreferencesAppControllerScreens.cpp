@@ -82,12 +82,8 @@ void ZEBPreferencesAppController::presentUnpairingViewControllerAnimated(bool an
     const double height = hostView->bounds().height();
     GRRect frame = hostView->bounds();
     view->setFrame(frame.offsetBy(0, height));
-    // A child of the page it covers, so the page a person sees is the unpairing one; while the watch unpairs
-    // there is nothing to go back to.
-    unpairingVC_->navigationItem()->setHidesBackButtonAnimated(true, false);
-    host->addChildViewController(unpairingVC_);
+    // Only its view covers the host: the page stays out of the host's stack, whose top and bar stay the host's.
     hostView->addSubview(view);
-    unpairingVC_->didMoveToParentViewController(host);
     unpairingVC_->viewDidLayoutSubviews();
     auto slideUp = [view, frame] { view->setFrame(frame); };
     if (animated) UXView::animateWithDuration(kUnpairingSlideSeconds, slideUp);
@@ -104,13 +100,11 @@ void ZEBPreferencesAppController::dismissUnpairingViewControllerAnimatedWithComp
     auto automation = QDRZizaziAutomationManager::sharedManager();
     if (automation->isAutomatedTesting()) automation->setPhoneReadyToPair(true);
     auto slideDown = [view, height] { view->setFrame(view->frame().offsetBy(0, height)); };
-    page->willMoveToParentViewController(nullptr);
     std::weak_ptr<ZEBPreferencesAppController> weak =
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     // What follows waits for the page to be gone, so a flow the completion starts is not shown under it.
     auto removed = [weak, view, page, host, completion = std::move(completion)](bool) {
         view->removeFromSuperview();
-        page->removeFromParentViewController();
         auto self = weak.lock();
         if (!self) return;
         // The welcome page comes back into view: its animation runs again.

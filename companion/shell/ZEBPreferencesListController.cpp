@@ -365,11 +365,6 @@ void storeOnDisk(const std::string& key, const UXImageRef& image) {
 UXImageRef ZEBLinkCell::blankIcon() {
     const std::string key = iconKey();
     UXImageRef image = key.empty() ? nullptr : _iconCache().objectForKey(key);
-    // A square icon is one of the app's own files: it stands in at once, so the row never shows a blank
-    // square while its load waits its turn on the icon queue.
-    if (const auto row = specifier(); !image && row)
-        if (auto square = row->propertyForKey(ZEBSquareIconNameKey); square.isString() && !square.stringValue().empty())
-            if (auto found = resourceImage(square.stringValue(), scale())) image = ZEBIconImageForDisplay(found);
     if (!image && !key.empty()) image = diskIcon(key);
     if (!image) image = XTBlankIconImage();
     return flippedIfAsked(specifier(), image);

@@ -4,6 +4,7 @@
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserNotificationCenter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -24,6 +25,8 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/intl/KQTimeZone.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXScrollViewScrollToTop.h"
 #include "platform/ui/UXApplicationTesting.h"
@@ -438,6 +441,9 @@ private:
             return true;
         if (text)
             if (auto label = std::dynamic_pointer_cast<UXLabel>(view); label && label->text() == *text) return true;
+        if (text)
+            if (auto button = std::dynamic_pointer_cast<UXButton>(view); button && UXSession::buttonShowsText(*button, *text))
+                return true;
         if (text)
             if (auto table = std::dynamic_pointer_cast<UXTableView>(view); table && tableShowsText(*table, *text)) return true;
         for (const auto& subview : view->subviews())
@@ -923,4 +929,24 @@ bool UXSessionRunInRealTimeUntil(double seconds, const std::function<bool()>& do
         if (std::chrono::duration<double>(now - start).count() >= seconds) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+namespace {
+
+bool imageDrawsText(const UXImageRef& image, const std::string& text)
+{
+    if (!image) return false;
+    const auto& operations = image->operations();
+    return std::any_of(operations.begin(), operations.end(), [&](const UXDrawOperation& op) {
+        return op.kind == UXDrawOperation::Kind::DrawText && op.text && op.text->string() == text;
+    });
+}
+
+}  // namespace
+
+bool UXSession::buttonShowsText(const UXButton& button, const std::string& text)
+{
+    return button.titleForState(UXControlState::Normal) == text ||
+           imageDrawsText(button.imageForState(UXControlState::Normal), text) ||
+           imageDrawsText(button.backgroundImageForState(UXControlState::Normal), text);
 }

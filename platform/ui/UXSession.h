@@ -92,4 +92,9 @@ public:
     // the process's exit status.
     static int runFromFiles(const std::string& scriptPath, const std::string& reportPath,
                             const std::string& pngPath = {});
+
+    // Whether the button shows exactly that text: its normal title, or the
+    // text drawn on its normal image or background (a pill with its title
+    // drawn on it), as a person reads it.
+    static bool buttonShowsText(const class UXButton& button, const std::string& text);
 };

@@ -1,5 +1,6 @@
 // Session steps that act on or report what shows rather than points:
-//   {"step": "tapText", "text": "Pair"}: the first button, table cell or
+//   {"step": "tapText", "text": "Pair"}: the first button (by its title, or
+//     the text drawn on its image), table cell or
 //     bar-button item (left, right, back) showing exactly that text; a system
 //     item without a title by its report name ("system 1" for Cancel), any
 //     other untitled item by its class name; an empty text field by its
@@ -45,6 +46,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXSearchController.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXTextView.h"
@@ -205,7 +207,7 @@ StepError tapText(const KQDictionary& step) {
     if (!text) return std::string("give the \"text\" to tap");
     auto view = findView([&](const std::shared_ptr<UXView>& v) {
         if (auto button = std::dynamic_pointer_cast<UXButton>(v))
-            return button->isEnabled() && button->titleForState(UXControlState::Normal) == *text;
+            return button->isEnabled() && UXSession::buttonShowsText(*button, *text);
         if (auto cell = std::dynamic_pointer_cast<UXTableViewCell>(v)) return cell->textLabel() && cell->textLabel()->text() == *text;
         if (auto field = std::dynamic_pointer_cast<UXTextField>(v)) return field->text().empty() && field->placeholder() == *text;
         return false;

@@ -169,6 +169,35 @@ bool covers(const UXView& view)
     return background && background->alpha() >= 0.99;
 }
 
+// Whether `shown` lies over three quarters or more of `under` (both in the root's coordinates).
+bool fillsMostOf(const GRRect& shown, const GRRect& under)
+{
+    const double w = std::min(shown.maxX(), under.maxX()) - std::max(shown.minX(), under.minX());
+    const double h = std::min(shown.maxY(), under.maxY()) - std::max(shown.minY(), under.minY());
+    return w > 0 && h > 0 && w * h >= 0.75 * under.width() * under.height();
+}
+
+// The controller whose own view was laid last over most of the page's view without being one of its children
+// (a page slid over another): a person sees that page, not the one it covers.
+std::shared_ptr<UXViewController> overlaidPage(UXViewController& page, UXView& root)
+{
+    const auto parent = page.viewIfLoaded();
+    if (!parent) return nullptr;
+    const GRRect p = parent->convertRectToView(parent->bounds(), &root);
+    const auto& subviews = parent->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        const auto& shown = *it;
+        if (shown->isHidden() || shown->alpha() < 0.01) continue;
+        if (!fillsMostOf(shown->convertRectToView(shown->bounds(), &root), p)) continue;
+        auto owner = shown->_viewDelegate();
+        // The page's own children are found the page's way (the top of a stack, the selected tab).
+        if (owner && owner->viewIfLoaded() == shown) return owner->parentViewController() ? nullptr : owner;
+        // An opaque view hides what lies under it, a page laid earlier too.
+        if (covers(*shown)) return nullptr;
+    }
+    return nullptr;
+}
+
 // The controller whose page the window shows now (see UXViewTree.h).
 std::shared_ptr<UXViewController> currentPage(UXView& root)
 {
@@ -179,6 +208,7 @@ std::shared_ptr<UXViewController> currentPage(UXView& root)
         auto presented = page->presentedViewController();
         while (presented && kq::as<UXAlertController>(presented.get())) presented = presented->presentedViewController();
         std::shared_ptr<UXViewController> next = presented;
+        if (!next) next = overlaidPage(*page, root);
         if (!next) {
             if (auto* navigation = kq::as<UXNavigationController>(page.get())) next = navigation->topViewController();
             else if (auto* tabs = kq::as<UXTabBarController>(page.get())) next = tabs->selectedViewController();
@@ -190,10 +220,7 @@ std::shared_ptr<UXViewController> currentPage(UXView& root)
                 for (auto it = children.rbegin(); it != children.rend() && parent; ++it) {
                     auto shown = (*it)->viewIfLoaded();
                     if (!shown || shown->isHidden() || !shown->window()) continue;
-                    const GRRect f = shown->convertRectToView(shown->bounds(), &root);
-                    const double w = std::min(f.maxX(), p.maxX()) - std::max(f.minX(), p.minX());
-                    const double h = std::min(f.maxY(), p.maxY()) - std::max(f.minY(), p.minY());
-                    if (w > 0 && h > 0 && w * h >= 0.75 * p.width() * p.height()) {
+                    if (fillsMostOf(shown->convertRectToView(shown->bounds(), &root), p)) {
                         next = *it;
                         break;
                     }

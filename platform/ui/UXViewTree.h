@@ -34,8 +34,9 @@
 // controller= names the controller whose root view the view is; current=1
 // marks the page the window shows now: from the window's root controller, up
 // its presentations (an alert stays over the page it dims), then down into
-// the top of a navigation stack, the selected tab, or the last child whose
-// view fills most of its parent's. An image view is kind=image with or without
+// a controller's view laid last over most of the page's view without being
+// its child (a page slid over another), the top of a navigation stack, the
+// selected tab, or the last child whose view fills most of its parent's. An image view is kind=image with or without
 // an image; empty=1 when it has none to draw, placeholder=1 when it shows the
 // placeholder of an image that was not found (the log names it). content=none: a button with no title, image,
 // background or glyph of its own. drawn= (a picture's tree): the pixels the current page's view and what

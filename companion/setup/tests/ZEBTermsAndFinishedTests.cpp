@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "platform/settingskit/XKTPillButton.h"
+#include "platform/settingskit/XKTScreenValues.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/core/KQClassTesting.h"
 #include "companion/setup/ZEBPropertyExchangePages.h"
 #include "companion/setup/ZEBFeatureHighlightView.h"
@@ -745,6 +748,15 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     EXPECT_FALSE(page->featureView()->features().empty()) << "with its features";
     EXPECT_GT(page->featureView()->frame().origin.y, page->titleLabel()->frame().origin.y);
     EXPECT_FALSE(page->doneButton()->isHidden());
+    // The done button shows the kit's pill with "Open Zizazi" drawn on it, as its image.
+    const auto pill = page->doneButton()->imageForState(UXControlState::Normal);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_FALSE(page->doneButton()->titleForState(UXControlState::Normal));
+    EXPECT_EQ(pill->size(), XKTPillButtonImage("Open Zizazi", 0, 0, XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}))->size());
+    EXPECT_EQ(page->doneButton()->frame().size, pill->size());
+    EXPECT_TRUE(std::any_of(pill->operations().begin(), pill->operations().end(), [](const UXDrawOperation& op) {
+        return op.kind == UXDrawOperation::Kind::DrawText && op.text && op.text->string() == "Open Zizazi";
+    }));
     EXPECT_TRUE(page->navigationItem()->leftBarButtonItem()->customView()->subviews().empty()) << "no way back";
     page->setIsSyncComplete(false);
     EXPECT_TRUE(page->isSyncComplete()) << "a finished page never goes back";
@@ -920,6 +932,7 @@ TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncCountsAnUnreachableCoordinatorAsCo
     page->continueTwinSync();
     EXPECT_TRUE(page->isSyncComplete());
     EXPECT_TRUE(log().contains("requestInitialSyncStateForPairingIdentifier error:"));
+    EXPECT_FALSE(log().contains("no answer within 5 s")) << "the connection's error decides, not the wait's end";
 }
 
 // The coordinator answers on its own queue while the page waits: its "not complete", not the wait's end, decides.

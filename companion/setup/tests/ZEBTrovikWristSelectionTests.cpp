@@ -15,6 +15,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XKTPillButton.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -418,21 +419,35 @@ TEST_F(ZEBPathmateWristSelectionTests, WristAndRestoreChoicesPickTheNextPage) {
 }
 
 // Right to left the chevron is mirrored and stands after the label, both inside the item's span.
-TEST_F(ZEBPathmateWristSelectionTests, TheReplacementBackButtonPutsItsChevronOnTheReadingSide) {
-    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
-    int tapped = 0;
-    const auto view = ZEBTrovikWristSelectionView::_fakeBackButtonItemForDelegateWithAction([&] { ++tapped; })->customView();
-    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
-    ASSERT_TRUE(view && view->subviews().size() == 3u);
-    const auto chevron = std::dynamic_pointer_cast<UXImageView>(view->subviews()[0]);
-    ASSERT_TRUE(chevron);
-    EXPECT_TRUE(chevron->image()->flipsForRightToLeftLayoutDirection());
-    const GRRect text = view->subviews()[1]->frame();
-    EXPECT_EQ(text.minX(), 0);
-    EXPECT_EQ(chevron->frame().minX(), text.maxX() + 4);
-    EXPECT_EQ(view->frame(), (GRRect{0, 0, chevron->frame().maxX(), 24}));
-    std::dynamic_pointer_cast<UXButton>(view->subviews()[2])->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-    EXPECT_EQ(tapped, 1);
+TEST_F(ZEBPathmateWristSelectionTests, TheReplacementBackButtonPutsItsChevronOnTheReadingSideAndTapsOnItsLabel) {
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft);
+        UXSetApplicationLayoutDirection(rightToLeft ? UXUserInterfaceLayoutDirection::RightToLeft
+                                                    : UXUserInterfaceLayoutDirection::LeftToRight);
+        int tapped = 0;
+        const auto view = ZEBTrovikWristSelectionView::_fakeBackButtonItemForDelegateWithAction([&] { ++tapped; })->customView();
+        UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+        ASSERT_TRUE(view && view->subviews().size() == 3u);
+        const auto chevron = std::dynamic_pointer_cast<UXImageView>(view->subviews()[0]);
+        const auto button = std::dynamic_pointer_cast<UXButton>(view->subviews()[2]);
+        ASSERT_TRUE(chevron && button);
+        EXPECT_EQ(chevron->image()->flipsForRightToLeftLayoutDirection(), rightToLeft);
+        const GRRect text = view->subviews()[1]->frame();
+        EXPECT_EQ(chevron->frame().height(), 24) << "as tall as the label";
+        EXPECT_EQ(text.height(), 24);
+        if (rightToLeft) {
+            EXPECT_EQ(text.minX(), 0);
+            EXPECT_EQ(chevron->frame().minX(), text.maxX() + 4);
+            EXPECT_EQ(view->frame(), (GRRect{0, 0, chevron->frame().maxX(), 24}));
+        } else {
+            EXPECT_EQ(chevron->frame().minX(), 0);
+            EXPECT_EQ(text.minX(), chevron->frame().maxX() + 4);
+            EXPECT_EQ(view->frame(), (GRRect{0, 0, text.maxX(), 24}));
+        }
+        EXPECT_EQ(button->frame(), text) << "the button covers the label";
+        button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        EXPECT_EQ(tapped, 1);
+    }
 }
 
 TEST_F(ZEBPathmateWristSelectionTests, TheBackButtonTogglesTheChoicesAndThenOffersToStartOver) {
@@ -457,6 +472,43 @@ TEST_F(ZEBPathmateWristSelectionTests, TheBackButtonTogglesTheChoicesAndThenOffe
     EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 20"));
 }
 
+TEST_F(ZEBPathmateWristSelectionTests, TheSetUpUpdateAndWristButtonsShowTheKitsPillImageOfTheirStyle) {
+    auto view = page()->wristSelectionView();
+    const double pill = XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270});
+    const double wrist = ZEBPathmatePostPairLayout::buttonWidth();
+    // The text drawn on an image, with its font.
+    auto drawn = [](const UXImageRef& image) -> const UXDrawOperation* {
+        for (const auto& op : image->operations())
+            if (op.kind == UXDrawOperation::Kind::DrawText && op.text) return &op;
+        return nullptr;
+    };
+    struct Case {
+        std::shared_ptr<UXButton> button;
+        std::string title;
+        int64_t style;
+        double width;
+    };
+    for (const Case& c : std::vector<Case>{{view->setupDevice(), "Set Up Orvane Watch", 0, pill},
+                                           {view->updateDevice(), "Update Software", 0, pill},
+                                           {view->leftButton(), "Left", 1, wrist},
+                                           {view->rightButton(), "Right", 1, wrist}}) {
+        SCOPED_TRACE(c.title);
+        const auto image = c.button->imageForState(UXControlState::Normal);
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(c.button->titleForState(UXControlState::Normal)) << "the title is drawn on the image";
+        EXPECT_EQ(image->size(), (GRSize{c.width, XKTPillButtonHeight}));
+        const auto expected = XKTPillButtonImage(c.title, c.style, 0, c.width);
+        const auto* text = drawn(image);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text->string(), c.title);
+        EXPECT_TRUE(text->text->attributesAtIndex(0).font->isEqual(*drawn(expected)->text->attributesAtIndex(0).font))
+            << "the style's font";
+    }
+    // The restore choices stay titled pills.
+    EXPECT_TRUE(view->restoreFromBackup()->titleForState(UXControlState::Normal));
+    EXPECT_TRUE(view->restoreFromBackup()->backgroundImageForState(UXControlState::Normal));
+}
+
 TEST_F(ZEBPathmateWristSelectionTests, ASessionDrivesThePageByItsButtonTexts) {
     auto p = page();
     auto window = UXWindow::init();
@@ -468,7 +520,7 @@ TEST_F(ZEBPathmateWristSelectionTests, ASessionDrivesThePageByItsButtonTexts) {
     auto view = p->wristSelectionView();
     const std::string setUp = view->setupAsNewDevice()->alpha() > 0 ? *view->setupAsNewDevice()->titleForState(UXControlState::Normal)
                                                                    : *view->setupDevice()->titleForState(UXControlState::Normal);
-    const std::string left = *view->leftButton()->titleForState(UXControlState::Normal);
+    const std::string left = "Left";
     auto outcome = UXSession::play(KQFormat(R"([{"step": "tapText", "text": "%@"}, {"step": "advance", "seconds": 1},
         {"step": "tapText", "text": "%@"}])", setUp, left));
     ASSERT_TRUE(outcome.succeeded) << outcome.error;

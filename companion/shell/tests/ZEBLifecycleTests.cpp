@@ -495,7 +495,15 @@ TEST_F(ZEBLifecycleTests, TheWelcomePageAnimatesAgainAfterAResetAndWhenTheUnpair
         SCOPED_TRACE(inSetup);
         if (inSetup) app->presentSetupFlowWithModeAnimated(2, false);
         runUntilIdle();
+        const auto stack = page->viewControllers();
+        const auto top = page->topViewController();
         app->presentUnpairingViewControllerAnimated(false);
+        // Only its view covers the welcome page: the welcome stack and its top stay as they were.
+        ASSERT_NE(app->unpairingVC(), nullptr);
+        EXPECT_EQ(app->unpairingVC()->view()->superview(), page->view());
+        EXPECT_EQ(app->unpairingVC()->parentViewController(), nullptr);
+        EXPECT_EQ(page->viewControllers(), stack);
+        EXPECT_EQ(page->topViewController(), top);
         page->stopAnimating();
         app->dismissUnpairingViewControllerAnimated(false);
         EXPECT_EQ(animating(), !inSetup);

@@ -134,8 +134,9 @@ TEST_F(ZEBPairingControllerTests, TheRowsFollowCapabilityLocatingAndMigrationSta
     }
 }
 
-TEST_F(ZEBPairingControllerTests, TheWatchRowDescribesTheWatchInGreyFootnoteText) {
-    start({});
+TEST_F(ZEBPairingControllerTests, TheWatchRowDescribesTheWatchInGreyFootnoteTextAndDeleteRowsAreSystemRed) {
+    start({}, KQDictionary{{VXDevicePropertyProductType, std::string("Wrist1,2")},
+                           {VXDevicePropertyEnclosureMaterial, int64_t(2)}});
     open();
     auto row = page->specifierForID("PairedTrovik");
     ASSERT_NE(row, nullptr);
@@ -143,9 +144,15 @@ TEST_F(ZEBPairingControllerTests, TheWatchRowDescribesTheWatchInGreyFootnoteText
     cell->refreshCellContentsWithSpecifier(row, {});
     auto detail = cell->detailTextLabel();
     ASSERT_NE(detail, nullptr);
-    EXPECT_FALSE(cell->detailText().empty());
+    EXPECT_EQ(cell->detailText(), "Regular Steel") << "the case size, then the material";
     EXPECT_TRUE(detail->font()->isEqual(*UXFont::preferredFontForTextStyle(UXFontTextStyleFootnote)));
     EXPECT_TRUE(detail->textColor()->isEqual(*UXColor::systemGrayColor()));
+
+    auto unpair = ZEBLeftAlignedDeleteButtonCell::init();
+    unpair->refreshCellContentsWithSpecifier(page->specifierForID("unpair"), {});
+    unpair->layoutSubviews();
+    EXPECT_TRUE(unpair->textLabel()->textColor()->isEqual(*UXColor::systemRedColor()));
+    EXPECT_EQ(unpair->textLabel()->textAlignment(), UXTextAlignment::Natural);
 }
 
 TEST_F(ZEBPairingControllerTests, UnpairRowsAreEnabledOnlyWhenPairedAndReadyAndStatusZeroIsIgnored) {

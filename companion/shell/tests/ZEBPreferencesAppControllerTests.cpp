@@ -12,6 +12,7 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQAppSetup.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSettingsConfiguration.h"
 #include "platform/prefs/KQPreferences.h"
@@ -79,7 +80,9 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
               (std::vector<std::string>{"capabilityCheck", "zizaziController", "tabBarRoot", "defaults", "keyAndVisible"}));
     EXPECT_EQ(app->keyWindow(), app->window());
     EXPECT_EQ(app->window()->_accessibilityInterfaceStyleIntent(), 2);
-    EXPECT_FALSE(UXAppearance::valueForKey(UXSlider::kqClass(), {}, "tintColor").isNil());
+    const auto sliderTint = UXAppearance::valueForKey(UXSlider::kqClass(), {}, "tintColor").objectAs<UXColor>();
+    ASSERT_NE(sliderTint, nullptr);
+    EXPECT_TRUE(sliderTint->isEqual(*XKTTintColor())) << "the kit's tint";
     EXPECT_EQ(app->window()->rootViewController(), app->rootViewController());
     // No watch is paired: My Watch is the welcome page, and the list asked for the active-watch root.
     EXPECT_EQ(app->rootViewController()->viewControllers().front(), app->_getStartedController());
@@ -103,7 +106,10 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(KQAudioSession::category(), KQAudioSessionCategoryPlayback);
     EXPECT_EQ(KQAudioSession::categoryOptions(), 1u);
     EXPECT_EQ(XTCurrentSearchConfiguration().schemeName, "zizazi");
-    EXPECT_EQ(XTCurrentSearchConfiguration().bundleRoots.size(), 2u);
+    EXPECT_EQ(XTCurrentSearchConfiguration().bundleRoots,
+              (std::vector<std::string>{"/System/Share/VeskaPreferenceBundles/General/",
+                                        "/System/Share/VeskaPreferenceBundles/Applications/"}));
+    EXPECT_EQ(XTCurrentSearchConfiguration().manifestBundlePath, "/System/Share/PrivateLibraries/ZizaziSetupSupport.library");
     EXPECT_NE(app->appStateMonitor(), nullptr);
     EXPECT_TRUE(KQWatchAppInstallation::retriedPairingIDs().empty()) << "no active watch";
     auto profile = KQDeviceManagement::sharedConnection();

@@ -342,15 +342,19 @@ TEST_F(ZEBLinkCellTests, SquareIconRowsAndPerformanceTestRowsNeverAskTheService)
     square->setPropertyForKey(std::string("MissingSquareIcon"), ZEBSquareIconNameKey);
     auto cell = show(square);
     EXPECT_EQ(cell->iconKey(), "MissingSquareIcon");
-    // A square icon the app ships stands in at once, before its load has had its turn.
+    // Until its load has had its turn, a shipped square icon with nothing cached shows the kit's blank icon;
+    // the load then puts the shipped one in the memory cache, which the next placeholder takes.
     auto shipped = appRow("com.orvane.reminders");
     shipped->setPropertyForKey(std::string("reminders"), ZEBSquareIconNameKey);
     auto early = ZEBLinkCell::init();
     early->refreshCellContentsWithSpecifier(shipped, {});
-    ASSERT_NE(early->icon(), nullptr);
-    EXPECT_NE(early->icon(), XTBlankIconImage());
-    EXPECT_EQ(early->icon()->size(), (GRSize{29, 29}));
+    EXPECT_EQ(early->blankIcon(), XTBlankIconImage());
+    EXPECT_EQ(early->icon(), XTBlankIconImage());
     runUntilIdle();
+    auto loaded = ZEBLinkCell::_iconCache().objectForKey("reminders");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->size(), (GRSize{29, 29}));
+    EXPECT_EQ(early->blankIcon(), loaded);
 
     UXApplication::sharedApplication()->_setLaunchedToTest(true);
     auto test = show(appRow("com.orvane.foobar.ppt.row"));

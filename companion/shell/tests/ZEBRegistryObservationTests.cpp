@@ -256,11 +256,14 @@ TEST_F(ZEBRegistryObservationTests, StatusChangesShowTheUnpairingPageOnceAndSlid
     app->_registerVXObserver();
     app->_registerVXObserver();
     EXPECT_TRUE(app->didRegisterVXObserver());
+    const auto split = app->settingsSplitViewController()->viewControllers();
     post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(5)}});
     auto page = app->unpairingVC();
     ASSERT_NE(page, nullptr);
     auto hostView = app->settingsSplitViewController()->view();
     EXPECT_EQ(page->view()->superview(), hostView);
+    EXPECT_EQ(page->parentViewController(), nullptr) << "no child of the split view";
+    EXPECT_EQ(app->settingsSplitViewController()->viewControllers(), split);
     post(VXPairedDeviceRegistryStatusDidChange, {{VXPairedDeviceRegistryStatusKey, int64_t(5)}});
     EXPECT_EQ(app->unpairingVC(), page) << "shown once";
     EXPECT_TRUE(log().contains("Skipping Presenting Unpairing UI - Already showing."));

@@ -600,6 +600,18 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.window_->rootViewController()->view()->addSubview(left);
          },
          {{7, "current"}, {11, "current"}}},
+        {"a page's view slid over the stack without being its child is the page shown, not one it covers",
+         [&](UXLayoutCheckTests& t) {
+             t.showInNavigation();
+             auto over = UXViewController::init();
+             t.kept_.push_back(over);
+             over->view()->setBackgroundColor(white);
+             over->view()->addSubview(sizedLabel("Unpairing", {16, 100}));
+             auto stack = t.window_->rootViewController()->view();
+             over->view()->setFrame(stack->bounds());
+             stack->addSubview(over->view());
+         },
+         {}},
         {"rows cut by a scroll view's bottom edge: one showing only the room above its capitals, one showing white glyphs",
          [&](UXLayoutCheckTests& t) {
              auto scroll = UXScrollView::initWithFrame({0, 100, 375, 100});
