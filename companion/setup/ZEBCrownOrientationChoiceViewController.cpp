@@ -99,8 +99,8 @@ void ZEBCrownOrientationChoiceViewController::_applyFonts() {
     crownTitleDetailLabel_->setFont(XKTFontWithSize(ZEBPathmatePostPairLayout::detailFontSize()));
     crownDetailLabel_->setFont(XKTFontWithSize(ZEBPathmatePostPairLayout::detailFontSize()));
     const double width = ZEBPathmatePostPairLayout::buttonWidth();
-    ZEBSetTitlePillButtonWidth(*leftCrownButton_, localized("LEFT_CROWN"), width);
-    ZEBSetTitlePillButtonWidth(*rightCrownButton_, localized("RIGHT_CROWN"), width);
+    zeb_setTitlePillButtonWidth(*leftCrownButton_, localized("LEFT_CROWN"), width);
+    zeb_setTitlePillButtonWidth(*rightCrownButton_, localized("RIGHT_CROWN"), width);
 }
 
 void ZEBCrownOrientationChoiceViewController::viewDidLoad() {

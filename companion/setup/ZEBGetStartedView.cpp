@@ -104,12 +104,12 @@ std::shared_ptr<ZEBGetStartedView> ZEBGetStartedView::initWithFrame(GRRect frame
     view->showMigrationLayout_ = !XKTMigrationDevices().empty();
     if (view->showMigrationLayout_) {
         view->migrationButton_ = UXButton::initWithFrame({});
-        ZEBSetTitlePillButtonWidth(*view->migrationButton_, localized("MIGRATION_START"), pillWidth);
+        zeb_setTitlePillButtonWidth(*view->migrationButton_, localized("MIGRATION_START"), pillWidth);
         view->migrationButton_->setTintColor(UXColor::whiteColor());
             view->addSubview(view->migrationButton_);
     }
     view->acceptButton_ = UXButton::initWithFrame({});
-    ZEBSetTitlePillButtonWidth(*view->acceptButton_,
+    zeb_setTitlePillButtonWidth(*view->acceptButton_,
                                localized(view->showMigrationLayout_ ? "MIGRATION_START_NEW_PAIRING" : "YES_START"), pillWidth);
     view->acceptButton_->setTintColor(UXColor::whiteColor());
     view->addSubview(view->acceptButton_);
@@ -131,7 +131,7 @@ std::shared_ptr<ZEBGetStartedView> ZEBGetStartedView::initWithFrame(GRRect frame
     view->automationUIEnabled_ = ZEBShouldShowInternalAutomationUI();
     if (view->automationUIEnabled_ && !ZEBShouldSuppressUIForSim()) {
         view->automationButton_ = systemButton();
-        ZEBSetTitlePillButtonWidth(*view->automationButton_, "Automation", pillWidth);
+        zeb_setTitlePillButtonWidth(*view->automationButton_, "Automation", pillWidth);
         view->automationButton_->setTitleForState(std::string("Automation"), UXControlState::Highlighted);
         view->automationButton_->setTintColor(UXColor::whiteColor());
         view->addSubview(view->automationButton_);

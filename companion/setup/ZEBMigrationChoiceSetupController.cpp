@@ -82,7 +82,7 @@ std::shared_ptr<ZEBMigrationChoiceFooterView> ZEBMigrationChoiceFooterView::init
     view->setBackgroundColor(XKTSetupBackgroundColor());
     view->descriptionLabel_ = centredLabel("WENLOW_FOOTER_DESCRIPTION");
     view->continueButton_ = UXButton::initWithFrame({});
-    ZEBSetTitlePillButtonWidth(*view->continueButton_, localized("WENLOW_CONTINUE_BUTTON"),
+    zeb_setTitlePillButtonWidth(*view->continueButton_, localized("WENLOW_CONTINUE_BUTTON"),
                                XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
     view->continueButton_->setTintColor(UXColor::whiteColor());
     std::weak_ptr<ZEBMigrationChoiceFooterView> weak = view;

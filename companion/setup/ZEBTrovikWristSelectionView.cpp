@@ -172,9 +172,9 @@ void ZEBTrovikWristSelectionView::_build() {
     setupDevice_ = button(&ZEBTrovikWristSelectionView::selectedSetupNewDevice);
     pillImage(*setupDevice_, watchAll("SETUP_%@"), 0, pillWidth);
     setupAsNewDevice_ = button(&ZEBTrovikWristSelectionView::selectedSetupNewDevice);
-    ZEBSetTitlePillButtonWidth(*setupAsNewDevice_, watchAll("SETUP_NEW_%@"), pillWidth);
+    zeb_setTitlePillButtonWidth(*setupAsNewDevice_, watchAll("SETUP_NEW_%@"), pillWidth);
     restoreFromBackup_ = button(&ZEBTrovikWristSelectionView::selectedRestoreFromBackup);
-    ZEBSetTitlePillButtonWidth(*restoreFromBackup_, localized("RESTORE_BACKUP"), pillWidth);
+    zeb_setTitlePillButtonWidth(*restoreFromBackup_, localized("RESTORE_BACKUP"), pillWidth);
     updateDevice_ = button(&ZEBTrovikWristSelectionView::selectedUpdateDevice);
     pillImage(*updateDevice_, localized("UPDATE_SOFTWARE"), 0, pillWidth);
     const double skipSize = XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16});

@@ -21,6 +21,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 inline constexpr const char ZEBPairedDeviceListTableCellEnabledKey[] = "ZEBPairedDeviceListTableCellEnabled";
 inline constexpr const char ZEBCellDetailButtonControllerClassKey[] = "ZEBCellDetailButtonControllerClass";
@@ -67,7 +68,7 @@ private:
     int magicSwitchToken_ = -1;
 };
 
-class ZEBPairedDeviceListViewController : public XTListController {
+class ZEBPairedDeviceListViewController : public XTListController, public UXTableViewHighlightDelegate {
     KQ_CLASS(ZEBPairedDeviceListViewController, XTListController)
 
 public:
@@ -91,7 +92,7 @@ public:
     // The spinner stands in for the back button: the page waits to hear of an active watch.
     bool waitsForActiveWatch() const { return waitsForActiveWatch_; }
 
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     // A row that does not highlight cannot be selected either.
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

@@ -2,6 +2,6 @@
 
 #include "platform/settingskit/XKTPillButton.h"
 
-void ZEBSetTitlePillButtonWidth(UXButton& button, const std::string& title, double width) {
+void zeb_setTitlePillButtonWidth(UXButton& button, const std::string& title, double width) {
     XKTSetTitlePillButtonWidth(button, title, width);
 }

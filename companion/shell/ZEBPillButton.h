@@ -6,4 +6,4 @@
 
 class UXButton;
 // A pill button of that width, as the kit makes it (XKTSetTitlePillButtonWidth).
-void ZEBSetTitlePillButtonWidth(UXButton& button, const std::string& title, double width);
+void zeb_setTitlePillButtonWidth(UXButton& button, const std::string& title, double width);

@@ -17,6 +17,7 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTableAppearance.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -138,8 +139,9 @@ TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheR
     EXPECT_FALSE(cellOf(list[0])->checkmark()->isChecked());
     EXPECT_EQ(cellOf(list[0])->leadingSpaceConstraint()->constant(), 16);
 
-    // Switching on (the default): no row highlights or selects.
-    EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(*page->table(), pathOf(list[0])));
+    // Switching on (the default): a finger on a row neither highlights nor selects it.
+    EXPECT_FALSE(UXTableViewPressRow(*page->table(), pathOf(list[0])));
+    EXPECT_TRUE(page->table()->_indexPathsForHighlightedRows().empty());
     EXPECT_FALSE(UXTestDriver::selectRow(*page->table(), pathOf(list[0])));
     runUntilIdle();
     EXPECT_TRUE(switches().empty());
@@ -152,7 +154,8 @@ TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheR
     runUntilIdle();
     EXPECT_FALSE(ZEBIsMagicSwitchEnabled());
     list = watchRows();
-    EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(*page->table(), pathOf(list[0])));
+    EXPECT_TRUE(UXTableViewPressRow(*page->table(), pathOf(list[0])));
+    EXPECT_EQ(page->table()->_indexPathsForHighlightedRows().size(), 1u);
 
     // A tap switches: the registry makes the watch active and the check follows.
     auto chosen = list[0]->propertyForKey(ZEBAssociatedDeviceKey).objectAs<VXDevice>();

@@ -324,7 +324,7 @@ TEST_F(ZEBUtilitiesTests, PillButtonMetricsFollowTheScreenClass) {
     for (const Case& c : {Case{XKTScreenClass::Compact, 15}, Case{XKTScreenClass::Regular, 16}}) {
         XKTSetScreenClass(c.screen);
         auto button = UXButton::initWithFrame({{12, 30}, {10, 10}});
-        ZEBSetTitlePillButtonWidth(*button, "Continue", 120);
+        zeb_setTitlePillButtonWidth(*button, "Continue", 120);
         EXPECT_EQ(button->titleForState(UXControlState::Highlighted), std::optional<std::string>("Continue"));
         EXPECT_EQ(button->titleLabel()->text(), std::optional<std::string>("Continue"));
         EXPECT_TRUE(button->titleLabel()->adjustsFontSizeToFitWidth());
