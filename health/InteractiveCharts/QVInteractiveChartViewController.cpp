@@ -290,11 +290,9 @@ void QVInteractiveChartViewController::_layoutHeader() {
         double widest = 0, tallest = 0;
         for (const auto& label : left) {
             label->sizeToFit();
-            GRRect frame = label->frame();
-            frame.size.width = std::min(frame.width(), 0.8 * W);
-            label->setFrame(frame);
-            label->sizeToFit();
-            const GRSize fitted = label->frame().size;
+            // Measured again at the capped width: a long name wraps there, and its lines are what grow the band.
+            const double capped = std::min(label->frame().width(), 0.8 * W);
+            const GRSize fitted = label->sizeThatFits({capped, INFINITY});
             widest = std::max(widest, std::min(fitted.width, 0.8 * W));
             tallest = std::max(tallest, fitted.height);
             label->setFrame({kSideMargin, contentTop_, std::min(fitted.width, 0.8 * W), r});

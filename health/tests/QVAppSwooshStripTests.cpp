@@ -36,6 +36,8 @@ protected:
 
 TEST_F(QVAppSwooshStripTest, AtMostTwentyItemsAndAnEqualListDoesNotReload) {
     auto strip = makeStrip();
+    EXPECT_FALSE(strip->source()->collectionView()->showsHorizontalScrollIndicator());
+    EXPECT_FALSE(strip->source()->collectionView()->showsVerticalScrollIndicator());
     std::vector<KQDictionary> apps;
     for (int64_t id = 1; id <= 25; ++id) apps.push_back(app(id));
     EXPECT_TRUE(strip->setItems(apps));
@@ -55,6 +57,7 @@ TEST_F(QVAppSwooshStripTest, AtMostTwentyItemsAndAnEqualListDoesNotReload) {
 
 TEST_F(QVAppSwooshStripTest, TheItemShowsItsPriceOrThatItIsInstalledAndReuseClearsIt) {
     auto cell = QVAppCollectionViewCell::init();
+    EXPECT_EQ(cell->icon()->contentMode(), UXViewContentMode::ScaleAspectFit) << "artwork of any shape is not stretched";
     EXPECT_EQ(cell->iconTopConstant(), 16);
     EXPECT_EQ(cell->priceLabelToBottomConstant(), 0);
     cell->setDisplayMode(0);

@@ -14,6 +14,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayer.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -375,6 +376,33 @@ TEST_F(QVCalendarScrollerTest, SixteenWeeksAnimateSeventeenRetileAndJumpAndADrag
     EXPECT_GT(delegate_->asked.size(), asked);  // accessories refreshed at once
     EXPECT_TRUE(calendarSameDay(controller->selectedCell()->date(), weeks(-17)));
     EXPECT_TRUE(delegate_->selected.empty());
+}
+
+TEST_F(QVCalendarScrollerTest, AScrollToADateHaltsAFlickStillDecelerating)
+{
+    auto controller = scroller(day(2026, 1, 1));
+    auto window = UXWindow::init();
+    window->makeKeyAndVisible();
+    window->addSubview(controller->view());
+    auto scroll = controller->scrollView();
+    // Whole pages make a short flick land a page away, so the content is still moving after the lift.
+    scroll->setPagingEnabled(true);
+    (void)scroll->panGestureRecognizer();
+    UXTestDriver::touchDown({180, 400});
+    UXTestDriver::touchMove({180, 340});
+    UXTestDriver::touchMove({180, 300});
+    UXTestDriver::touchUp({180, 300});
+    ASSERT_TRUE(scroll->isDecelerating());
+
+    const KQDate date = *KQGregorianCalendar::currentCalendar()->dateByAddingUnit(KQCalendarUnitWeekOfYear, 3, day(2026, 1, 1));
+    controller->scrollToDate(date, true);
+    const GRPoint wanted = scroll->contentOffset();
+    advance(1);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(scroll->contentOffset(), wanted);
+    auto centred = controller->_currentlyCenteredVisibleWeek();
+    ASSERT_TRUE(centred);
+    EXPECT_TRUE(centred->containsDate(date));
 }
 
 TEST_F(QVCalendarScrollerTest, ScrollingUpForYearsNeverEndsAndKeepsTheWeekUnderTheFinger)

@@ -31,7 +31,7 @@ TEST_F(QVChartExperimentsDataTest, ARangeHoldsBothEndsAndNothingOutsideOrWhenRev
     EXPECT_TRUE(range->dateInRange(end));
     EXPECT_FALSE(range->dateInRange(KQDate(999.999)));
     EXPECT_FALSE(range->dateInRange(KQDate(2000.001)));
-    const auto reversed = QVDateRange::dateRangeWithStartDateEndDate(end, start);
+    const auto reversed = QVDateRange::initWithStartDateEndDate(end, start);
     for (double t : {999.0, 1000.0, 1500.0, 2000.0}) EXPECT_FALSE(reversed->dateInRange(KQDate(t))) << t;
     EXPECT_EQ(range->description(), "QVDateRange(2001-01-01 00:16:40 +0000 2001-01-01 00:33:20 +0000)");
 }
@@ -41,8 +41,9 @@ TEST_F(QVChartExperimentsDataTest, PeriodRangesSpanTheirPeriodAndAnInvalidPeriod
     const auto day = QVDateRange::dateRangeWithTimePeriodAnchorDate(0, anchor);
     EXPECT_EQ(day->startDate(), calendar->startOfDayForDate(anchor));
     EXPECT_EQ(day->endDate(), *calendar->dateByAddingUnit(KQCalendarUnitDay, 1, day->startDate()));
-    const auto month = QVDateRange::dateRangeWithTimePeriodAnchorDate(2, anchor);
+    const auto month = QVDateRange::initWithTimePeriodAnchorDate(2, anchor);
     EXPECT_EQ(month->startDate(), calendar->startOfMonthForDate(anchor));
+    EXPECT_EQ(month->endDate(), QVDateRange::dateRangeWithTimePeriodAnchorDate(2, anchor)->endDate());
     const auto year = QVDateRange::dateRangeWithTimePeriodAnchorDate(5, anchor);
     EXPECT_EQ(year->startDate(), *calendar->dateByAddingUnit(KQCalendarUnitMonth, -11, KQDate::now())) << "from now, not the anchor";
     EXPECT_EQ(year->endDate(), *calendar->dateByAddingUnit(KQCalendarUnitYear, 1, year->startDate()));

@@ -66,6 +66,7 @@ TEST_F(QVCurrentValueTableViewCellTest, AShortValueFitsAtFullSizeWithTheTitleAtT
     EXPECT_EQ(cell->lastFittingScale(), 1.0);
     EXPECT_FALSE(cell->categoryIcon()->image());
     EXPECT_TRUE(cell->categoryIcon()->isHidden()) << "no empty image view in the card's corner";
+    EXPECT_EQ(cell->categoryIcon()->contentMode(), UXViewContentMode::ScaleAspectFit) << "an icon keeps its shape in its square";
     EXPECT_NEAR(cell->titleLabel()->frame().origin.x, 12, 1e-9);
     const double wc = cell->backgroundGradientView()->bounds().size.width;
     EXPECT_EQ(cell->backgroundGradientView()->frame(), (GRRect{{XJDefaultLeadingLayoutMargin, 0}, {375 - 2 * XJDefaultLeadingLayoutMargin, 78}}));

@@ -83,9 +83,13 @@ TEST_F(QVDashboardItemsTest, TheSummaryFormatterFollowsTheFirstSetOptionBitWithB
     auto level = QVDashboardSummaryItem::valueFormatterForSummaryDisplayTypeLastUpdated(
         *summary(sleep, KQNumber::numberWithLongLong(2), when), *typeWith(1), when);
     EXPECT_EQ(dynamic_cast<const KQObject&>(*level).className(), "XJGenericDataProviderCurrentValue");
-    // Seconds and counts are the value read in those units.
+    // Bit 2 comes before bit 1 even for that number, which bit 1 alone shows as a plain value.
+    auto forced = QVDashboardSummaryItem::valueFormatterForSummaryDisplayTypeLastUpdated(
+        *summary(sleep, KQNumber::numberWithLongLong(2), when), *typeWith(2 | 1), when);
+    EXPECT_EQ(dynamic_cast<const KQObject&>(*forced).className(), "XJGenericQuantityDataProviderCurrentValue");
+    // Seconds and counts are the value read in those units; seconds come first (a count of minutes reads 0).
     auto seconds = QVDashboardSummaryItem::valueFormatterForSummaryDisplayTypeLastUpdated(
-        *summary(heartRate, quantity("min", 2), when), *typeWith(4), when);
+        *summary(heartRate, quantity("min", 2), when), *typeWith(4 | 16 | 8), when);
     EXPECT_EQ(std::dynamic_pointer_cast<const XJGenericDataProviderCurrentValue>(seconds)->value(), 120);
 }
 

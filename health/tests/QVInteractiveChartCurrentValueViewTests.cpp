@@ -90,27 +90,16 @@ TEST_F(QVInteractiveChartCurrentValueViewTest, NoDataShowsOnlyWhenNothingIsPendi
     EXPECT_EQ(view->secondaryLabel()->text(), "Jan 1 – 7, 2026");
 }
 
-TEST_F(QVInteractiveChartCurrentValueViewTest, ASpinnerStandsInTheFirstLineWhileTheFirstDataLoads) {
+TEST_F(QVInteractiveChartCurrentValueViewTest, WhileTheFirstDataLoadsTheHeaderStaysAsItIs) {
     source->pending = true;
+    view->showNoDataStatus();
     view->scheduleDeferredDataReload();
-    EXPECT_TRUE(view->loadingIndicator()->isAnimating()) << "nothing shown yet, and data on its way";
-    EXPECT_FALSE(view->loadingIndicator()->isHidden());
     advance(0.2);
     runUntilIdle();
-    EXPECT_TRUE(view->loadingIndicator()->isAnimating()) << "still loading when the deferred reload finds no column";
-    source->pending = false;
-    source->columns = {{std::nullopt, "72"}};
-    view->reloadData();
-    EXPECT_FALSE(view->loadingIndicator()->isAnimating());
-    EXPECT_TRUE(view->loadingIndicator()->isHidden());
-    source->columns.clear();
-    source->pending = true;
-    view->reloadData();
-    EXPECT_FALSE(view->loadingIndicator()->isAnimating()) << "a shown value stays without a spinner over it";
-    source->pending = false;
-    view->reloadData();
-    EXPECT_EQ(firstLine(), "No Data");
-    EXPECT_FALSE(view->loadingIndicator()->isAnimating());
+    EXPECT_EQ(firstLine(), "") << "no text while data is on its way";
+    ASSERT_EQ(view->subviews().size(), 2u) << "only the two lines, nothing standing in for the text";
+    EXPECT_EQ(view->subviews()[0], view->valueLabel());
+    EXPECT_EQ(view->subviews()[1], view->secondaryLabel());
 }
 
 TEST_F(QVInteractiveChartCurrentValueViewTest, DeferredReloadFiresOnceAndANewerReloadCancelsIt) {

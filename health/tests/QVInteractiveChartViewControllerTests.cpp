@@ -185,6 +185,12 @@ TEST_F(QVInteractiveChartViewControllerTest, HeaderBandGrowsInRowStepsAndNarrowV
     EXPECT_GT(tall->bannerBottom(), tall->selectedSeriesLabel()->sizeThatFits({375, 1e9}).height - 1);
     EXPECT_EQ(tall->timeScopeControl()->frame().y(), tall->bannerBottom());
 
+    // No line breaks of its own: the name wraps at 0.8 of the width, and its second line needs a second row.
+    auto wrapped = chart({{type({.name = "Walking Heart Rate Average While Resting Quietly"})}}, 0x10);
+    EXPECT_GE(wrapped->bannerBottom(), 64);
+    EXPECT_LE(wrapped->selectedSeriesLabel()->frame().width(), 0.8 * 375);
+    EXPECT_GE(wrapped->selectedSeriesLabel()->frame().height(), 2 * wrapped->selectedSeriesLabel()->font()->lineHeight());
+
     auto wide = chart({{type()}}, 0x10);
     EXPECT_EQ(wide->bannerBottom(), 32);
     EXPECT_EQ(wide->selectedSeriesLabel()->frame().x(), 12);

@@ -14,6 +14,7 @@
 #include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST_F(QVTodayDayViewControllerTest, BothQueriesRunActivityFirstAndStopOnANewDat
 
 TEST_F(QVTodayDayViewControllerTest, ThePageWaitsForBothFirstAnswersThenShowsRowsOrNoContent) {
     auto page = show();
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(page), UXInterfaceOrientationMask::Portrait) << "asked on its own, outside the tab";
     struct State {
         bool returned, spinning, scrolls, noContentLoaded, noContentHidden;
     };

@@ -75,3 +75,11 @@ TEST_F(QVVokraSourceSectionTest, TheSwitchReadsTheStoredSetAgainWhenTheAppComesT
 }
 
 }  // namespace
+
+TEST_F(QVVokraSourceSectionTest, SettingUpRegistersTheSwitchRowWithTheHostTable) {
+    auto controller = QVTableViewController::initWithStyle(UXTableViewStyle::Plain);
+    auto section = std::static_pointer_cast<QVVokraSourceSection>(QVVokraSourceSection::kqClass()->create());
+    section->setUpWithTableViewController(controller);
+    auto cell = controller->tableView()->dequeueReusableCellWithIdentifier(Cell::defaultReuseIdentifier());
+    EXPECT_TRUE(std::dynamic_pointer_cast<Cell>(cell)) << "the host table makes the switch row itself";
+}

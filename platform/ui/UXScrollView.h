@@ -95,6 +95,14 @@ public:
     // Whether the content moves on to where a drag landed it.
     bool isDecelerating() const { return drag_.isDecelerating(); }
     void _setDecelerating(bool decelerating) { drag_.setDecelerating(decelerating); }
+    // Ends a drag and halts a deceleration where the content is, telling nobody: an offset set
+    // next is not overwritten by the motion's later frames.
+    void _stopScrollAnimations()
+    {
+        drag_.stopDeceleration();
+        drag_.setDecelerating(false);
+        _setDragging(false);
+    }
     // The pan that drags the content (UXScrollDragging.h), along the axes whose content (with its
     // insets) is larger than the view, or that always bounce, while scrolling is enabled; the
     // delegate hears the drag. Made on first use and added to this view; it may be moved to

@@ -45,19 +45,27 @@ std::optional<KQDate> startForPeriod(int64_t period, const PeriodShape& shape, c
 }  // namespace
 
 std::shared_ptr<QVDateRange> QVDateRange::dateRangeWithStartDateEndDate(KQDate start, KQDate end) {
+    return initWithStartDateEndDate(start, end);
+}
+
+std::shared_ptr<QVDateRange> QVDateRange::dateRangeWithTimePeriodAnchorDate(int64_t period, const KQDate& anchor) {
+    return initWithTimePeriodAnchorDate(period, anchor);
+}
+
+std::shared_ptr<QVDateRange> QVDateRange::initWithStartDateEndDate(KQDate start, KQDate end) {
     auto range = std::shared_ptr<QVDateRange>(new QVDateRange());
     range->start_ = start;
     range->end_ = end;
     return range;
 }
 
-std::shared_ptr<QVDateRange> QVDateRange::dateRangeWithTimePeriodAnchorDate(int64_t period, const KQDate& anchor) {
+std::shared_ptr<QVDateRange> QVDateRange::initWithTimePeriodAnchorDate(int64_t period, const KQDate& anchor) {
     const auto shape = shapeForPeriod(period);
     KQ_ASSERT_MSG(shape.has_value(), "Invalid time period specified");
     const auto calendar = KQGregorianCalendar::currentCalendar();
     const KQDate start = startForPeriod(period, *shape, anchor, *calendar).value_or(anchor);
     const KQDate end = calendar->dateByAddingComponents(shape->span, start).value_or(start);
-    return dateRangeWithStartDateEndDate(start, end);
+    return initWithStartDateEndDate(start, end);
 }
 
 bool QVDateRange::dateInRange(const KQDate& date) const {

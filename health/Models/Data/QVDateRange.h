@@ -18,6 +18,9 @@ public:
     // Periods 0 to 8: day, week, month, 3 months, then 6 months, 1, 2, 5 and
     // 10 years counted back from now. Another period asserts.
     static std::shared_ptr<QVDateRange> dateRangeWithTimePeriodAnchorDate(int64_t period, const KQDate& anchor);
+    // The same two ranges, by their initialisers' names.
+    static std::shared_ptr<QVDateRange> initWithStartDateEndDate(KQDate start, KQDate end);
+    static std::shared_ptr<QVDateRange> initWithTimePeriodAnchorDate(int64_t period, const KQDate& anchor);
 
     const KQDate& startDate() const { return start_; }
     const KQDate& endDate() const { return end_; }

@@ -181,10 +181,10 @@ void QVCalendarScrollViewController::viewDidAppear(bool animated)
 void QVCalendarScrollViewController::scrollToDate(const KQDate& date, bool animateIfPossible)
 {
     auto scroll = scrollView();
-    if (scroll->isDragging() || decelerating_) {
+    if (scroll->isDragging() || decelerating_ || scroll->isDecelerating()) {
         ++stoppedScrollAnimations_;
         decelerating_ = false;
-        scroll->_setDragging(false);
+        scroll->_stopScrollAnimations();
     }
     auto centred = _currentlyCenteredVisibleWeek();
     if (!centred || !centred->containsDate(date)) {

@@ -52,12 +52,6 @@ void QVInteractiveChartCurrentValueView::_setupSubviews() {
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(label);
     }
-    loadingIndicator_ = UXActivityIndicatorView::initWithFrame(GRRect::zero());
-    loadingIndicator_->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::Gray);
-    loadingIndicator_->setHidesWhenStopped(true);
-    loadingIndicator_->setHidden(true);
-    loadingIndicator_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    addSubview(loadingIndicator_);
     // The first line is as high as the value font's line: the value texts are set in it, never in the label's own font.
     // The chart gives the header 52 points, where the two lines and the 2 above them leave under 5 below: the lines
     // keep their fonts' heights and the margin below takes what remains.
@@ -71,8 +65,6 @@ void QVInteractiveChartCurrentValueView::_setupSubviews() {
         secondaryLabel_->topAnchor().constraintEqualToAnchor(valueLabel_->bottomAnchor()),
         secondaryLabel_->heightAnchor().constraintEqualToConstant(_fontForType(kSecondaryFont)->lineHeight()),
         secondaryLabel_->bottomAnchor().constraintLessThanOrEqualToAnchor(bottomAnchor()),
-        loadingIndicator_->leadingAnchor().constraintEqualToAnchor(valueLabel_->leadingAnchor()),
-        loadingIndicator_->centerYAnchor().constraintEqualToAnchor(valueLabel_->centerYAnchor()),
     });
 }
 
@@ -127,7 +119,6 @@ void QVInteractiveChartCurrentValueView::_updateCurrentValueViewWithNumberOfColu
 void QVInteractiveChartCurrentValueView::updateCurrentValueTextWithAttributedString(const UXAttributedStringRef& value) {
     auto source = dataSource();
     if (!source) return;
-    loadingIndicator_->stopAnimating();
     const UXColorRef color = source->textColorForCurrentValueView(*this);
     valueLabel_->setTextColor(color);
     valueLabel_->setAttributedText(value);
@@ -139,17 +130,11 @@ void QVInteractiveChartCurrentValueView::updateCurrentValueTextWithAttributedStr
 void QVInteractiveChartCurrentValueView::showNoDataStatus() {
     auto source = dataSource();
     if (!source) return;
-    if (source->pendingData()) return _showLoadingWhileNothingIsShown();
+    if (source->pendingData()) return;
     updateCurrentValueTextWithAttributedString(text(localized("CHART_NO_DATA"), kValueFont));
 }
 
-void QVInteractiveChartCurrentValueView::_showLoadingWhileNothingIsShown() {
-    auto shown = valueLabel_->attributedText();
-    if (!shown || shown->string().empty()) loadingIndicator_->startAnimating();
-}
-
 void QVInteractiveChartCurrentValueView::scheduleDeferredDataReload() {
-    _showLoadingWhileNothingIsShown();
     std::weak_ptr<QVInteractiveChartCurrentValueView> weak = std::static_pointer_cast<QVInteractiveChartCurrentValueView>(shared_from_this());
     auto timer = KQTimer::scheduledTimer(kDeferredReloadDelay, false, [weak](const KQTimerRef& fired) {
         auto view = weak.lock();

@@ -3,8 +3,7 @@
 // The two-line header over an interactive chart: what the visible span
 // amounts to (one column per series) and the interval shown. It pulls all
 // content from its data source; "no data" shows only once nothing is
-// pending, so the text does not flicker while data loads (a spinner stands
-// in the first line until the first text comes). Main thread only;
+// pending, so the text does not flicker while data loads. Main thread only;
 // the last-cycle completion may come on any queue and hops to the main one.
 
 #include <functional>
@@ -15,7 +14,6 @@
 #include "platform/core/KQError.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
-#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
@@ -46,7 +44,6 @@ public:
     const std::shared_ptr<UXLabel>& valueLabel() const { return valueLabel_; }
     const std::shared_ptr<UXLabel>& secondaryLabel() const { return secondaryLabel_; }
     // Spins in the first line's place while the chart's data loads and nothing is shown yet.
-    const std::shared_ptr<UXActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
     KQTimerRef deferredNoDataTimer() const { return deferredNoDataTimer_.lock(); }
 
     // Cancels a deferred reload, then rebuilds both lines.
@@ -68,11 +65,9 @@ protected:
 private:
     void _setupSubviews();
     void _updateCurrentValueViewWithNumberOfColumns(int64_t columns);
-    void _showLoadingWhileNothingIsShown();
 
     std::weak_ptr<QVInteractiveChartCurrentValueViewDataSource> dataSource_;
     std::shared_ptr<UXLabel> valueLabel_;
     std::shared_ptr<UXLabel> secondaryLabel_;
-    std::shared_ptr<UXActivityIndicatorView> loadingIndicator_;
     std::weak_ptr<KQTimer> deferredNoDataTimer_;
 };

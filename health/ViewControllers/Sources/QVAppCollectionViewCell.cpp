@@ -27,6 +27,7 @@ std::shared_ptr<QVAppCollectionViewCell> QVAppCollectionViewCell::initWithFrame(
     cell->titleLabel_ = makeLabel(UXColor::blackColor(), 2);
     cell->priceLabel_ = makeLabel(UXColor::colorWithWhiteAlpha(0.6, 1), 1);
     cell->icon_ = UXImageView::initWithImage(nullptr);
+    cell->icon_->setContentMode(UXViewContentMode::ScaleAspectFit);
     for (const auto& view : {std::shared_ptr<UXView>(cell->icon_), std::shared_ptr<UXView>(cell->titleLabel_),
                              std::shared_ptr<UXView>(cell->priceLabel_)})
         cell->contentView()->addSubview(view);

@@ -24,6 +24,8 @@ std::shared_ptr<QVAppSwooshStripSource> QVAppSwooshStripSource::initWithDisplayM
     source->collectionView_->setCollectionViewLayout(source->flowLayout_);
     source->collectionView_->setBackgroundColor(UXColor::clearColor());
     source->collectionView_->setAlwaysBounceVertical(false);
+    source->collectionView_->setShowsHorizontalScrollIndicator(false);
+    source->collectionView_->setShowsVerticalScrollIndicator(false);
     source->collectionView_->setDataSource(source);
     source->collectionView_->setDelegate(source);
     source->collectionView_->registerClassForCellWithReuseIdentifier(QVAppCollectionViewCell::kqClass(),

@@ -50,6 +50,12 @@ void QVVokraSwitchTableViewCell::switchCellValueChanged(XJSwitchTableViewCell&, 
 
 void QVVokraSourceSection::setUpWithTableViewController(const std::shared_ptr<QVTableViewController>& controller) {
     QVTableViewSection::setUpWithTableViewController(controller);
+    if (!controller) return;
+    controller->tableView()->registerCellFactoryForCellReuseIdentifier(
+        [](const std::string& identifier) {
+            return QVVokraSwitchTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
+        },
+        QVVokraSwitchTableViewCell::defaultReuseIdentifier());
 }
 
 std::shared_ptr<UXTableViewCell> QVVokraSourceSection::cellForRowTable(uint64_t, UXTableView& table) {

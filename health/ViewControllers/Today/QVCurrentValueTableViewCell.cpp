@@ -44,6 +44,7 @@ std::shared_ptr<QVCurrentValueTableViewCell> QVCurrentValueTableViewCell::initWi
     cell->card_->setClipsToBounds(true);
     cell->contentView()->addSubview(cell->card_);
     cell->icon_ = UXImageView::initWithImage(nullptr);
+    cell->icon_->setContentMode(UXViewContentMode::ScaleAspectFit);
     cell->card_->addSubview(cell->icon_);
     cell->title_ = UXLabel::initWithFrame({});
     cell->value_ = UXLabel::initWithFrame({});

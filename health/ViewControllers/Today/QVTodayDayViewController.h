@@ -25,6 +25,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 class QVProfile;
 class QVTodayDayViewController;
@@ -53,10 +54,12 @@ enum QVTodaySectionID : uint64_t {
 
 class QVTodayDayViewController : public XJTableViewController,
                                  public QVFavoriteDisplayTypesControllerObserver,
-                                 public QVCurrentValueTableViewCellDelegate {
+                                 public QVCurrentValueTableViewCellDelegate,
+                                 public UXInterfaceOrientationSource {
     KQ_CLASS(QVTodayDayViewController, XJTableViewController)
 
 public:
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
     using Items = std::unordered_map<XJDisplayTypeRef, std::shared_ptr<QVDashboardSummaryItem>>;
     using Sections = std::map<uint64_t, std::vector<XJDisplayTypeRef>>;
 
