@@ -5,11 +5,11 @@
 
 #include "companion/shell/ZEBLog.h"
 #include "platform/companionsettings/XKTMigration.h"
-#include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/log/KQLog.h"
+#include "platform/settingskit/XKTPillButton.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupColors.h"
@@ -82,8 +82,10 @@ std::shared_ptr<ZEBMigrationChoiceFooterView> ZEBMigrationChoiceFooterView::init
     view->setBackgroundColor(XKTSetupBackgroundColor());
     view->descriptionLabel_ = centredLabel("WENLOW_FOOTER_DESCRIPTION");
     view->continueButton_ = UXButton::initWithFrame({});
-    zeb_setTitlePillButtonWidth(*view->continueButton_, localized("WENLOW_CONTINUE_BUTTON"),
-                               XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
+    // The kit's pill with its title drawn on it, as the other setup pills that name it.
+    view->continueButton_->setImageForState(XKTPillButtonImage(localized("WENLOW_CONTINUE_BUTTON"), 1, 0,
+                                                               XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270})),
+                                            UXControlState::Normal);
     view->continueButton_->setTintColor(UXColor::whiteColor());
     std::weak_ptr<ZEBMigrationChoiceFooterView> weak = view;
     view->continueButton_->addActionForControlEvents(

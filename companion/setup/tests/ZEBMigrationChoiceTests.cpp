@@ -3,8 +3,11 @@
 #include "companion/setup/ZEBMigrationChoiceSetupController.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/companionsettings/XKTMigration.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/settingskit/XKTPillButton.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupColors.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
@@ -154,6 +157,15 @@ TEST_F(ZEBMigrationChoiceTests, TheHeaderAndFooterStandOnTheSetupBackground) {
     }
     ASSERT_TRUE(page->footerView()->continueButton()->tintColor());
     EXPECT_TRUE(page->footerView()->continueButton()->tintColor()->isEqual(*UXColor::whiteColor()));
+    // The continue button is the kit's style-1 pill with its title drawn on it, not a titled background.
+    auto continueButton = page->footerView()->continueButton();
+    auto image = continueButton->imageForState(UXControlState::Normal);
+    ASSERT_TRUE(image);
+    auto expected = XKTPillButtonImage(KQBundle::mainBundle()->localizedStringForKey("WENLOW_CONTINUE_BUTTON", {}, "Localizable"), 1, 0,
+                                       XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
+    EXPECT_EQ(image->size().width, expected->size().width);
+    EXPECT_EQ(image->size().height, expected->size().height);
+    EXPECT_FALSE(continueButton->titleForState(UXControlState::Normal).has_value());
 }
 
 TEST_F(ZEBMigrationChoiceTests, AFingerOnThePickerRowNeverHighlightsIt) {
