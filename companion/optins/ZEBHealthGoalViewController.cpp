@@ -137,7 +137,7 @@ std::shared_ptr<ZEBHealthSegmentedControlCell> ZEBHealthSegmentedControlCell::in
     for (auto state : {UXControlState::Normal, UXControlState::Selected})
         control->setTitleFontForState(KVUIDisplayFontOfSize(kTitleFontSize), state);
     control->setBackgroundColor(XKTSetupBackgroundColor());
-    control->setTintColor(UXColor::systemGrayColor());
+    control->setTintColor(UXColor::colorWithWhiteAlpha(0.5, 1));  // plain grey, as the page's other named colours
     control->setSelectedSegmentIndex(0);
     cell->segmentedControl_ = control;
     cell->addSubview(control);

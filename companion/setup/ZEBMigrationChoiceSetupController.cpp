@@ -81,11 +81,11 @@ std::shared_ptr<ZEBMigrationChoiceFooterView> ZEBMigrationChoiceFooterView::init
     view->_initWithFrame(frame);
     view->setBackgroundColor(XKTSetupBackgroundColor());
     view->descriptionLabel_ = centredLabel("WENLOW_FOOTER_DESCRIPTION");
-    view->continueButton_ = UXButton::initWithFrame({});
-    // The kit's pill with its title drawn on it, as the other setup pills that name it.
-    view->continueButton_->setImageForState(XKTPillButtonImage(localized("WENLOW_CONTINUE_BUTTON"), 1, 0,
-                                                               XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270})),
-                                            UXControlState::Normal);
+    // The kit's pill with its title drawn on it, as the other setup pills that name it; the button is its size.
+    auto pill = XKTPillButtonImage(localized("WENLOW_CONTINUE_BUTTON"), 1, 0,
+                                   XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
+    view->continueButton_ = UXButton::initWithFrame({{0, 0}, pill ? pill->size() : GRSize{}});
+    view->continueButton_->setImageForState(pill, UXControlState::Normal);
     view->continueButton_->setTintColor(UXColor::whiteColor());
     std::weak_ptr<ZEBMigrationChoiceFooterView> weak = view;
     view->continueButton_->addActionForControlEvents(

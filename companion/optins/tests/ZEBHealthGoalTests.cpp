@@ -50,6 +50,8 @@ TEST_F(ZEBHealthGoalTests, TheFirstLevelIsSelectedRoundedHalfAwayFromZeroAndASeg
     }
     auto control = controller->_segmentedControlCell()->segmentedControl();
     EXPECT_EQ(control->selectedSegmentIndex(), 0);
+    ASSERT_TRUE(control->tintColor());
+    EXPECT_TRUE(control->tintColor()->isEqual(*UXColor::colorWithWhiteAlpha(0.5, 1))) << "plain grey, not the system grey";
     control->_selectSegmentAsUser(2);
     EXPECT_EQ(controller->buttonController()->value(), 500);
     EXPECT_EQ(controller->_moveGoalCell()->moveGoalView()->goalLabel()->text(), "500");

@@ -166,6 +166,9 @@ TEST_F(ZEBMigrationChoiceTests, TheHeaderAndFooterStandOnTheSetupBackground) {
     EXPECT_EQ(image->size().width, expected->size().width);
     EXPECT_EQ(image->size().height, expected->size().height);
     EXPECT_FALSE(continueButton->titleForState(UXControlState::Normal).has_value());
+    // Laid out at the pill's size, so a finger can reach it.
+    EXPECT_EQ(continueButton->frame().size.width, expected->size().width);
+    EXPECT_EQ(continueButton->frame().size.height, expected->size().height);
 }
 
 TEST_F(ZEBMigrationChoiceTests, AFingerOnThePickerRowNeverHighlightsIt) {
