@@ -46,7 +46,7 @@ bool ZEBOrvaneIDLoginViewController::showAlertIfLackingConnectivityAndPresentAle
     const std::shared_ptr<UXViewController>& presenter) {
     if (!XTAirplaneModeSettingsDetail::isEnabled() || XTWiFiSettingsDetail::isEnabled()) return false;
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        text("ORVANEID_AIRPLANE_TITLE_WIFI"), std::nullopt, UXAlertControllerStyle::Alert);
+        text(LocalizableGTStringKeyForKey("ORVANEID_AIRPLANE_TITLE_WIFI")), std::nullopt, UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("ORVANEID_AIRPLANE_OK"), UXAlertActionStyle::Cancel,
                                                                 [](UXAlertAction&) {
                                                                     KQLogDefault(zeb_log(), "Not connected alert- user selected 'OK'");
@@ -71,10 +71,11 @@ void ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresenting
     std::shared_ptr<UXAlertController> alert;
     if (error && error->domain() == ATErrorDomain && error->code() == 10) {
         KQLogDefault(zeb_log(), "Presenting 'access denied' alert");
-        // The sentence that asks to unlock the phone is the alert's message; its one button only closes it.
-        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-            text("CANT_LOGIN_GENERIC_TITLE"), text("ORVANEID_ERROR_UNLOCK_MESSAGE"), UXAlertControllerStyle::Alert);
-        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("OK"), UXAlertActionStyle::Default, nullptr));
+        // The one button carries the request to unlock the phone and only closes the alert.
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(text("CANT_LOGIN_GENERIC_TITLE"), std::nullopt,
+                                                                                 UXAlertControllerStyle::Alert);
+        alert->addAction(
+            UXAlertAction::actionWithTitleStyleHandler(text("ORVANEID_ERROR_UNLOCK_MESSAGE"), UXAlertActionStyle::Default, nullptr));
     } else if (error && error->domain() == OAErrorDomain && error->code() == OAErrorCombinedSignInFailed) {
         KQLogDefault(zeb_log(), "Presenting 'login failed' alert");
         alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(

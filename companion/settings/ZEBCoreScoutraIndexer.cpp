@@ -16,7 +16,7 @@ bool ZEBIsSafeBundleName(const std::string& name) {
 
 std::vector<std::string> ZEBCoreScoutraIndexer::blacklistedControllers() const {
     return {"ZEBLegalController", "ZEBSoftwareUpdateController", "ZEBOrvaneIDController", "ZEBSOSSettingsViewController",
-            "AssistSettingsController", "AccessibilityZizaziSettingsController", "KQProfileListController",
+            "AssistSettingsController", "AccessibilityZizaziSettingsController", "ZEBProfilesController",
             "ReduceMotionController", "RTTController", "ZEBAirplaneModeController", "ZEBDNDController", "ZEBUsageController",
             "ZoomController", "ReduceTransparencyController", "TripleClickController", "TellaroController", "ZEBResetController",
             "ZEBBackgroundAppRefreshController", "ZOLTCalmBreathReminderFrequencyController", "ZOLTExertionMetricSettingViewController"};

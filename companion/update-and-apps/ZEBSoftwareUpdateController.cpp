@@ -215,8 +215,30 @@ std::vector<XTSpecifierRef> ZEBSoftwareUpdateController::specifiers() {
 }
 
 std::shared_ptr<UXTableViewCell> ZEBSoftwareUpdateController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
-    if (specifierAtIndex(indexForIndexPath(path)) == titleSpecifier_) return titleCell_;
-    return XTListController::tableViewCellForRowAtIndexPath(table, path);
+    const auto row = specifierAtIndex(indexForIndexPath(path));
+    if (row == titleSpecifier_) return titleCell_;
+    auto cell = XTListController::tableViewCellForRowAtIndexPath(table, path);
+    // A reload makes the button's cell anew: the spinner is the pane's state, put on whichever cell shows the row.
+    if (cell && row && row == installButtonSpecifier_) showInstallButtonSpinnerOn(*cell);
+    return cell;
+}
+
+void ZEBSoftwareUpdateController::showInstallButtonSpinnerOn(UXTableViewCell& cell) const {
+    if (!spinning_) {
+        cell.setAccessoryView(nullptr);
+        return;
+    }
+    if (auto current = kq::as<UXActivityIndicatorView>(cell.accessoryView()); current && current->isAnimating()) return;
+    auto spinner = UXActivityIndicatorView::initWithFrame(GRRect(0, 0, 20, 20));
+    spinner->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::White);
+    spinner->startAnimating();
+    cell.setAccessoryView(spinner);
+}
+
+void ZEBSoftwareUpdateController::showInstallButtonSpinnerOnVisibleCell() {
+    if (!isViewLoaded() || !installButtonSpecifier_) return;
+    if (auto path = indexPathForSpecifier(installButtonSpecifier_))
+        if (auto cell = table()->cellForRowAtIndexPath(*path)) showInstallButtonSpinnerOn(*cell);
 }
 
 std::optional<double> ZEBSoftwareUpdateController::tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
@@ -356,22 +378,16 @@ void ZEBSoftwareUpdateController::setButtonEnabledSpinning(bool enabled, bool sp
 void ZEBSoftwareUpdateController::resetInstallButtonEnabledStateAndReloadSpecifier(bool reload) {
     const bool enabled = subState_ == 3 || subState_ == 6 || subState_ == 7 || subState_ == 8;
     installButtonSpecifier_->setPropertyForKey(KQValue(enabled), XTEnabledKey);
-    if (enabled) spinning_ = false;
+    if (enabled) {
+        spinning_ = false;
+        showInstallButtonSpinnerOnVisibleCell();
+    }
     if (reload) reloadSpecifier(installButtonSpecifier_);
 }
 
 void ZEBSoftwareUpdateController::displayInstallButtonSpinner(bool spinning, bool reload) {
     spinning_ = spinning;
-    if (auto cell = XTCellForSpecifier(installButtonSpecifier_)) {
-        if (spinning) {
-            auto spinner = UXActivityIndicatorView::initWithFrame(GRRect(0, 0, 20, 20));
-            spinner->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::White);
-            spinner->startAnimating();
-            cell->setAccessoryView(spinner);
-        } else {
-            cell->setAccessoryView(nullptr);
-        }
-    }
+    showInstallButtonSpinnerOnVisibleCell();
     if (reload) reloadSpecifier(installButtonSpecifier_);
 }
 

@@ -185,6 +185,8 @@ protected:
     ZEBSoftwareUpdateController() = default;
 
 private:
+    void showInstallButtonSpinnerOn(UXTableViewCell& cell) const;
+    void showInstallButtonSpinnerOnVisibleCell();
     bool tracksOther(const QWZDescriptorRef& update) const;
     void dropUpdate();
     void clearBuildMarker();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "companion/accounts/ZEBOrvaneIDLoginViewController.h"
+#include "platform/device/KQDeviceAnswerNames.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/accountkit/OAAuthentication.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -177,8 +179,8 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFailureAlertFollowsItsRulesInOrde
     };
     const std::vector<Case> cases{
         {"cancelled", KQError::make(OAAuthenticationErrorDomain, OAAuthenticationErrorUserCancelled), false, {}, {}, {}},
-        {"access denied", KQError::make(ATErrorDomain, 10), true, text("CANT_LOGIN_GENERIC_TITLE"), text("ORVANEID_ERROR_UNLOCK_MESSAGE"),
-         {text("OK")}},
+        {"access denied", KQError::make(ATErrorDomain, 10), true, text("CANT_LOGIN_GENERIC_TITLE"), std::nullopt,
+         {text("ORVANEID_ERROR_UNLOCK_MESSAGE")}},
         {"combined failure", KQError::make(OAErrorDomain, OAErrorCombinedSignInFailed, combinedDetails), true, "T", "M", {"Close", "Fix"}},
         {"server payload", KQError::make(ATErrorDomain, 5, payload), true, "Server", "server says", {"Fine"}},
         {"no payload", KQError::make("other", 1), true, text("CANT_LOGIN_GENERIC_TITLE"),
@@ -205,17 +207,35 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFailureAlertFollowsItsRulesInOrde
 }
 
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAirplaneAlertOnlyWithAirplaneModeOnAndWiFiOff) {
+    auto text = [](const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); };
     struct Case {
-        bool airplane, wifi, alerts;
+        bool airplane, wifi, wapi, alerts;
+        const char* titleKey;
     };
-    for (const Case c : {Case{false, false, false}, Case{false, true, false}, Case{true, true, false}, Case{true, false, true}}) {
+    for (const Case c : {Case{false, false, false, false, ""}, Case{false, true, false, false, ""}, Case{true, true, false, false, ""},
+                         Case{true, false, false, true, "ORVANEID_AIRPLANE_TITLE_WIFI"},
+                         Case{true, false, true, true, "ORVANEID_AIRPLANE_TITLE_WLAN"}}) {
+        SCOPED_TRACE(testing::Message() << c.airplane << c.wifi << c.wapi);
+        KQDeviceTesting::setAnswer(KQDeviceAnswerWAPI, c.wapi);
         XTAirplaneModeSettingsDetail::setEnabled(c.airplane);
         XTWiFiSettingsDetail::setEnabled(c.wifi);
         auto presenter = UXViewController::init();
         EXPECT_EQ(ZEBOrvaneIDLoginViewController::showAlertIfLackingConnectivityAndPresentAlertWithPresentingViewController(presenter),
                   c.alerts);
-        EXPECT_EQ(presenter->presentedViewController() != nullptr, c.alerts);
+        auto alert = kq::as<UXAlertController>(presenter->presentedViewController());
+        ASSERT_EQ(alert != nullptr, c.alerts);
+        if (!alert) continue;
+        EXPECT_EQ(alert->title(), text(c.titleKey));
+        EXPECT_NE(alert->title(), c.titleKey) << "a text shown is never its key";
+        ASSERT_EQ(alert->actions().size(), 2u);
+        EXPECT_EQ(alert->actions()[0]->title(), text("ORVANEID_AIRPLANE_OK"));
+        EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Cancel);
+        EXPECT_EQ(alert->actions()[1]->title(), text("ORVANEID_AIRPLANE_TURN_OFF"));
+        EXPECT_EQ(alert->actions()[1]->style(), UXAlertActionStyle::Default);
+        ASSERT_TRUE(alert->_tapActionTitled(text("ORVANEID_AIRPLANE_TURN_OFF")));
+        EXPECT_FALSE(XTAirplaneModeSettingsDetail::isEnabled()) << "turn off switches airplane mode off";
     }
+    KQDeviceTesting::setAnswer(KQDeviceAnswerWAPI, false);
     XTWiFiSettingsDetail::setEnabled(true);
 }
 

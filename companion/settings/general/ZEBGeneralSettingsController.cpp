@@ -27,6 +27,7 @@
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/settingskit/XTSplitViewController.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
 
@@ -135,7 +136,7 @@ bool ZEBGeneralSettingsController::allowLogCollection() {
     auto preferences = KQPreferences::sharedInstance();
     preferences->synchronize("com.orvane.Zizazi");
     const KQValue flag = preferences->valueForKey("com.orvane.Zizazi", "allowLogCollection");
-    if (flag.isBool() || flag.isNumber()) return flag.boolValue();
+    if (flag.boolValue()) return true;
     bool folder = false;
     return KQFileManager::defaultManager()->fileExistsAtPath(KQRoot::resolve(ZEBDeveloperSettingsBundlePath), &folder) && folder;
 }
@@ -319,7 +320,16 @@ std::shared_ptr<ZEBPrivacyHeaderView> ZEBPrivacyHeaderView::initWithFrame(GRRect
     view->detailLabel_->setUserInteractionEnabled(true);
     view->detailLabel_->setAttributedText(view->_attributedDetailString());
     view->addSubview(view->detailLabel_);
+    std::weak_ptr<ZEBPrivacyHeaderView> weak = view;
+    view->styleObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXAccessibilityDarkerSystemColorsStatusDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->accessibilityInterfaceStyleDidChange();
+        });
     return view;
+}
+
+ZEBPrivacyHeaderView::~ZEBPrivacyHeaderView() {
+    if (styleObserver_) KQNotificationCenter::defaultCenter().removeObserver(styleObserver_);
 }
 
 void ZEBPrivacyHeaderView::setController(const std::shared_ptr<ZEBPrivacyController>& controller) {
@@ -343,7 +353,7 @@ UXAttributedStringRef ZEBPrivacyHeaderView::_attributedDetailString() {
     auto out = UXMutableAttributedString::initWithString(description, plain);
     if (const auto range = ZEBLastRangeOfStringIgnoringCase(description, link)) {
         UXTextAttributes linked = UXTextAttributes::withFont(UXFont::systemFontOfSize(13));
-        linked.foregroundColor = XKTZizaziTintColor();
+        linked.foregroundColor = accessibilityHigherContrastTintColorForColor(XKTZizaziTintColor());
         out->setAttributesRange(linked, *range);
     }
     return out;

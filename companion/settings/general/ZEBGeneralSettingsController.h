@@ -97,13 +97,14 @@ public:
     static std::shared_ptr<ZEBPrivacyHeaderView> init() { return initWithFrame({}); }
     static std::shared_ptr<ZEBPrivacyHeaderView> initWithSpecifier(const XTSpecifierRef& specifier);
     static std::shared_ptr<ZEBPrivacyHeaderView> initWithFrame(GRRect frame);
+    ~ZEBPrivacyHeaderView() override;
     void setController(const std::shared_ptr<ZEBPrivacyController>& controller);
     std::shared_ptr<ZEBPrivacyController> controller() const { return controller_.lock(); }
     void layoutLabel();
     void layoutSubviews() override;
     double preferredHeightForWidth(double width) override;
     UXAttributedStringRef _attributedDetailString();
-    // The accessibility interface style changed: the text is made again.
+    // The accessibility interface style changed (darker system colours on or off): the text is made again.
     void accessibilityInterfaceStyleDidChange();
     const std::shared_ptr<UXLabel>& detailLabel() const { return detailLabel_; }
     const std::shared_ptr<UXTapGestureRecognizer>& recognizer() const { return recognizer_; }
@@ -115,4 +116,5 @@ private:
     std::weak_ptr<ZEBPrivacyController> controller_;
     std::shared_ptr<UXTapGestureRecognizer> recognizer_;
     std::shared_ptr<UXLabel> detailLabel_;
+    KQObserverToken styleObserver_;
 };

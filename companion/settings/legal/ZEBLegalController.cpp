@@ -157,6 +157,13 @@ void ZEBLegalMessagePane::setUpWebView() {
     webView_->setDelegate(std::dynamic_pointer_cast<UXWebViewDelegate>(shared_from_this()));
     webView_->setDataDetectorTypes(0);
     webView_->setDetectsPhoneNumbers(false);
+    UXWebViewOptions options = webView_->options();
+    options.opaque = false;
+    options.dataDetectors = false;
+    options.doubleTapZoom = false;
+    options.loadsSynchronously = true;
+    options.whiteScrollIndicator = true;
+    webView_->setOptions(options);
     std::string css = KQFormat("a:link {color: %@;}\n", XKTColorStyleString(XKTZizaziTintColor()));
     css += "body {font: 12px HelveticaNeue, sans-serif;}\n";
     if (adjustTextDirection() && UXIsRightToLeft()) css += "body {direction: rtl !important; }\n";

@@ -21,6 +21,7 @@
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXAccessibilityTesting.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXScreen.h"
@@ -76,6 +77,9 @@ TEST_F(ZEBGeneralSettingsTests, RowsFollowTheSimulatorDefaultRestrictionsAndLogF
     ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(
         pathUnderRoot("/Developer/Library/PreferenceBundles/Developer Settings.bundle"), true, {}));
     EXPECT_TRUE(has(open()->specifiers(), "LOGS_CELL_ID")) << "the developer settings bundle allows log collection";
+    KQPreferences::sharedInstance()->setValueForKey("com.orvane.Zizazi", "allowLogCollection", false);
+    EXPECT_TRUE(has(open()->specifiers(), "LOGS_CELL_ID")) << "a stored NO leaves the answer to the developer bundle";
+    KQPreferences::sharedInstance()->removeValueForKey("com.orvane.Zizazi", "allowLogCollection");
     ASSERT_TRUE(KQFileManager::defaultManager()->removeItemAtPath(pathUnderRoot("/Developer")));
 
     allowLogs();
@@ -231,6 +235,19 @@ TEST_F(ZEBGeneralSettingsTests, PrivacyHeaderFootersLinkAndLayout) {
         EXPECT_EQ(run.attributes.foregroundColor->isEqual(*XKTZizaziTintColor()), linked) << run.range.location;
         if (linked) { EXPECT_EQ(run.range.length, std::string("Privacy Settings").size()); }
     }
+    // With darker system colours the link takes the higher-contrast tint, and the shown text follows the change.
+    auto linkColour = [&] {
+        for (const auto& run : header->detailLabel()->attributedText()->runs())
+            if (run.range.location == last) return run.attributes.foregroundColor;
+        return UXColorRef{};
+    };
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);
+    const auto darker = header->accessibilityHigherContrastTintColorForColor(XKTZizaziTintColor());
+    ASSERT_FALSE(darker->isEqual(*XKTZizaziTintColor()));
+    ASSERT_TRUE(linkColour());
+    EXPECT_TRUE(linkColour()->isEqual(*darker));
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
+    EXPECT_TRUE(linkColour()->isEqual(*XKTZizaziTintColor()));
 
     const double width = UXScreen::mainScreen()->bounds().size.width - 30;
     const double height = header->preferredHeightForWidth(320);

@@ -80,6 +80,13 @@ TEST_F(ZEBLegalControllerTests, ARowTappedBeforeTheAnswerSpinsAndOpensOnIt) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->webView()->text(), "Notices below\nVisit us or this.");
     EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageLegalDocuments), 1);
+    // A document reads as part of the dark page: no zoom on a double tap, loaded at once, light indicators.
+    const UXWebViewOptions& options = page->webView()->options();
+    EXPECT_FALSE(options.doubleTapZoom);
+    EXPECT_TRUE(options.loadsSynchronously);
+    EXPECT_TRUE(options.whiteScrollIndicator);
+    EXPECT_FALSE(options.opaque);
+    EXPECT_FALSE(options.dataDetectors);
 }
 
 TEST_F(ZEBLegalControllerTests, TheWarrantyOpensAtOnceAndFollowsTheRegion) {

@@ -42,6 +42,22 @@ TEST_F(ZEBSettingsSearchTests, TheIndexerHasTheAppsIdentifiersAndLeavesTwentyPag
     ASSERT_EQ(excluded.size(), 20u);
     EXPECT_EQ(excluded.front(), "ZEBLegalController");
     EXPECT_EQ(excluded.back(), "ZOLTExertionMetricSettingViewController");
+    // Pages fed by the watch stay out of the index: the watch's profile list is one of them.
+    auto row = [](const std::string& name, const std::string& detail) {
+        auto made = XTSpecifier::init();
+        made->setName(name);
+        made->setIdentifier(name);
+        made->setPropertyForKey(detail, XTDetailClassKey);
+        return made;
+    };
+    const std::vector<XTSpecifierRef> rows{row("Profiles", "ZEBProfilesController"), row("Legal", "ZEBLegalController"),
+                                           row("Brightness", "ZEBDisplayAndBrightnessController")};
+    indexer->indexSpecifiersBundleWithURLPrefixWaitForCompletionCompletion(rows, KQBundle::mainBundle(), "test", true, nullptr);
+    std::vector<std::string> indexed;
+    for (const auto& item : indexer->indexedItems())
+        if (item.url.rfind("test:", 0) == 0) indexed.push_back(item.title);
+    EXPECT_EQ(indexed, std::vector<std::string>{"Brightness"});
+    indexer->deleteSpecifiersBundleWithURLPrefixWaitForCompletionCompletion(rows, KQBundle::mainBundle(), "test", true, nullptr);
 }
 
 TEST_F(ZEBSettingsSearchTests, ARowsTextsComeFromTheGeneralThenTheApplicationsFolderAndUnsafeNamesFromNeither) {

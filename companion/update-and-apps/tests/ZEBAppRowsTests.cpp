@@ -81,7 +81,13 @@ TEST_F(ZEBAppRowsTests, TheInstallStateShowsAsTextOrAsInlineControls) {
     auto beta = cell(row(3, 3, kWatchApp, true))->labelAccessoryView();
     ASSERT_TRUE(beta);
     EXPECT_EQ(beta->type(), 1);
-    EXPECT_TRUE(beta->dotView());
+    ASSERT_TRUE(beta->dotView());
+    // The dot ships with the app: the toolkit's crossed placeholder would stand in for a missing one.
+    const auto dot = beta->dotView()->image();
+    ASSERT_TRUE(dot);
+    EXPECT_FALSE(dot->isPlaceholder());
+    EXPECT_LE(dot->size().width, 8);
+    EXPECT_LE(dot->size().height, 8);
     EXPECT_THROW(ZEBApplicationLabelAccessoryView::initWithCoder(), KQException);
 }
 

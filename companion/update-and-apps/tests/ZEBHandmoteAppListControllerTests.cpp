@@ -123,6 +123,11 @@ TEST_F(ZEBHandmoteAppListControllerTests, TheTopRowsFollowTheInstallStateAndTheB
         std::vector<std::string> first;
         for (size_t i = 0; i < 2; ++i) first.push_back(rows[i]->isGroup() && rows[i]->identifier() == "Sounds" && c.isBeta ? "[Sounds]" : rows[i]->identifier());
         EXPECT_EQ(first, c.first);
+        if (c.first.front() == beta) {
+            auto icon = rows.front()->propertyForKey(XTIconImageKey).objectAs<UXImage>();
+            ASSERT_TRUE(icon);
+            EXPECT_FALSE(icon->isPlaceholder()) << "the beta-testing app's icon ships with the app";
+        }
     }
     auto child = appRow(2);
     child->setPropertyForKey(true, XTIsThirdPartyDetailKey);

@@ -52,6 +52,8 @@ TEST_F(ZEBLaurexTests, TheButtonFollowsTheInstallationAndTheRestriction) {
 
     row->layoutSubviews();
     EXPECT_EQ(row->iconView()->frame(), (GRRect{10, 10, 55, 55}));
+    ASSERT_TRUE(row->iconView()->image());
+    EXPECT_FALSE(row->iconView()->image()->isPlaceholder()) << "the partner phone app's icon ships with the app";
     EXPECT_EQ(row->appTitleLabel()->frame().origin.x, 75);
     const GRRect button = row->getButton()->frame();
     EXPECT_EQ(button.origin.x + button.size.width, 310);

@@ -13,6 +13,7 @@
 #include "platform/kits/registry/VXUserUpdateCheck.h"
 #include "platform/kits/softwareupdate/QWZDocumentation.h"
 #include "platform/settingskit/XKTScreenValues.h"
+#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayer.h"
@@ -117,6 +118,15 @@ protected:
         return nav;
     }
     std::shared_ptr<UXAlertController> alert() { return std::dynamic_pointer_cast<UXAlertController>(pane->presentedViewController()); }
+    // What the install row's cell on screen shows beside its title, after the table lays out.
+    std::shared_ptr<UXActivityIndicatorView> installSpinnerOnScreen() {
+        auto table = pane->table();
+        table->setFrame(GRRect(0, 0, 375, 2000));
+        table->layoutSubviews();
+        auto path = pane->indexPathForSpecifier(pane->installButtonSpecifier());
+        auto cell = path ? table->cellForRowAtIndexPath(*path) : nullptr;
+        return cell ? kq::as<UXActivityIndicatorView>(cell->accessoryView()) : nullptr;
+    }
     // Runs the main queue and the kit's queue until `done` or the patience ends (generous: the
     // relay answers from a thread of its own, which a loaded machine delays).
     template <class F>
@@ -366,10 +376,12 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ADroppedPresentationResetsTheInstallBut
     nav->pushViewControllerAnimated(UXViewController::init(), false);
     pane->handleManagerState(6, update("6.0"), nullptr);
     pane->displayInstallButtonSpinner(true, false);
+    ASSERT_TRUE(installSpinnerOnScreen());
     bool completed = false;
     pane->presentPage(UXViewController::init(), false, [&] { completed = true; });
     EXPECT_FALSE(completed);
     EXPECT_FALSE(pane->installButtonSpinning());
+    EXPECT_FALSE(installSpinnerOnScreen()) << "the re-enabled button does not keep its spinner";
     EXPECT_TRUE(pane->display().buttonEnabled);
     // The watch-unreachable alert is held to the same check.
     pane->handleManagerStateError(error(2));
@@ -709,7 +721,11 @@ TEST_F(ZEBSoftwareUpdateControllerTests, CancelInstallTonightSuccessAndFailure) 
         EXPECT_TRUE(alert()->actionTitled("Cancel"));
         alert()->_tapActionTitled("Cancel Install Tonight");
         EXPECT_TRUE(pane->installButtonSpinning());
+        auto spinner = installSpinnerOnScreen();
+        ASSERT_TRUE(spinner) << "the disabled button spins while the watch answers";
+        EXPECT_TRUE(spinner->isAnimating());
         settle([&] { return !pane->installButtonSpinning(); });
+        EXPECT_FALSE(installSpinnerOnScreen()) << "the answer takes the spinner away";
         EXPECT_EQ(pane->display().buttonName, fails ? "Cancel Install Tonight" : "Install Now");
         EXPECT_TRUE(pane->display().buttonEnabled);
         EXPECT_EQ(relay.received().back(), "SetUserInstallRequestType");

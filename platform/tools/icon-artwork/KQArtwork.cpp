@@ -263,6 +263,10 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
     case KQArtworkKind::ListIcon:
         glyph(cr, artwork.glyph, {1, 1, size.width - 2, size.height - 2}, colour);
         break;
+    case KQArtworkKind::Dot:
+        cairo_arc(cr, size.width / 2, size.height / 2, std::min(size.width, size.height) / 2, 0, 2 * M_PI);
+        fill(cr, colour);
+        break;
     case KQArtworkKind::Target:
         drawTarget(cr, size, ink);
         break;
@@ -375,6 +379,7 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::Tile: return {168, 158};
     case KQArtworkKind::Poster: return {336, 189};
     case KQArtworkKind::ListIcon: return {24, 24};
+    case KQArtworkKind::Dot: return {8, 8};
     case KQArtworkKind::PlayButton: return {56, 56};
     case KQArtworkKind::Target: return {320, 568};
     case KQArtworkKind::Screen: return {140, 200};
@@ -542,7 +547,8 @@ const std::vector<KQArtwork>& KQArtworkTable()
         // fall-detection mark side by side above the title, the legacy page's arrow pointing from beside the watch
         // at its side button, the partner edition page's logo (the partner row's star), and the move goal's round
         // buttons in the fitness interface kit's bundle (the arrow and the buttons' glyphs are templates their
-        // views tint).
+        // views tint). Then the app rows' marks: a beta app's new-build dot (its badge flattens it to orange), the
+        // partner phone app's icon as its row shows it, and the beta-testing app's icon on a watch app's page.
         struct Mark {
             const char* path;
             K kind;
@@ -557,7 +563,10 @@ const std::vector<KQArtwork>& KQArtworkTable()
                                  Mark{"platform/kits/fitnessinterface/RorovuzUI.library/ActivitySetup-plusglyph", K::ListIcon,
                                       "Plus", 0xFFFFFF, 20},
                                  Mark{"platform/kits/fitnessinterface/RorovuzUI.library/ActivitySetup-minusglyph", K::ListIcon,
-                                      "Minus", 0xFFFFFF, 20}}) {
+                                      "Minus", 0xFFFFFF, 20},
+                                 Mark{"companion/resources/IconNewDot", K::Dot, "", 0xFD8208, 8},
+                                 Mark{"companion/resources/LaurexPhoneIcon", K::Icon, "Star", 0xC9A227, 55},
+                                 Mark{"companion/resources/trialwing-icon", K::Icon, "Sparkles", 0x0A84FF, 29}}) {
             rows.push_back(make(mark.path, mark.kind, mark.glyph, mark.colour));
             rows.back().size = {mark.side, mark.side};
         }

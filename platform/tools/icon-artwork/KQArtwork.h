@@ -20,6 +20,7 @@ enum class KQArtworkKind {
     Poster,      // a category video poster, 16:9 exactly (336 × 189), the same colours, the glyph to the right
                  // (the middle is the play button's)
     ListIcon,    // the glyph alone in its colour, 24 points
+    Dot,         // a disc in its colour filling the picture, 8 points (a badge a view tints)
     PlayButton,  // the play glyph in dark grey on nothing, 56 points (multiplied over a white disc)
     Target,      // a camera page's targeting frame over a whole screen: the surround dimmed, white corners round a
                  // clear square (its size the screen's)
