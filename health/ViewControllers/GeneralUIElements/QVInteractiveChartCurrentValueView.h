@@ -43,7 +43,7 @@ public:
     void setDataSource(const std::shared_ptr<QVInteractiveChartCurrentValueViewDataSource>& source) { dataSource_ = source; }
     const std::shared_ptr<UXLabel>& valueLabel() const { return valueLabel_; }
     const std::shared_ptr<UXLabel>& secondaryLabel() const { return secondaryLabel_; }
-    // Spins in the first line's place while the chart's data loads and nothing is shown yet.
+    // Waits before the no-data text while the chart's data loads, so a quick answer never shows it.
     KQTimerRef deferredNoDataTimer() const { return deferredNoDataTimer_.lock(); }
 
     // Cancels a deferred reload, then rebuilds both lines.
