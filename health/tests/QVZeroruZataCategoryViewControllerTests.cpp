@@ -70,6 +70,12 @@ protected:
     }
     const XJDateCache& dates() { return *profile->dateCache(); }
     KQDate before(const KQDate& date, double seconds) { return KQDate(date.timeIntervalSinceReferenceDate() - seconds); }
+    // 300 kcal of active energy at one instant.
+    static XJObjectRef activeEnergyAt(const KQDate& at) {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kcal"), 300), at, at);
+    }
 };
 
 TEST_F(QVZeroruZataCategoryViewControllerTest, EachTypeStandsUnderTheSectionItsLatestSampleReachesAndFavouritesWinOverNoData) {
@@ -337,10 +343,7 @@ TEST_F(QVZeroruZataCategoryViewControllerTest, TheRingShowsTheSummaryOfTheDayBef
     };
     const KQDate dayBefore = before(yesterday, 24 * 3600);
     profile->healthStore()->saveObjectsWithCompletion(
-        {activityOn(dayBefore), activityOn(yesterday),
-         XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-             XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned),
-             XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kcal"), 300), yesterday, yesterday)},
+        {activityOn(dayBefore), activityOn(yesterday), activeEnergyAt(yesterday)},
         nullptr);
     runUntilIdle();
     auto p = page(2);
@@ -354,9 +357,7 @@ TEST_F(QVZeroruZataCategoryViewControllerTest, TheRingShowsTheSummaryOfTheDayBef
 TEST_F(QVZeroruZataCategoryViewControllerTest, WithoutASummaryForTheDayTheActivityRowHasNoRecordedData) {
     const KQDate yesterday = before(dates().startOfTodayMidnight(), 24 * 3600 - 3600);
     profile->healthStore()->saveObjectsWithCompletion(
-        {XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned),
-            XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kcal"), 300), yesterday, yesterday)},
+        {activeEnergyAt(yesterday)},
         nullptr);
     runUntilIdle();
     auto p = page(2);
