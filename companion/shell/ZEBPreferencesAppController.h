@@ -255,7 +255,9 @@ public:
     void presentNewPairingFlowIfPossible() { presentNewPairingFlowIfPossibleWithAnimation(true); }
     // A watch from another phone: setup in mode 4 once the get-connected check says to go on.
     void presentMigrationFlowIfPossible();
-    // The user unpaired from the settings: the unpairing page, the settings back to the top.
+    // The user unpaired from the settings: the tab list rebuilt, a shown welcome page told, the settings back to the
+    // top; the unpairing page itself comes with the registry's status.
+    void presentUnpairingControllerAnimated(bool animated);
     void successfullyBeganUnpairingWatch();
     // Before an unpair: the warning about payment value stored on the kept watch; YES at once for another watch.
     void presentOrvanePayLocallyStoredValueOfflineWarningIfNeededForDeviceCompletionHandler(

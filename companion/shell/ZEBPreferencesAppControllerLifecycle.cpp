@@ -328,9 +328,17 @@ void ZEBPreferencesAppController::presentMigrationFlowIfPossible() {
     popToTopLevelSettingsAnimated(true);
 }
 
+// The unpair began on the watch's own page: the registry's status change brings the app's unpairing page, so
+// here only the tab list is rebuilt for the watch going away and a shown welcome page is told to wait for it.
+void ZEBPreferencesAppController::presentUnpairingControllerAnimated(bool animated) {
+    refreshTabBar();
+    if (auto welcome = kq::as<ZEBGetStartedViewController>(getStartedViewController_))
+        welcome->presentUnpairingViewControllerAnimated(animated);
+}
+
 void ZEBPreferencesAppController::successfullyBeganUnpairingWatch() {
     clearZizaziSettingsTabBarItemBadge();
-    presentUnpairingViewControllerAnimated(true);
+    presentUnpairingControllerAnimated(true);
     popToTopLevelSettingsAnimated(true);
     settingsController_->rootListController()->reloadSpecifiers();
 }

@@ -330,8 +330,16 @@ TEST_F(ZEBRegistryObservationTests, UnpairingAnInactiveWatchShowsTheUnpairingPag
         if (app->unpairingVC() != page) ++shown, page = app->unpairingVC();
         EXPECT_NE(app->activeWatch() ? app->activeWatch()->pairingID() : std::nullopt, std::optional<KQUUID>(other));
     };
+    // Begun from the watch's page: the tab list is rebuilt and a welcome page told to wait, and the page itself
+    // comes with the registry's unpairing status.
+    auto welcome = kq::as<ZEBGetStartedViewController>(app->_getStartedController());
+    ASSERT_NE(welcome, nullptr);
+    const size_t rebuilt = log().count("Refreshing the tab bar");
     app->successfullyBeganUnpairingWatch();
-    check("unpair begun");
+    runUntilIdle();
+    EXPECT_EQ(log().count("Refreshing the tab bar"), rebuilt + 1);
+    EXPECT_TRUE(log().contains("(Get Started Controller) Presenting Unpairing UI - Waiting for VX to be ready (Unpairing)..."));
+    EXPECT_EQ(app->unpairingVC(), nullptr) << "no page before the registry says it unpairs";
     registry->publishStatus(watch, 5, 0);
     check("unpairing");
     registry->setActiveDevice(std::nullopt);
