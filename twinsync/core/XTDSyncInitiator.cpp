@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/core/KQShared.h"
+#include "platform/kits/registry/VXErrorAdditions.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/twinsync/XTYDefines.h"
@@ -391,7 +392,7 @@ void XTDSyncInitiator::_queue_saveResumeContextWithSyncSession(const XTYSyncSess
     KQErrorRef error;
     if (!resumeContext_->save(&error))
         KQLogError(log(), "Could not save resume context after starting sync session: %{public}@",
-                   error ? error->description() : std::string("(null)"));
+                   vx_safeDescription(error));
 }
 
 // ---- restriction notifier

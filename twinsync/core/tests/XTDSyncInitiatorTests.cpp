@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/fs/KQFileManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "twinsync/core/XTDResumeContext.h"
 #include "twinsync/core/XTDSyncInitiator.h"
@@ -237,6 +239,24 @@ TEST_F(XTDSyncInitiatorTests, SessionEventsPersistTheSwitchIndexResumeContextAnd
     EXPECT_EQ(initiator->state(), XTDSyncInitiatorStateSyncComplete);
     EXPECT_TRUE(XTDSyncStateManager::sharedSyncStateManager()->isSyncCompleteForPairingID(watch));
     EXPECT_FALSE(XTDResumeContext::contextWithURL(XTDResumeContext::defaultURL())->syncSession());
+}
+
+// The resume context's error may carry the file's path: the log gets its domain and code only.
+TEST_F(XTDSyncInitiatorTests, AResumeContextThatCannotBeSavedIsLoggedWithoutItsPath) {
+    start();
+    const std::string path = XTDResumeContext::defaultURL().path();
+    KQFileManager::defaultManager()->removeItemAtPath(path, nullptr);
+    ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(path, true, {}, nullptr)) << "a folder in its place";
+    KQLogCapture capture;
+    initiator->schedulerWillStartSyncSession(
+        scheduler, session({info("a")}, XTYSyncSessionType::Initial, XTYSyncSessionState::Running));
+    runUntilIdle();
+    const auto lines = capture.linesAtLevel(KQLogLevel::Error);
+    auto line = std::find_if(lines.begin(), lines.end(), [](const KQLogLine& l) {
+        return l.fullText.find("Could not save resume context after starting sync session: Error Domain=") != std::string::npos;
+    });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->fullText.find("resumeContext.dat"), std::string::npos) << line->fullText;
 }
 
 // A link event checks whether a sync is needed right after the session completed and said so, while
