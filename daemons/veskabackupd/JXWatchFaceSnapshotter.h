@@ -33,6 +33,10 @@ public:
     void snapshotImageUpdated(Image image) override;
 
     const KQUUID& pairingID() const { return pairingID_; }
+    const std::shared_ptr<QELLibrarySelectedFaceSnapshotProvider>& snapshotProvider() const { return snapshotProvider_; }
+    // Read on queue() only, as the blocks are kept there.
+    const std::vector<std::function<void(Image)>>& snapshotBlocks() const { return snapshotBlocks_; }
+    const KQQueueRef& queue() const { return queue_; }
 
 protected:
     JXWatchFaceSnapshotter() = default;

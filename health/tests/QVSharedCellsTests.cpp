@@ -144,6 +144,13 @@ TEST_F(QVSharedCellsTest, OnlyATapReachesTheCheckmarkDelegate) {
     EXPECT_TRUE(cell->isOn());
     cell->setDisplayText("Steps");
     EXPECT_EQ(cell->displayLabel()->text(), "Steps");
+    // Each state draws its own artwork, not the missing-image cross.
+    for (const char* name : {"checkmark_checked_telvar", "checkmark_unchecked_telvar"}) {
+        auto image = UXImage::imageNamedInBundleScale(name, nullptr, 2);
+        ASSERT_TRUE(image) << name;
+        EXPECT_FALSE(image->isPlaceholder()) << name;
+    }
+    EXPECT_NE(cell->button()->imageForState(UXControlState::Selected), cell->button()->imageForState(UXControlState::Normal));
 }
 
 TEST_F(QVSharedCellsTest, ALongCheckmarkTextNeverSqueezesTheButton) {

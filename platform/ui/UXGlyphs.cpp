@@ -127,6 +127,25 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, 2);
              strokeLines(cr, w, h, {{{0.1, 0.5}, {0.9, 0.5}}});
          }},
+        // A choice's two states: chosen is a disc with the check cut out of it, not chosen its empty ring.
+        {"CheckMarkInDisc", {22, 22},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w / 2, h / 2, w / 2 - 0.5);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             strokeWidth(cr, 2);
+             cairo_move_to(cr, w * 0.28, h * 0.52);
+             cairo_line_to(cr, w * 0.44, h * 0.68);
+             cairo_line_to(cr, w * 0.72, h * 0.34);
+             cairo_stroke(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"Ring", {22, 22},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 1.5);
+             circle(cr, w / 2, h / 2, w / 2 - 1);
+             cairo_stroke(cr);
+         }},
         {"InfoInRing", {22, 22},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.5);

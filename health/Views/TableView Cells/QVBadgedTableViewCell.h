@@ -56,6 +56,12 @@ public:
     const std::shared_ptr<UXLabel>& badgeLabel() const { return badgeLabel_; }
     const std::shared_ptr<_QVRoundedCornerView>& badgeView() const { return badgeView_; }
     const UXLayoutConstraintRef& badgeViewToAccessoryViewConstraint() const { return badgeViewToAccessoryViewConstraint_; }
+    // Plain stores: the next constraints pass places what they hold.
+    void setBadgeLabel(std::shared_ptr<UXLabel> label) { badgeLabel_ = std::move(label); }
+    void setBadgeView(std::shared_ptr<_QVRoundedCornerView> view) { badgeView_ = std::move(view); }
+    void setBadgeViewToAccessoryViewConstraint(UXLayoutConstraintRef constraint) {
+        badgeViewToAccessoryViewConstraint_ = std::move(constraint);
+    }
 
 protected:
     QVBadgedTableViewCell() = default;
