@@ -15,6 +15,7 @@
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/kits/healthinterface/XJInternalSettingsKeys.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/media/MDPlayer.h"
@@ -291,6 +292,12 @@ TEST_F(QVPathmateFlowTest, TheMedicalIDPageFollowsALateRecordAndLeadsOnByOrganDo
     auto donation = top<QVPathmateFlowOrganDonationViewController>();
     ASSERT_TRUE(donation);
     EXPECT_EQ(XJOrganDonationFlowImpressions(), std::vector<int64_t>{0});
+    // The registry's mark is the health interface kit's, not the app's.
+    auto logo = donation->titleImage();
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(logo->isPlaceholder());
+    const auto asked = XJHealthInterfaceTesting::imageNamesLookedUp();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "organ_donation_registry_logo"), asked.end());
     donation->buttonAtIndexTapped(2);
     runUntilIdle();
     EXPECT_TRUE(top<QVPathmateFlowGetStartedViewController>());

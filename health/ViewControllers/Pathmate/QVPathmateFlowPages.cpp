@@ -304,7 +304,7 @@ std::shared_ptr<QVPathmateFlowOrganDonationViewController> QVPathmateFlowOrganDo
     return page;
 }
 
-UXImageRef QVPathmateFlowOrganDonationViewController::titleImage() const { return appImage("organ_donation_registry_logo"); }
+UXImageRef QVPathmateFlowOrganDonationViewController::titleImage() const { return XJHealthInterfaceImageNamed("organ_donation_registry_logo"); }
 std::string QVPathmateFlowOrganDonationViewController::titleString() const { return XJHealthInterfaceLocalizedString("OD_TITLE"); }
 std::optional<std::string> QVPathmateFlowOrganDonationViewController::bodyString() const { return XJHealthInterfaceLocalizedString("OD_BODY"); }
 std::vector<std::string> QVPathmateFlowOrganDonationViewController::bottomAnchoredButtons() const {

@@ -646,10 +646,11 @@ const std::vector<KQArtwork>& KQArtworkTable()
         // The health records introduction card's picture: the records' page on the health pink, as large as the card shows it.
         rows.push_back(make("health/resources/health_records_pathmate", K::Icon, "TextPage", 0xFF2D55));
         rows.back().size = {66, 66};
-        // The health app's first-run pages: its own icon (the heart on white) and the organ donation registry's mark.
+        // The health app's first-run pages: its own icon (the heart on white) and the organ donation registry's mark (a
+        // resource of the health interface kit, not of the app).
         rows.push_back(make("health/resources/app_icon_pathmate", K::Icon, "Heart", 0xFFFFFF, "", 0xFF2D55));
         rows.back().size = {60, 60};
-        rows.push_back(make("health/resources/organ_donation_registry_logo", K::Icon, "Heart", 0x34C759));
+        rows.push_back(make("platform/kits/healthinterface/HealthInterface.library/organ_donation_registry_logo", K::Icon, "Heart", 0x34C759));
         rows.back().size = {60, 60};
         // The fitness app's page for a workout without heart-rate readings: the heart in the heart-rate red.
         rows.push_back(make("fitness/resources/HeartRateNoDataIcon", K::ListIcon, "Heart", 0xE8364A));
