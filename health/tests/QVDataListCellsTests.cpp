@@ -197,4 +197,30 @@ TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOn
     }
 }
 
+// A page sizes its rows with a cell it has only given a frame: the line is measured where it will be laid out,
+// after the icon, not at a width it never gets.
+TEST_F(QVDataListCellsTest, ARowSizedBeforeItsFirstLayoutHoldsTheInactiveLineWrappedAfterTheIcon) {
+    auto cell = QVDataProviderTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "provider");
+    cell->setDisplayName("Scale");
+    cell->setIconImage(QVFallbackImage(GRSize(29, 29)));
+    const double activeHeight = cell->sizeThatFits(GRSize(320, 0)).height;
+    cell->setActive(false);
+    auto line = cell->inactiveLabel();
+    // One line about 300 points wide: it wraps after the icon, not across the row.
+    std::string text = "Inactive";
+    while (line->sizeThatFits(GRSize(1000, 0)).width < 300) {
+        text += " words";
+        line->setText(text);
+    }
+    ASSERT_LT(line->sizeThatFits(GRSize(1000, 0)).width, 330);
+    cell->setFrame(GRRect(0, 0, 320, 44));
+    const double fitted = cell->sizeThatFits(GRSize(320, 0)).height;
+    cell->setFrame(GRRect(0, 0, 320, fitted));
+    cell->layoutSubviews();
+    EXPECT_GT(line->frame().height(), line->sizeThatFits(GRSize(1000, 0)).height) << "wrapped where it is laid out";
+    EXPECT_LE(line->frame().maxY(), fitted) << "the row holds it";
+    EXPECT_NEAR((cell->textLabel()->frame().y() + line->frame().maxY()) / 2, fitted / 2, 0.5) << "the name and its line centred together";
+    EXPECT_DOUBLE_EQ(fitted, activeHeight + line->frame().height()) << "taller by the line as it is laid out";
+}
+
 }  // namespace

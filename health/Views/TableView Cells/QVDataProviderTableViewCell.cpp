@@ -73,7 +73,9 @@ GRSize QVDataProviderTableViewCell::iconSize() {
 
 GRSize QVDataProviderTableViewCell::sizeThatFits(GRSize size) const {
     GRSize fitted = UXTableViewCell::sizeThatFits(size);
-    // Measured at the width the line is laid out at, once the name has a place.
+    // Measured at the width the line is laid out at, from the name's place: a sizing cell only given its frame
+    // has not placed the name yet, so its pending layout runs first.
+    if (!active_ && needsLayout()) const_cast<QVDataProviderTableViewCell*>(this)->layoutIfNeeded();
     if (!active_)
         fitted.height += inactiveLabel_->sizeThatFits(GRSize(std::max(0.0, size.width + kInactiveTrailingOverhang - nameLeading_), 0)).height;
     return fitted;
