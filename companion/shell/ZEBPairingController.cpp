@@ -14,6 +14,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXRegistryStatusCodeString.h"
 #include "platform/settingskit/XKTDeviceVariants.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXScreen.h"
@@ -118,14 +119,14 @@ bool ZEBPairingController::unpairRowsEnabled(const char* operation, std::optiona
     const bool enabled = paired && current == 2;
     if (!enabled)
         KQLogDefault(zeb_log(), "Unpair Buttons Disabled (%s) IsPaired: %@ / VX Status %@ / VX Compatibility State %@",
-                     operation, KQString::yesNo(paired), std::to_string(current),
+                     operation, KQString::yesNo(paired), VXPairedDeviceRegistryStatusCodeString(current),
                      std::to_string(registry->compatibilityState()));
     return enabled;
 }
 
 std::vector<XTSpecifierRef> ZEBPairingController::specifiers() {
-    // Titled by its watch: "TITLE" is the title of the list the page comes from, which its back button
-    // already reads. A watch without a name takes the word its row's header gives it.
+    // Titled by its watch: "TITLE" is also the title of the list the page comes from, so whatever its text,
+    // the bar would repeat its own back button. A watch without a name takes the word its row's header gives it.
     if (navigationItem()) {
         const std::string name = deviceName(device_);
         navigationItem()->setTitle(name.empty() ? text("TROVIK_HEADER") : name);
@@ -291,7 +292,8 @@ void ZEBPairingController::_sendUnpairKeepingPlans(bool keepPlans) {
             KQLogDefault(zeb_log(), "VX Status %@", std::to_string(status));
             auto app = appObject();
             if (error) {
-                // Nothing began: telling the app would show the unpairing page and clear the watch's update flag.
+                // Nothing began: telling the app would clear the watch's badge and update flag and send the
+                // settings back to the top for a watch that stays paired.
                 KQLogError(zeb_log(), "Unpair failed with error: %@", error->description());
                 if (app) app->setIsResetting(false);
                 if (auto self = weak.lock()) self->enableDisableUnpairButton(status);

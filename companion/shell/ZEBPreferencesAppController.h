@@ -323,6 +323,9 @@ public:
     // Internal performance tests (ZEBPreferencesAppControllerPerformance.cpp).
     bool runTestOptions(const std::string& name, const KQDictionary& options) override;
     void testPrepOptions(const std::string& name, const KQDictionary& options);
+    // The harness's start and end of a test, each with its "Started %@" / "Finished %@" line.
+    void startedTest(const std::string& name);
+    void finishedTest(const std::string& name);
     // Set while "TopLevelFPSComplex" runs; "WelcomeFPS" forces the welcome page.
     static bool _forceComplexTopLevel();
     static bool _forceWelcome();
@@ -387,8 +390,6 @@ private:
     void _documentSetupPages();
     void _decideSetupOrSettings();
     void _presentCannotPairAnotherWatchAlert(const KQErrorRef& error, bool animated);
-    void _startedTest(const std::string& name);
-    void _finishedTest(const std::string& name);
     void _restorePosition();
 
     std::shared_ptr<UXWindow> window_;

@@ -45,21 +45,21 @@ void ZEBPreferencesAppController::testPrepOptions(const std::string& name, const
     KQRunLoop::main().runFor(1);
 }
 
-void ZEBPreferencesAppController::_startedTest(const std::string& name) {
+void ZEBPreferencesAppController::startedTest(const std::string& name) {
     KQLogDefault(zeb_log(), "Started %@", name);
-    startedTest(name);
+    UXApplication::startedTest(name);
 }
 
-void ZEBPreferencesAppController::_finishedTest(const std::string& name) {
+void ZEBPreferencesAppController::finishedTest(const std::string& name) {
     KQLogDefault(zeb_log(), "Finished %@", name);
-    finishedTest(name);
+    UXApplication::finishedTest(name);
 }
 
 void ZEBPreferencesAppController::_startWelcomeTest(const KQDictionary&) {
-    _startedTest("WelcomeFPS");
+    startedTest("WelcomeFPS");
     std::weak_ptr<ZEBPreferencesAppController> weak = std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
     KQQueue::main()->after(10, [weak] {
-        if (auto self = weak.lock()) self->_finishedTest("WelcomeFPS");
+        if (auto self = weak.lock()) self->finishedTest("WelcomeFPS");
     });
 }
 
@@ -85,11 +85,11 @@ void ZEBPreferencesAppController::_starDevicePickerRotationTestWithOptions(const
 
 void ZEBPreferencesAppController::_testScrollTestOnScrollViewWithIterationsAndOffset(
     const std::string& name, const std::shared_ptr<UXScrollView>& scrollView, int64_t iterations, double offset) {
-    _startedTest(name);
+    startedTest(name);
     for (int64_t i = 0; i < iterations; ++i) {
         KQRunLoop::main().runFor(0.5);
         if (scrollView) scrollView->setContentOffset({0, i % 2 == 0 ? offset : 0});
     }
     KQRunLoop::main().runFor(1);
-    _finishedTest(name);
+    finishedTest(name);
 }

@@ -161,7 +161,7 @@ TEST_F(ZEBPairingControllerTests, UnpairRowsAreEnabledOnlyWhenPairedAndReadyAndS
     runUntilIdle();
     open();
     EXPECT_FALSE(page->specifierForID("unpair")->isEnabled());
-    EXPECT_TRUE(log().contains("Unpair Buttons Disabled (specifiers) IsPaired: YES / VX Status 1"));
+    EXPECT_TRUE(log().contains("Unpair Buttons Disabled (specifiers) IsPaired: YES / VX Status Pairing / VX Compatibility State 4"));
     auto post = [&](int64_t status) {
         KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryStatusDidChange, nullptr,
                                                                    {{VXPairedDeviceRegistryStatusKey, status}});

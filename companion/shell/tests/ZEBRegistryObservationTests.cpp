@@ -806,6 +806,16 @@ TEST_F(ZEBPerformanceTestHooks, TestsRunTheirIterationsOnEveryRunAndSetTheirFlag
         EXPECT_EQ(scroller->contentOffset().y, 600) << "three iterations end on an even one";
     }
     EXPECT_EQ(log().count("Started Scroll"), 2u);
+    // The app's own start and end of a test, as the harness calls them, log and pass on.
+    const auto before = UXApplicationTesting::harnessCalls().size();
+    app->startedTest("Hooks");
+    app->finishedTest("Hooks");
+    const auto hooks = UXApplicationTesting::harnessCalls();
+    ASSERT_EQ(hooks.size() - before, 2u);
+    EXPECT_EQ(hooks[before], "started Hooks");
+    EXPECT_EQ(hooks[before + 1], "finished Hooks");
+    EXPECT_EQ(log().count("Started Hooks"), 1u);
+    EXPECT_EQ(log().count("Finished Hooks"), 1u);
 
     EXPECT_TRUE(app->runTestOptions("TopLevelFPSComplex", {{KQValue("iterations"), int64_t(2)}}));
     EXPECT_TRUE(ZEBPreferencesAppController::_forceComplexTopLevel());
