@@ -3,6 +3,7 @@
 // handover), and the list of quick actions. Everything from outside is
 // checked before it reaches the list.
 
+#include <charconv>
 #include <cmath>
 
 #include "platform/fs/KQBundle.h"
@@ -20,9 +21,16 @@ std::optional<std::string> acceptableText(const KQDictionary& info, const char* 
     return value.stringValue();
 }
 
+// A number, or the decimal text the app's own viewed-city activity stores; the whole text must be the number.
 std::optional<double> finiteNumber(const KQDictionary& info, const char* key)
 {
-    return info.get(KQValue(key)).finiteNumberValue();
+    KQValue value = info.get(KQValue(key));
+    if (!value.isString()) return value.finiteNumberValue();
+    const std::string text = value.stringValue();
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(number)) return std::nullopt;
+    return number;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutDirection.h"
+#include "platform/ui/UXResizableImage.h"
 #include "weather/citypage/YBWeatherCollectionFooterViewCell.h"
 #include "weather/shell/YBCardLayouts.h"
 #include "weather/shell/YBPageLayouts.h"
@@ -123,6 +124,8 @@ void YBAbstractCollectionViewController::configureCollectionView()
 {
     auto& view = *collectionView();
     view.setBackgroundColor(UXColor::clearColor());
+    view.setShowsHorizontalScrollIndicator(false);
+    view.setShowsVerticalScrollIndicator(false);
     view.registerClassForCellWithReuseIdentifier(YBWeatherCollectionViewCell::kqClass(), kYBWeatherCollectionViewCellID);
     view.registerClassForSupplementaryViewOfKindWithReuseIdentifier(
         YBWeatherCollectionFooterViewCell::kqClass(), UXCollectionElementKindSectionFooter,
@@ -208,7 +211,8 @@ void YBAbstractCollectionViewController::viewDidLoad()
     updateIsNeeded_ = false;
     endMode_ = -1;
     // The app's shadow strip, stretched across (its own drawing, 20 points, when the bundle has none).
-    auto shadow = YBBundleImageNamed("Titlebar-ShadowPhone", {1, 20});
+    auto shadow = UXResizableImage::resizableImageWithCapInsetsResizingMode(YBBundleImageNamed("Titlebar-ShadowPhone", {1, 20}),
+                                                                           UXEdgeInsets{0, 1, 0, 0}, UXImageResizingMode::Tile);
     statusBarShadow_ = UXImageView::initWithImage(shadow);
     statusBarShadow_->setFrame({0, 0, view()->bounds().size.width, shadow ? shadow->size().height : 0});
     statusBarShadow_->setAutoresizingMask(static_cast<UXViewAutoresizing>(

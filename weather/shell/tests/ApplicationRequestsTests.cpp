@@ -209,7 +209,9 @@ TEST_F(ApplicationRequestsTests, AnUnlistedCityIsShownTransientOnlyFromASoundReq
                {"name not text", phone(kWeatherUserActivityCityDetailValue, KQValue(5))},
                {"latitude beyond 90", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue(90.5))},
                {"longitude not finite", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue(1), KQValue(NAN))},
-               {"longitude missing", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue(1), KQValue())}};
+               {"longitude missing", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue(1), KQValue())},
+               {"latitude text no number", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue("x"), KQValue("21"))},
+               {"latitude text with more", phone(kWeatherUserActivityCityDetailValue, KQValue("Far"), KQValue("11 N"), KQValue("21"))}};
     for (const auto& b : bad) {
         EXPECT_TRUE(activity(kWeatherUserActivityType, b.info)) << b.why;
         EXPECT_EQ(names().size(), 2u) << b.why;
@@ -217,4 +219,28 @@ TEST_F(ApplicationRequestsTests, AnUnlistedCityIsShownTransientOnlyFromASoundReq
     // 256 characters are still a name.
     EXPECT_TRUE(activity(kWeatherUserActivityType, phone(kWeatherUserActivityCityDetailValue, KQValue(std::string(256, 'y')))));
     EXPECT_EQ(names().size(), 3u);
+    // Coordinates as the decimal text the app's own activity stores are read too.
+    EXPECT_TRUE(activity(kWeatherUserActivityType, phone(kWeatherUserActivityCityDetailValue, KQValue("Text"), KQValue("11"), KQValue("-21.5"))));
+    ASSERT_EQ(names().size(), 4u);
+    EXPECT_EQ(activeName(), "Text");
+    EXPECT_FLOAT_EQ(pages().activeCity()->longitude(), -21.5f);
+}
+
+// The app's own viewed-city activity, continued after its city left the list, shows that city for the moment.
+TEST_F(ApplicationRequestsTests, TheAppsOwnActivityForACityNoLongerListedShowsItTransient)
+{
+    seed(2, 1);
+    launch();
+    auto own = UXUserActivityStore::sharedStore().currentActivity();
+    ASSERT_NE(own, nullptr);
+    container().deleteCityAnimateCompletion(container().cities()[1], false, {});
+    advance(1);
+    layOut();
+    ASSERT_EQ(names(), std::vector<std::string>{"A"});
+    EXPECT_TRUE(activity(own->activityType, own->userInfo));
+    ASSERT_EQ(names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(container().cities()[1]->isTransient());
+    EXPECT_EQ(activeName(), "B");
+    EXPECT_FLOAT_EQ(pages().activeCity()->latitude(), 11);
+    EXPECT_FLOAT_EQ(pages().activeCity()->longitude(), 21);
 }

@@ -2,6 +2,7 @@
 // navigation controller and the pages, the collapsed rule, display modes,
 // showing pages and the card list, split view separation and the picker.
 
+#include "platform/ui/UXResizableImage.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
@@ -257,5 +258,12 @@ TEST_F(YBContainerModesTests, TheListOpenedFromAPageShowsItsCardsOnItsDarkBackgr
     EXPECT_TRUE(cards.view()->backgroundColor() && cards.view()->backgroundColor()->isEqual(*UXColor::blackColor()));
     ASSERT_TRUE(cards.statusBarShadow());
     EXPECT_GT(cards.statusBarShadow()->frame().size.height, 0);
-    EXPECT_TRUE(cards.statusBarShadow()->image());
+    auto shadow = kq::as<UXResizableImage>(cards.statusBarShadow()->image());
+    ASSERT_TRUE(shadow) << "stretched across the bar";
+    EXPECT_EQ(shadow->capInsets(), (UXEdgeInsets{0, 1, 0, 0}));
+    // Neither the card list nor the pages show scroll indicators.
+    for (UXCollectionView* view : {&list, pages().collectionView().get()}) {
+        EXPECT_FALSE(view->showsHorizontalScrollIndicator());
+        EXPECT_FALSE(view->showsVerticalScrollIndicator());
+    }
 }

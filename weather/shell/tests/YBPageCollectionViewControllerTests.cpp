@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/fs/KQBundle.h"
 #include "platform/core/KQFormat.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/log/KQLogTesting.h"
@@ -383,6 +384,9 @@ TEST_F(YBPageCollectionViewControllerTests, TheActivityCarriesTheCityAndTheLocal
     EXPECT_EQ(activity->userInfo.get(KQValue(kWeatherUserActivityCityNameKey)), KQValue(kWeatherLocalCityMarker));
     EXPECT_EQ(activity->userInfo.get(KQValue(kWeatherUserActivityCityLongitudeKey)), KQValue("-0.125"));
     EXPECT_EQ(activity->title, (UXDeferredLocalizedString{"Show weather in my current location", {}}));
+    // Both titles are translated later from the app's own table: each format has its entry there.
+    for (const char* format : {"Show weather in my current location", "Show weather in %@"})
+        EXPECT_EQ(KQBundle::mainBundle()->localizedStringForKey(format, std::string("(none)"), activity->title.table), format);
 }
 
 TEST_F(YBPageCollectionViewControllerTests, ACityWithoutIdentifierIsNeverDonatedOrDeleted)
