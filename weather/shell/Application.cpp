@@ -244,7 +244,11 @@ void Application::applicationPerformFetchWithCompletionHandler(UXApplication&, s
         auto self = weak.lock();
         if (!self) return;
         if (userError) KQLogError(YBLogForCategory(0), "COUPRA Debug: User Cities Returned %@", userError->description());
-        else KQLogDefault(YBLogForCategory(0), "COUPRA Debug: User Cities Returned %lld cities", static_cast<long long>(cities.size()));
+        else {
+            std::string list;
+            for (const auto& city : cities) list += (list.empty() ? "" : ", ") + city->name();
+            KQLogDefault(YBLogForCategory(0), "COUPRA Debug: User Cities Returned %@", "(" + list + ")");
+        }
         WeatherLocationManager::sharedWeatherLocationManager()->setDelegate(self);
         bool some = !cities.empty();
         self->containerViewController_->updateLocalCityWithCompletion([weak, completion, userError, some](const KQErrorRef& localError) {
@@ -346,7 +350,7 @@ void Application::perfTest_liveIcons()
     startedTest(testName_);
     while (testIterationCount_ >= 1) {
         if (const auto& list = containerViewController_->cardController()->collectionView())
-            list->setContentOffset(testIterationCount_ % 2 == 1 ? GRPoint{0, 500} : GRPoint{0, 0});
+            list->setContentOffsetAnimated(testIterationCount_ % 2 == 1 ? GRPoint{0, 500} : GRPoint{0, 0}, true);
         waitFor(1.0);
         --testIterationCount_;
     }

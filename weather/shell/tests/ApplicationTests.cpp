@@ -131,10 +131,11 @@ TEST_F(ApplicationTests, OnlyAnotherProcessesPreferencePostReloads)
 
 TEST_F(ApplicationTests, FetchIsNewDataOnlyWhenBothUpdatesSucceedWithACity)
 {
-    seed(1);
+    seed(2);
     launch();
     // Local weather is not authorised: the local update fails with 3.
     EXPECT_EQ(fetch(), 2);
+    EXPECT_TRUE(log().containsLine("COUPRA Debug: User Cities Returned (A, B)"));
     EXPECT_TRUE(log().contains("COUPRA Debug: Local Returned"));
 }
 
