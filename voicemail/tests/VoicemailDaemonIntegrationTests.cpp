@@ -7,6 +7,9 @@
 
 #include "platform/kits/voicemail/VMDaemonConnection.h"
 #include "platform/kits/voicemail/VMStore.h"
+#include "platform/kits/voicemail/VVService.h"
+#include "platform/stores/telephony/QTCarrierTelephonyClient.h"
+#include "voicemail/Daemon/VMCarrierServicesController.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/testing/KQIntegrationTest.h"
 
@@ -41,6 +44,32 @@ protected:
         return out;
     }
 };
+
+// Every notification the daemon handles wakes it: each is a launch event of its stream.
+TEST_F(VoicemailDaemonIntegrationTest, EveryHandledNotificationIsALaunchEventOfItsStream) {
+    const KQDictionary events = installDaemonFolder(KQ_TEST_VMAILD_FOLDER).get("LaunchEvents").dictionaryValue();
+    struct Row {
+        const char* stream;
+        const char* name;
+    } rows[] = {
+        {"com.orvane.tollerd.matching", kQTNewCarrierChangeNotification},
+        {"com.orvane.tollerd.matching", kQTNewOperatorChangeNotification},
+        {"com.orvane.tollerd.matching", kVVReloadServiceNotification},
+        {"com.orvane.tollerd.matching", kVMVoicemailCallEndedNotification},
+        {"com.orvane.tollerd.matching", VVMessageWaitingFallbackNotification},
+        {"com.orvane.tollerd.matching", kVMInternationalRoamingChangedNotification},
+        {"com.orvane.tollerd.matching", kVMVoicemailSubscribedNotification},
+        {"com.orvane.tollerd.matching", kVMRetranscribeAllVoicemailsNotification},
+        {"com.orvane.tollerd.matching", VMStoreChangedExternallyNotification},
+        {kVMTelephonyCenterEventStream, kQTSettingRequestSuccessNotification},
+        {kVMTelephonyCenterEventStream, kQTSettingPhoneNumberChangedNotification},
+        {kVMTelephonyCenterEventStream, kQTVoiceCarrierBundleChangedNotification},
+    };
+    for (const auto& row : rows) {
+        const KQDictionary event = events.get(row.stream).dictionaryValue().get(row.name).dictionaryValue();
+        EXPECT_EQ(event.get("Notification").stringValue(), row.name) << row.stream;
+    }
+}
 
 TEST_F(VoicemailDaemonIntegrationTest, AClientStartsTheDaemonReadsTheStoreHearsChangesAndOutlivesTheDaemon) {
     grantEntitlements({{VMVoicemailClientEntitlement, true}});

@@ -197,6 +197,7 @@ TEST_F(AccountsTest, ManagerForwardsAndIgnoresAForeignDataSource) {
         ADD_FAILURE();
     } catch (const KQException& e) {
         EXPECT_EQ(e.name(), KQInvalidArgumentException);
+        EXPECT_EQ(e.reason(), "-[ZOVCarrierAccountDataSource init]: unrecognized selector sent to instance");
     }
 }
 

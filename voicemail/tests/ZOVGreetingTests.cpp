@@ -113,6 +113,7 @@ TEST_F(GreetingRequestsTest, PlainInitAndMissingBlocksAreRefused) {
         ADD_FAILURE();
     } catch (const KQException& e) {
         EXPECT_EQ(e.name(), KQInvalidArgumentException);
+        EXPECT_EQ(e.reason(), "-[ZOVCarrierGreetingDataSource init]: unrecognized selector sent to instance");
     }
     try {
         source->performAtomicAccessorBlock(nullptr);

@@ -43,7 +43,7 @@ std::optional<QTVoicemailNotification> vmaild_notification(const QTVoicemailInfo
 }
 
 std::shared_ptr<ZOVCarrierAccountDataSource> ZOVCarrierAccountDataSource::init() {
-    KQ_RAISE(KQInvalidArgumentException, "The -%@ method is not available on %@", "init", "ZOVCarrierAccountDataSource");
+    KQDoesNotRecognizeSelector("ZOVCarrierAccountDataSource", "init");
 }
 
 std::shared_ptr<ZOVCarrierAccountDataSource> ZOVCarrierAccountDataSource::initWithServicesController(

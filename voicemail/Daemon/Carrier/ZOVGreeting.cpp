@@ -20,7 +20,7 @@ bool sameGreeting(const VMVoicemailGreetingRef& a, const VMVoicemailGreetingRef&
 }  // namespace
 
 std::shared_ptr<ZOVCarrierGreetingDataSource> ZOVCarrierGreetingDataSource::init() {
-    KQ_RAISE(KQInvalidArgumentException, "The -%@ method is not available on %@", "init", "ZOVCarrierGreetingDataSource");
+    KQDoesNotRecognizeSelector("ZOVCarrierGreetingDataSource", "init");
 }
 
 std::shared_ptr<ZOVCarrierGreetingDataSource> ZOVCarrierGreetingDataSource::initWithServicesController(
