@@ -153,7 +153,7 @@ std::shared_ptr<UXImageView> VMDetailSlider::createThumbView()
 void VMDetailSlider::updateThumbImage()
 {
     double diameter = thumbDiameter();
-    setThumbImageForState(roundedSquare(diameter, diameter / 2, VMVoicemailColors::secondaryTextColor()),
+    setThumbImageForState(roundedSquare(diameter, diameter / 2, accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor())),
                           UXControlState::Normal);
 }
 

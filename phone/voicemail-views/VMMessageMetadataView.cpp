@@ -477,7 +477,7 @@ void VMMessageMetadataView::tintColorDidChange() { _updateTextColor(); }
 
 void VMMessageMetadataView::_updateTextColor()
 {
-    UXColorRef grey = VMVoicemailColors::secondaryTextColor();
+    UXColorRef grey = accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor());
     durationLabel->setTextColor(grey);
     dateTimeLabel->setTextColor(grey);
     subtitleLabel->setTextColor(grey);

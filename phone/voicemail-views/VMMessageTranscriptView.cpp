@@ -301,5 +301,5 @@ bool VMMessageTranscriptView::textViewShouldInteractWithURLInRangeInteraction(UX
 
 UXColorRef VMMessageTranscriptView::_accessibilityHigherContrastTintColorForColor(const UXColorRef& color)
 {
-    return VMVoicemailColors::higherContrastColor(color);
+    return accessibilityHigherContrastTintColorForColor(color);
 }

@@ -162,6 +162,12 @@ void VMMessageView::setPlayerControlsView(std::shared_ptr<VMPlayerControlsView> 
     if (const auto& made = playerControlsViewLayoutConstraints()) UXLayoutConstraint::activateConstraints(*made);
 }
 
+void VMMessageView::traitCollectionDidChange(const UXTraitCollection& previous)
+{
+    UXView::traitCollectionDidChange(previous);
+    if (traitCollection().preferredContentSizeCategory != previous.preferredContentSizeCategory) setNeedsUpdateConstraints();
+}
+
 void VMMessageView::updateConstraintsConstants()
 {
     if (controlsTop_) controlsTop_->setConstant(playerControlsViewTopAnchorLayoutConstraintConstant());

@@ -60,6 +60,8 @@ public:
     void loadSubviewsLayoutConstraints();
     void updateConstraints() override;
     void updateConstraintsConstants();
+    // A new text size asks for the constraints pass that rescales the spacings.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
 
     bool subviewsLoaded = false;
     bool subviewsLayoutConstraintsLoaded = false;

@@ -204,8 +204,9 @@ void VMPlayerTimelineSlider::tintColorDidChange() { _updateTextColor(); }
 
 void VMPlayerTimelineSlider::_updateTextColor()
 {
-    elapsedTimeLabel_->setTextColor(VMVoicemailColors::secondaryTextColor());
-    remainingTimeLabel_->setTextColor(VMVoicemailColors::secondaryTextColor());
+    UXColorRef grey = accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor());
+    elapsedTimeLabel_->setTextColor(grey);
+    remainingTimeLabel_->setTextColor(grey);
 }
 
 void VMPlayerTimelineSlider::detailSliderTrackingDidBegin(VMDetailSlider&)

@@ -77,11 +77,6 @@ UXImageRef voicemailPauseButtonImage()
 
 }  // namespace UXImageVoicemailUI
 
-namespace VMVoicemailColors {
-UXColorRef higherContrastColor(const UXColorRef& color) { return color; }
-UXColorRef secondaryTextColor() { return higherContrastColor(UXColor::systemGrayColor()); }
-}  // namespace VMVoicemailColors
-
 namespace VMVoicemailFonts {
 double metricsScaledValue(const UXFontRef& font, double value)
 {

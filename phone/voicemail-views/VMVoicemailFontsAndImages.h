@@ -19,15 +19,6 @@ UXImageRef voicemailPlayButtonImage();
 UXImageRef voicemailPauseButtonImage();
 }  // namespace UXImageVoicemailUI
 
-namespace VMVoicemailColors {
-// The higher-contrast variant of a colour that a view shows its text and
-// thumb in. This platform has no increased-contrast setting, so it is the
-// colour itself.
-UXColorRef higherContrastColor(const UXColorRef& color);
-// That variant of the system grey: secondary texts and the timeline thumb.
-UXColorRef secondaryTextColor();
-}  // namespace VMVoicemailColors
-
 namespace VMVoicemailFonts {
 // A base length scaled as the font's text style scales at the current text
 // size; the length itself for a font without a style.

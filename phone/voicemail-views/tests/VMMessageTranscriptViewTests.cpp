@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "phone/voicemail-views/VMMessageMetadataView.h"
 #include "phone/voicemail-views/VMMessageTranscriptView.h"
+#include "phone/voicemail-views/VMPlayerTimelineSlider.h"
 #include "phone/voicemail-views/VMMessageTranscriptionProgressView.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/ui/UXAccessibilityTesting.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -192,6 +195,33 @@ TEST_F(TranscriptTapTest, UnknownLinksAreNeutralAndNothingOpensThem)
     layOut();
     UXTestDriver::tap(atCharacter(24));
     EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Thank you for your feedback.") << "without a delegate too";
+}
+
+// Every secondary grey of the message views is the view's higher-contrast variant: darker while darker
+// system colours are on.
+TEST_F(TranscriptViewTest, DarkerSystemColoursDarkenEverySecondaryGrey)
+{
+    for (bool darker : {false, true}) {
+        SCOPED_TRACE(darker ? "darker" : "plain");
+        UXAccessibilityTesting::setDarkerSystemColorsEnabled(darker);
+        auto row = VMMessageMetadataView::init();
+        auto timeline = VMPlayerTimelineSlider::init();
+        auto transcript = VMMessageTranscriptView::init();
+        transcript->setViewModel(model());
+        const UXColorRef grey = UXColor::systemGrayColor();
+        const UXColorRef expected = row->accessibilityHigherContrastTintColorForColor(grey);
+        EXPECT_EQ(expected->isEqual(*grey), !darker);
+        for (const auto& label : {row->durationLabel, row->dateTimeLabel, row->subtitleLabel, timeline->elapsedTimeLabel(),
+                                  timeline->remainingTimeLabel()}) {
+            ASSERT_TRUE(label->textColor());
+            EXPECT_TRUE(label->textColor()->isEqual(*expected)) << label->text().value_or("");
+        }
+        ASSERT_TRUE(transcript->titleLabel->attributedText());
+        const UXColorRef title = transcript->titleLabel->attributedText()->attributesAtIndex(0).foregroundColor;
+        ASSERT_TRUE(title);
+        EXPECT_TRUE(title->isEqual(*expected)) << "the transcript's title";
+    }
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
 }
 
 TEST_F(TranscriptViewTest, TheTwoFingerTapIsForInternalBuildsOnly)

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "platform/ui/UXApplication.h"
 #include "phone/voicemail-views/VMMessageView.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
 #include "platform/ui/UXApplication.h"
@@ -85,11 +86,16 @@ TEST_F(MessageViewTest, TheTranscriptSwitchesPrioritiesAndNeverHoldsBothHigh)
 
 TEST_F(MessageViewTest, ATextSizeChangeMovesTheSpacingsButNotTheBottomOne)
 {
+    // On screen, as the message screen shows it: the text-size change alone brings the next pass.
+    auto window = UXWindow::init();
+    window->makeKeyAndVisible();
     auto view = VMMessageView::init();
-    view->updateConstraintsIfNeeded();
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    ASSERT_EQ(view->playerControlsViewTopAnchorLayoutConstraint()->constant(), 20);
     UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityMedium);
-    view->setNeedsUpdateConstraints();
-    view->updateConstraintsIfNeeded();
+    view->setNeedsLayout();
+    view->layoutIfNeeded();
     EXPECT_GT(view->playerControlsViewTopAnchorLayoutConstraint()->constant(), 20);
     EXPECT_GT(view->transcriptSeparatorViewTopAnchorLayoutConstraint()->constant(), 24);
     EXPECT_EQ(view->playerControlsViewBottomAnchorLayoutConstraint()->constant(), -24) << "keeps its first value";
