@@ -31,7 +31,7 @@ void pin(const std::shared_ptr<UXView>& container, const std::string& name,
 
 std::string PHDashloLocalizedString(const std::string& key) {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, {}, PHDashloStringTable) : std::string();
+    return bundle ? bundle->localizedStringForKey(key, std::string(), PHDashloStringTable) : std::string();
 }
 
 // MARK: - Root container

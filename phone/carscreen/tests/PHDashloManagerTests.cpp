@@ -146,6 +146,7 @@ TEST_F(DashloManagerTest, TheMenuHasFourOrFiveTabsWithTitlesAndStartingBadges) {
         std::find(titles.begin(), titles.end(), "Contacts") - titles.begin())];
     EXPECT_EQ(contacts->tabBarItem()->badgeValue(), std::nullopt);
     EXPECT_EQ(contacts->navigationItem()->title(), "Contacts");
+    EXPECT_EQ(PHDashloLocalizedString("NO_SUCH_CAR_SCREEN_KEY"), "") << "a key the table lacks gives no text";
 
     EXPECT_EQ(PHDashloMainMenuContainerViewController::init()->rootViewControllerDictionaries().size(), 5u);
 }
