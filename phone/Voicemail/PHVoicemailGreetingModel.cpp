@@ -1,4 +1,5 @@
 #include "phone/Voicemail/PHVoicemailGreetingModel.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,12 +29,6 @@ namespace {
 
 constexpr size_t kTempPathBufferSize = 1024;
 constexpr int64_t kMaximumDurationReachedCode = -11810;
-
-std::string phoneText(const std::string& key)
-{
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, {}, "Voicemail") : key;
-}
 
 std::string canonicalFolder(const std::string& path)
 {
@@ -69,8 +64,8 @@ std::optional<std::string> PHVoicemailGreetingTempPathInDirectory(const std::str
 KQErrorRef PHVoicemailGreetingError(const std::string& key)
 {
     return KQError::make(PHCallwrightErrorDomain, -1,
-                         {{KQLocalizedDescriptionKey, phoneText(key)},
-                          {KQLocalizedFailureReasonErrorKey, phoneText(key + "_DETAIL")}});
+                         {{KQLocalizedDescriptionKey, VMVoicemailText(key.c_str())},
+                          {KQLocalizedFailureReasonErrorKey, VMVoicemailText((key + "_DETAIL").c_str())}});
 }
 
 std::shared_ptr<PHVoicemailGreetingModel> PHVoicemailGreetingModel::init()

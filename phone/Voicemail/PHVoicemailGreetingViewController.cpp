@@ -64,8 +64,10 @@ std::shared_ptr<PHVoicemailGreetingPlaybackCell> PHVoicemailGreetingPlaybackCell
         button->setContentCompressionResistancePriorityForAxis(1000, 1);
         button->setCharge(-0.75);
         button->titleLabel()->setFont(KJFonts::shortBodyFont());
-        button->setTitleColorForState(UXColor::systemBlueColor(), UXControlState::Normal);
-        button->setTitleColorForState(UXColor::systemGrayColor(), UXControlState::Disabled);
+        button->setTitleColorForState(cell->accessibilityHigherContrastTintColorForColor(cell->_effectiveTintColor()),
+                                      UXControlState::Normal);
+        button->setTitleColorForState(cell->accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor()),
+                                      UXControlState::Disabled);
         cell->contentView()->addSubview(button);
         return button;
     };
@@ -248,6 +250,15 @@ std::shared_ptr<PHVoicemailGreetingViewController> PHVoicemailGreetingViewContro
     return KQSelectors::unavailableInitializer<PHVoicemailGreetingViewController>("initWithStyle:");
 }
 
+std::shared_ptr<PHVoicemailGreetingViewController> PHVoicemailGreetingViewController::initWithCoder() {
+    return KQSelectors::unavailableInitializer<PHVoicemailGreetingViewController>("initWithCoder:");
+}
+
+std::shared_ptr<PHVoicemailGreetingViewController> PHVoicemailGreetingViewController::initWithLayoutNameBundle(
+    std::optional<std::string>, std::shared_ptr<KQObject>) {
+    return KQSelectors::unavailableInitializer<PHVoicemailGreetingViewController>("initWithLayoutName:bundle:");
+}
+
 PHVoicemailGreetingViewController::~PHVoicemailGreetingViewController() {
     KQNotificationCenter::defaultCenter().removeObserver(deactivationObserver_);
 }
@@ -283,7 +294,7 @@ void PHVoicemailGreetingViewController::viewDidLoad() {
                                                               if (auto s = weak.lock()) s->_saveButtonTapped();
                                                           });
     auto spinner = UXActivityIndicatorView::initWithFrame({});
-    spinner->setTintColor(UXColor::systemGrayColor());
+    spinner->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::Gray);
     spinner->startAnimating();
     progressItem_ = UXBarButtonItem::initWithCustomView(spinner);
     item->setRightBarButtonItemAnimated(saveItem_, false);

@@ -116,6 +116,9 @@ public:
     // Not offered: each reports its selector and gives nothing.
     static std::shared_ptr<PHVoicemailGreetingViewController> init();
     static std::shared_ptr<PHVoicemailGreetingViewController> initWithStyle(UXTableViewStyle style);
+    static std::shared_ptr<PHVoicemailGreetingViewController> initWithCoder();
+    static std::shared_ptr<PHVoicemailGreetingViewController> initWithLayoutNameBundle(std::optional<std::string>,
+                                                                                     std::shared_ptr<KQObject>);
     ~PHVoicemailGreetingViewController() override;
 
     const VMAccountRef& account() const { return account_; }

@@ -172,6 +172,20 @@ TEST_F(GreetingModelTest, TheLimitGivesTheTooLongErrorAndKeepsTheCurrentGreeting
     EXPECT_FALSE(model->currentGreeting());
 }
 
+// Run from its build, the app is not installed: the error's texts come from its own tables, and a key
+// they lack gives no text, never the key.
+TEST_F(GreetingModelTest, TheErrorTextsComeFromTheRunningAppWhenItIsNotInstalled)
+{
+    const std::string built = root() + "/build/Callwright.app";
+    std::filesystem::create_directories(root() + "/build");
+    std::filesystem::rename(root() + "/Applications/Callwright.app", built);
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(built));
+    auto error = PHVoicemailGreetingError("GREETING_TOO_LONG");
+    EXPECT_EQ(error->localizedDescription(), "The greeting is too long.");
+    EXPECT_EQ(error->userInfo().get(KQLocalizedFailureReasonErrorKey).stringValue(), "Record a shorter greeting.");
+    EXPECT_EQ(PHVoicemailGreetingError("NO_SUCH_GREETING_KEY")->localizedDescription(), "");
+}
+
 TEST_F(GreetingModelTest, AStartThatFailsIsReportedAsAFailureNotARecording)
 {
     struct Case {

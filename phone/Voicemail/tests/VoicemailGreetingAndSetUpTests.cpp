@@ -10,6 +10,9 @@
 #include "phone/Voicemail/VMAccountProvisioningViewController.h"
 #include "phone/Voicemail/tests/VoicemailTabNavigationFixture.h"
 #include "phone/incall/PHAudioDeviceController.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/ui/UXAccessibilityTesting.h"
+#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
 
 namespace {
@@ -73,7 +76,34 @@ TEST_F(GreetingAndSetUpTest, TheRightButtonIsDoneAndEnabledFromSetUpElseSaveAndD
         rootController->dismissViewControllerAnimatedCompletion(false, {});
         runUntilIdle();
     }
-    EXPECT_FALSE(PHVoicemailGreetingViewController::init());
+    // The initialisers it does not offer give nothing and name themselves.
+    KQLogCapture capture;
+    struct Refused {
+        const char* selector;
+        std::shared_ptr<PHVoicemailGreetingViewController> made;
+    } refused[] = {{"init", PHVoicemailGreetingViewController::init()},
+                   {"initWithCoder:", PHVoicemailGreetingViewController::initWithCoder()},
+                   {"initWithLayoutName:bundle:", PHVoicemailGreetingViewController::initWithLayoutNameBundle(std::nullopt, nullptr)},
+                   {"initWithStyle:", PHVoicemailGreetingViewController::initWithStyle(UXTableViewStyle::Grouped)}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(r.made) << r.selector;
+        EXPECT_TRUE(capture.contains(std::string("-[PHVoicemailGreetingViewController ") + r.selector + "]: unrecognized selector"))
+            << r.selector;
+    }
+}
+
+// The buttons' titles take the cell's higher-contrast variants: of its tint, and of the grey when disabled.
+TEST_F(GreetingAndSetUpTest, ThePlaybackButtonsTakeTheHigherContrastTintAndGrey) {
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);
+    auto cell = PHVoicemailGreetingPlaybackCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, std::nullopt);
+    const UXColorRef tint = cell->accessibilityHigherContrastTintColorForColor(cell->_effectiveTintColor());
+    const UXColorRef grey = cell->accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor());
+    ASSERT_FALSE(grey->isEqual(*UXColor::systemGrayColor())) << "darker while darker colours are on";
+    for (const auto& button : {cell->playStopButton(), cell->recordStopButton()}) {
+        EXPECT_TRUE(button->titleColorForState(UXControlState::Normal)->isEqual(*tint));
+        EXPECT_TRUE(button->titleColorForState(UXControlState::Disabled)->isEqual(*grey));
+    }
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
 }
 
 TEST_F(GreetingAndSetUpTest, TheScreenRendersEachStateOfTheModel) {
@@ -103,6 +133,12 @@ TEST_F(GreetingAndSetUpTest, TheScreenRendersEachStateOfTheModel) {
         runUntilIdle();
         EXPECT_EQ(screen->navigationItem()->prompt(), c.prompt);
         EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), c.spinner ? screen->progressItem() : screen->saveItem());
+        if (c.spinner) {
+            auto spinner = kq::as<UXActivityIndicatorView>(screen->progressItem()->customView());
+            ASSERT_TRUE(spinner);
+            EXPECT_TRUE(spinner->isAnimating());
+            EXPECT_EQ(spinner->activityIndicatorViewStyle(), UXActivityIndicatorViewStyle::Gray) << "grey spokes";
+        }
         EXPECT_EQ(screen->tableView()->isUserInteractionEnabled(), c.tableEnabled);
         EXPECT_EQ(screen->tableView()->allowsSelection(), c.selectable);
         if (c.play) { EXPECT_EQ(playback->playStopButton()->titleForState(UXControlState::Normal), c.play); }
