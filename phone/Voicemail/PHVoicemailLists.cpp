@@ -28,11 +28,11 @@ std::string countText(size_t count) {
 }
 
 // An open row's trash button: its title, and red for a deletion.
-void styleTrashButton(const std::shared_ptr<UXTableViewCell>& cell, const char* key, bool destructive) {
+void styleTrashButton(const std::shared_ptr<UXTableViewCell>& cell, const std::string& title, bool destructive) {
     auto row = kq::as<XNVoicemailMessageTableViewCell>(cell);
     if (!row || !row->toolbar()->trashButton()) return;
     const auto& button = row->toolbar()->trashButton();
-    button->setTitleForState(VMVoicemailText(key), UXControlState::Normal);
+    button->setTitleForState(title, UXControlState::Normal);
     button->setTintColor(destructive ? UXColor::systemRedColor() : nullptr);
 }
 
@@ -111,6 +111,11 @@ std::string PHVoicemailInboxListViewController::folderName() {
 }
 
 std::string PHVoicemailInboxListViewController::navigationBarText() const { return VMVoicemailText("VOICE_MAIL"); }
+std::string PHVoicemailInboxListViewController::cellDetailDestructiveActionText() const { return VMVoicemailText("DELETE"); }
+std::string PHVoicemailSubListViewController::navigationBarText() const { return VMVoicemailText(texts().title); }
+std::string PHVoicemailSubListViewController::cellDetailDestructiveActionText() const {
+    return VMVoicemailText(texts().rowButton);
+}
 
 bool PHVoicemailInboxListViewController::hasContentToDisplay() {
     return !trashVoicemails_.empty() || !voicemails().empty() || !blockedVoicemails_.empty();
@@ -274,7 +279,7 @@ std::shared_ptr<UXTableViewCell> PHVoicemailInboxListViewController::tableViewCe
                                                                                                    UXIndexPath path) {
     if (path.row < static_cast<int64_t>(voicemails().size())) {
         auto cell = XNVoicemailTableViewController::tableViewCellForRowAtIndexPath(table, path);
-        styleTrashButton(cell, "DELETE", true);
+        styleTrashButton(cell, cellDetailDestructiveActionText(), true);
         return cell;
     }
     auto cell = table.dequeueReusableCellWithIdentifier(XNVoicemailMailboxTableViewCell::reuseIdentifier());
@@ -320,7 +325,7 @@ void PHVoicemailTrashListViewController::performTableViewRestoreActionAtIndexPat
 void PHVoicemailSubListViewController::viewDidLoad() {
     XNVoicemailTableViewController::viewDidLoad();
     const Texts words = texts();
-    navigationItem()->setTitle(VMVoicemailText(words.title));
+    navigationItem()->setTitle(navigationBarText());
     navigationItem()->setLargeTitleDisplayMode(2);
     std::weak_ptr<PHVoicemailSubListViewController> weak = kq::as<PHVoicemailSubListViewController>(shared_from_this());
     navigationItem()->setRightBarButtonItemAnimated(
@@ -340,7 +345,7 @@ std::string PHVoicemailSubListViewController::messageCountText() const { return 
 std::shared_ptr<UXTableViewCell> PHVoicemailSubListViewController::tableViewCellForRowAtIndexPath(UXTableView& table,
                                                                                                  UXIndexPath path) {
     auto cell = XNVoicemailTableViewController::tableViewCellForRowAtIndexPath(table, path);
-    styleTrashButton(cell, texts().rowButton, texts().rowButtonDestructive);
+    styleTrashButton(cell, cellDetailDestructiveActionText(), texts().rowButtonDestructive);
     return cell;
 }
 

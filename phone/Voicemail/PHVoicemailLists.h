@@ -30,6 +30,8 @@ public:
     // Never a mailbox row: reports the assertion and answers the title.
     std::string folderName() override;
     std::string navigationBarText() const;
+    // The title of an open row's trash button.
+    std::string cellDetailDestructiveActionText() const;
     bool hasContentToDisplay() override;
     bool respondsToWillShowVoicemails() const override { return true; }
     void willShowVoicemails(const std::vector<VMVoicemailRef>& all) override;
@@ -86,6 +88,9 @@ public:
     bool respondsToWillShowVoicemails() const override { return true; }
     void willShowVoicemails(const std::vector<VMVoicemailRef>& all) override;
     std::string messageCountText() const;
+    // The list's title and its open row's trash-button title.
+    std::string navigationBarText() const;
+    std::string cellDetailDestructiveActionText() const;
     void viewDidLoad() override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UXTableView& table,

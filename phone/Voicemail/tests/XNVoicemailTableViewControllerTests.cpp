@@ -506,6 +506,13 @@ TEST_F(VoicemailListTest, TheTrashRestoresFromItsRowClearsByItsSwipeAndClearsAll
     ASSERT_EQ(trash->voicemails().size(), 2u);
     EXPECT_EQ(trash->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(table, {0, 0}), "Clear");
     EXPECT_EQ(row(*trash, 0)->toolbar()->trashButton()->titleForState(UXControlState::Normal), "Undelete");
+    EXPECT_EQ(trash->cellDetailDestructiveActionText(), "Undelete");
+    EXPECT_EQ(trash->navigationBarText(), "Deleted");
+    EXPECT_EQ(trash->navigationItem()->title(), trash->navigationBarText());
+    auto list = kq::as<PHVoicemailInboxListViewController>(inbox);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->cellDetailDestructiveActionText(), "Delete");
+    EXPECT_EQ(list->navigationBarText(), "Voicemail");
     EXPECT_EQ(trash->messageCountText(), "2");
     auto clearAll = trash->navigationItem()->rightBarButtonItem();
     ASSERT_TRUE(clearAll);
@@ -543,6 +550,9 @@ TEST_F(VoicemailListTest, DeleteAllOfTheBlockedListStaysOnWhileAnyMessageExists)
     tab->pushViewControllerAnimated(blocked, false);
     show(blocked);
     EXPECT_EQ(blocked->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*blocked->tableView(), {0, 0}), "Delete");
+    EXPECT_EQ(blocked->navigationBarText(), "Blocked");
+    EXPECT_EQ(blocked->navigationItem()->title(), blocked->navigationBarText());
+    EXPECT_EQ(blocked->cellDetailDestructiveActionText(), "Delete");
     auto window = UXWindow::initWithFrame({0, 0, 375, 667});
     window->setRootViewController(tab);
     window->makeKeyAndVisible();
