@@ -178,6 +178,13 @@ void PHDashloDialerLCDView::deleteCharacter() {
 
 GRSize PHDashloDialerLCDView::intrinsicContentSize() const { return {150, mainNumberLabel_->bounds().height()}; }
 
+std::optional<GRSize> PHDashloDialerLCDView::_layoutContentSize() const
+{
+    // 150 wide; as tall as its number line.
+    const auto line = mainNumberLabel_ ? mainNumberLabel_->_layoutContentSize() : std::nullopt;
+    return GRSize{150, line ? line->height : 0};
+}
+
 // The call button.
 
 std::shared_ptr<PHDashloDialerCircleButton> PHDashloDialerCircleButton::init() {
@@ -299,9 +306,6 @@ void PHDashloDialerView::build() {
         withPriority(call->topAnchor().constraintEqualToAnchor(lcd->lastBaselineAnchor(), 56), 750),
         call->bottomAnchor().constraintLessThanOrEqualToAnchor(c.bottomAnchor(), -8),
         call->centerXAnchor().constraintEqualToAnchor(lcd->centerXAnchor(), 7),
-        // Nothing above sets the width the container may take up to: as wide as it may be, so the
-        // number display beside the pad has room.
-        constant(c.widthAnchor(), R::Equal, 356, 750),
     };
     UXLayoutConstraint::activateConstraints(layout_);
 

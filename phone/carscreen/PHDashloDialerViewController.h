@@ -82,6 +82,8 @@ public:
     void setDelegate(std::weak_ptr<DialerLCDFieldDelegate> delegate) override { delegate_ = std::move(delegate); }
     std::shared_ptr<DialerLCDFieldDelegate> delegate() const { return delegate_.lock(); }
     GRSize intrinsicContentSize() const;
+    // The layout's view of that size.
+    std::optional<GRSize> _layoutContentSize() const override;
 
     const std::shared_ptr<UXLabel>& mainNumberLabel() const { return mainNumberLabel_; }
     void setMainNumberLabel(std::shared_ptr<UXLabel> label) { mainNumberLabel_ = std::move(label); }

@@ -7,6 +7,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/telephonyinterface/KJFavoritesController.h"
 #include "platform/stores/telephony/WXCallModel.h"
+#include "platform/ui/UXFocusEngine.h"
 #include "platform/ui/UXCarPalette.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXImageFlat.h"
@@ -316,12 +317,19 @@ void PHDashloInCallButton::setToggledOn(bool on) {
     updateToProperIconColor();
 }
 
-void PHDashloInCallButton::pressesBegan(const UXPressSet& presses) {
+void PHDashloInCallButton::pressesBeganWithEvent(const UXPressSet& presses, const UXPressesEvent* event) {
     if (UXPressSetContainsType(presses, UXPressType::Select)) setHighlighted(true);
+    UXPressResponder::pressesBeganWithEvent(presses, event);
 }
 
-void PHDashloInCallButton::pressesEnded(const UXPressSet& presses) {
+void PHDashloInCallButton::pressesEndedWithEvent(const UXPressSet& presses, const UXPressesEvent* event) {
     if (UXPressSetContainsType(presses, UXPressType::Select)) setHighlighted(false);
+    UXPressResponder::pressesEndedWithEvent(presses, event);
+}
+
+void PHDashloInCallButton::pressesCancelledWithEvent(const UXPressSet& presses, const UXPressesEvent* event) {
+    if (UXPressSetContainsType(presses, UXPressType::Select)) setHighlighted(false);
+    UXPressResponder::pressesCancelledWithEvent(presses, event);
 }
 
 void PHDashloInCallButton::didUpdateFocusToItem(const UXView* next) {
@@ -463,7 +471,7 @@ void PHDashloInCallButtonsView::setButtonsModeAnimated(int64_t mode, bool) {
     current_ = fresh;
     const auto old = existingButtonsNotInArray(fresh);
     for (const auto& b : old)
-        if (b->isSelected()) ++focusUpdates_;
+        if (b->isSelected()) UXSetNeedsFocusUpdate(*this);
 
     std::weak_ptr<PHDashloInCallButtonsView> weak = std::static_pointer_cast<PHDashloInCallButtonsView>(shared_from_this());
     UXView::animateWithDuration(

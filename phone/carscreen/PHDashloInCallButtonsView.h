@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXPressResponder.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -77,7 +78,7 @@ private:
 void PHDashloDrawCircles(const std::vector<PHDashloInCallButtonRing::Circle>& circles,
                          UXGraphicsContext* context = UXGraphicsGetCurrentContext());
 
-class PHDashloInCallButton : public UXButton {
+class PHDashloInCallButton : public UXButton, public UXPressResponder {
     KQ_CLASS(PHDashloInCallButton, UXButton)
 
 public:
@@ -110,10 +111,10 @@ public:
     void setSelected(bool selected) override;
     void setHasRingView(bool has);
     void updateToProperIconColor();
-    // A select press highlights the button while it is down.
-    void pressesBegan(const UXPressSet& presses);
-    void pressesEnded(const UXPressSet& presses);
-    void pressesCancelled(const UXPressSet& presses) { pressesEnded(presses); }
+    // A select press highlights the button while it is down; the presses then go on along the chain.
+    void pressesBeganWithEvent(const UXPressSet& presses, const UXPressesEvent* event) override;
+    void pressesEndedWithEvent(const UXPressSet& presses, const UXPressesEvent* event) override;
+    void pressesCancelledWithEvent(const UXPressSet& presses, const UXPressesEvent* event) override;
     // A focus move: a button with a ring is selected exactly when it is the next focused item.
     void didUpdateFocusToItem(const UXView* next);
 
@@ -231,7 +232,6 @@ public:
     std::vector<std::shared_ptr<UXView>> preferredFocusEnvironments() const;
     bool canBecomeFirstResponder() const override { return true; }
     // How often the view asked for a focus update because a focused button went.
-    int focusUpdatesRequested() const { return focusUpdates_; }
 
 protected:
     PHDashloInCallButtonsView() = default;
@@ -247,6 +247,5 @@ private:
     std::vector<std::shared_ptr<PHDashloInCallButton>> current_;
     std::vector<std::shared_ptr<XNDashloDividerView>> dividers_;
     int64_t highlightedControlIndex_ = 0;
-    int focusUpdates_ = 0;
     std::vector<KQObserverToken> observers_;
 };

@@ -173,7 +173,7 @@ TEST_F(CarKeypadTest, TheDialerViewHasItsKeysInOneFocusSequenceAndTheTableOfCons
         {A::Right, R::Equal, -12, 1000},            {A::CenterY, R::Equal, 0, 1000},
         {A::Height, R::Equal, 52, 1000},            {A::Width, R::Equal, 0, 1000},
         {A::Top, R::Equal, 56, 750},                {A::Bottom, R::LessThanOrEqual, -8, 1000},
-        {A::CenterX, R::Equal, 7, 1000},            {A::Width, R::Equal, 356, 750},
+        {A::CenterX, R::Equal, 7, 1000},
     };
     const auto& constraints = view->_layoutConstraints();
     ASSERT_EQ(constraints.size(), table.size());
@@ -187,11 +187,13 @@ TEST_F(CarKeypadTest, TheDialerViewHasItsKeysInOneFocusSequenceAndTheTableOfCons
     EXPECT_EQ(constraints[4]->secondAnchor(), std::nullopt) << "a constant width";
     EXPECT_EQ(view->focusGuides().size(), 2u);
 
-    // On a car screen: the keys beside a number display that has room, the call button under it.
+    // On a car screen: the keys beside the 150-point number display, the container as wide as they make it
+    // (12 + pad + 23 + 150 + 12), the call button under the display.
     view->setFrame({0, 0, 800, 431});
     UXTestDriver::layout(*view);
     const GRRect container = view->containerView()->frame();
-    EXPECT_EQ(container.size, GRSize(356, 196));
+    EXPECT_EQ(container.size, GRSize(12 + PHStaticDialerPad::kWidth + 23 + 150 + 12, 196));
+    EXPECT_DOUBLE_EQ(view->lcdViewAsView()->frame().width(), 150);
     const GRRect pad = view->pad()->frame(), lcd = view->lcdViewAsView()->frame(), call = view->callButton()->frame();
     EXPECT_EQ(pad.size, GRSize(PHStaticDialerPad::kWidth, PHStaticDialerPad::kHeight));
     EXPECT_DOUBLE_EQ(lcd.minX(), pad.maxX() + 23);

@@ -5,6 +5,8 @@
 #include "platform/stores/telephony/WXCallModel.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXFocusEngine.h"
+#include "platform/ui/UXPressResponder.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXCarPalette.h"
 #include "platform/fs/KQBitmapStore.h"
@@ -132,9 +134,10 @@ TEST_F(InCallButtonsTest, SharedButtonsSlideOthersFadeAndOnlyTheLastOfTwoQuickCh
     view_->setButtonsModeAnimated(0, true);
     advance(0.4);
     const auto first = view_->buttonsArray();
+    EXPECT_EQ(UXFocusEngineTesting::focusUpdateRequests(*view_), 0) << "no focused button went";
     first[3]->didUpdateFocusToItem(first[3].get());
     view_->setButtonsModeAnimated(2, true);
-    EXPECT_EQ(view_->focusUpdatesRequested(), 1) << "the focused AddCall goes";
+    EXPECT_EQ(UXFocusEngineTesting::focusUpdateRequests(*view_), 1) << "the focused AddCall goes: the focus engine is asked";
     const auto second = view_->buttonsArray();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(second[i], first[i]) << "kept: " << i;
     expectNear(centres(second), {0.11, 0.305, 0.5, 0.695, 0.89}, "mode 2");
@@ -253,13 +256,18 @@ TEST_F(InCallButtonsTest, AHighlightedBackgroundKeepsHueAtSevenTenthsOfTheBright
     b->setHighlighted(false);
     EXPECT_TRUE(b->backgroundColor()->isEqual(*UXColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 0.8)));
 
-    // Only a select press holds the highlight; an arrow passes by.
-    b->pressesBegan({{UXPressType::LeftArrow}});
+    // Only a select press holds the highlight; an arrow passes by. Sent as presses travel, they reach the
+    // button and go on to its window.
+    auto window = UXWindow::initWithFrame({0, 0, 800, 480});
+    window->addSubview(b);
+    UXPressTesting::reset();
+    UXSendPresses(b, UXPressPhase::Began, {{UXPressType::LeftArrow}}, nullptr);
     EXPECT_FALSE(b->isHighlighted());
-    b->pressesBegan({{UXPressType::LeftArrow}, {UXPressType::Select}});
+    UXSendPresses(b, UXPressPhase::Began, {{UXPressType::LeftArrow}, {UXPressType::Select}}, nullptr);
     EXPECT_TRUE(b->isHighlighted());
-    b->pressesCancelled({{UXPressType::Select}});
+    UXSendPresses(b, UXPressPhase::Cancelled, {{UXPressType::Select}}, nullptr);
     EXPECT_FALSE(b->isHighlighted());
+    EXPECT_EQ(UXPressTesting::windowArrivals().size(), 3u) << "passed on as usual";
 }
 }  // namespace
 
