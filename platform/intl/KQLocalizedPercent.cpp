@@ -2,11 +2,23 @@
 
 #include <memory>
 
+#include <unicode/dcfmtsym.h>
 #include <unicode/numfmt.h>
 #include <unicode/numsys.h>
 #include <unicode/unistr.h>
 
 #include "platform/intl/KQLocale.h"
+
+std::string KQLocalizedPercentSymbol()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(KQLocale::currentLocale()->localeIdentifier().c_str());
+    icu::DecimalFormatSymbols symbols(locale, status);
+    if (U_FAILURE(status)) return {};
+    std::string out;
+    symbols.getSymbol(icu::DecimalFormatSymbols::kPercentSymbol).toUTF8String(out);
+    return out;
+}
 
 std::string KQLocalizedPercentString(double fraction)
 {

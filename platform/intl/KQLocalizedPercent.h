@@ -6,6 +6,8 @@
 #include <string>
 
 std::string KQLocalizedPercentString(double fraction);
+// The per-cent sign that style writes in the current locale ("%", "٪" in ar_EG); empty when the locale has none.
+std::string KQLocalizedPercentSymbol();
 
 // A number in the current locale's default decimal style and digits
 // ("1,234.5" in en_US, "١٬٢٣٤٫٥" in ar_EG).

@@ -68,6 +68,7 @@ std::shared_ptr<HourlyScrollerBeltView> HourlyScrollerBeltView::initWithFrame(GR
     belt->setDelegate(belt);
     belt->setCollectionViewLayout(belt->layout_);
     belt->setAlwaysBounceHorizontal(true);
+    belt->setShowsHorizontalScrollIndicator(false);
     (void)belt->panGestureRecognizer();
     belt->setBackgroundColor(UXColor::clearColor());
     belt->registerClassForCellWithReuseIdentifier(HourlyForecastCell::kqClass(), kCellIdentifier);

@@ -65,6 +65,7 @@ const std::shared_ptr<UXLabel>& YBCityDetailsView::titleLabelForDetail(int64_t d
     if (!label) {
         label = WeatherLabelMake();
         label->setFont(captionFont());
+        label->setAdjustsFontForContentSizeCategory(true);
         label->setTextColor(UXColor::colorWithWhiteAlpha(1, 0.6));
         label->setLineBreakMode(UXLineBreakMode::ByTruncatingMiddle);
         label->setAdjustsFontSizeToFitWidth(true);
@@ -79,6 +80,7 @@ const std::shared_ptr<UXLabel>& YBCityDetailsView::valueLabelForDetail(int64_t d
     if (!label) {
         label = WeatherLabelMake();
         label->setFont(titleOneFont());
+        label->setAdjustsFontForContentSizeCategory(true);
         label->setAdjustsFontSizeToFitWidth(true);
         addSubview(label);
     }
@@ -127,6 +129,7 @@ void YBCityDetailsView::setLastDetailToShow(uint64_t last)
     if (last == lastDetailToShow_) return;
     lastDetailToShow_ = last;
     contentChanged_ = true;
+    _invalidateContentSize();
     setNeedsLayout();
 }
 

@@ -70,8 +70,9 @@ std::string YBWeatherCityView::percentString(double fraction) { return KQLocaliz
 UXAttributedStringRef YBWeatherCityView::_formattedPercentStringFont(const std::string& text, const UXFontRef& font)
 {
     auto styled = UXMutableAttributedString::initWithString(text, UXTextAttributes::withFont(font));
-    // The per-cent sign the percent style writes; only it takes small capitals.
-    styled->setAttributesForString(UXTextAttributes::withFont(withFeature(font, kSmallCapitals)), "%");
+    // The per-cent sign the percent style writes in the user's language; only it takes small capitals.
+    if (const std::string sign = KQLocalizedPercentSymbol(); !sign.empty())
+        styled->setAttributesForString(UXTextAttributes::withFont(withFeature(font, kSmallCapitals)), sign);
     return styled->immutableCopy();
 }
 

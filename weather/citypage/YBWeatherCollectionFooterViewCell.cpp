@@ -129,6 +129,7 @@ void YBWeatherCollectionFooterViewCell::_initFooter()
 
     providerLogoButton_ = UXButton::initWithFrame({});
     providerLogoButton_->setImageForState(providerLogoImage(), UXControlState::Normal);
+    providerLogoButton_->setAccessibilityIdentifier("LogoButton");
     providerLogoButton_->addTargetActionForControlEvents(self, &YBWeatherCollectionFooterViewCell::_providerLogoTapped,
                                                          UXControlEvents::TouchUpInside);
     providerLogoButton_->setAutoresizingMask(static_cast<UXViewAutoresizing>(

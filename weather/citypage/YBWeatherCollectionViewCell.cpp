@@ -433,7 +433,7 @@ void YBWeatherCollectionViewCell::swipeByOffset(double offset)
         auto self = std::static_pointer_cast<YBWeatherCollectionViewCell>(shared_from_this());
         deleteButton_ = YBDeleteConfirmationButton::confirmationButtonWithTitleTargetSelectorBackgroundColor(
             KQBundle::mainBundle()->localizedStringForKey("Delete_City", {}, "Localizable"), self,
-            &YBWeatherCollectionViewCell::deleteCity, UXColor::redColor());
+            &YBWeatherCollectionViewCell::deleteCity, UXColor::systemRedColor());
         deleteButton_->setAutoresizingMask(UXViewAutoresizing::FlexibleLeftMargin);
     }
     const double height = contentView()->bounds().height();

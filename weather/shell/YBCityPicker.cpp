@@ -12,6 +12,7 @@
 #include "platform/kits/weather/WeatherConditionBackground.h"
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/intl/KQLocalizedSearch.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutDirection.h"
@@ -144,7 +145,9 @@ std::shared_ptr<YBLocationPickerCell> YBLocationPickerCell::initWithStyleReuseId
     cell->setSelectedBackgroundView(background);
     // Drawn as a backdrop overlay where the graphics can afford it.
     cell->selectedBlendMode_ = WeatherGraphicsQuality() >= 1 ? kOverlayBlendMode : 0;
-    cell->textLabel();
+    cell->layer()->setAllowsGroupOpacity(false);
+    cell->layer()->setAllowsGroupBlending(false);
+    cell->textLabel()->setAdjustsFontForContentSizeCategory(true);
     return cell;
 }
 

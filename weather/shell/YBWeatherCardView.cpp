@@ -60,6 +60,7 @@ std::shared_ptr<YBWeatherCardView> YBWeatherCardView::initWithFrameStackView(GRR
     card->stacked_ = stacked;
     if (suppressForeground()) return card;
     card->timeLabel_ = cardLabel(UXFont::preferredFontForTextStyle(UXFontTextStyleSubheadline));
+    card->timeLabel_->setAdjustsFontForContentSizeCategory(true);
     card->timeLabel_->setTextAlignment(UXTextAlignment::Left);
     card->addSubview(card->timeLabel_);
     card->cityNameLabel_ = cardLabel(titleOne());

@@ -294,6 +294,7 @@ TEST_F(HourlyForecastTests, TheSunHeightIsPostedOnlyWithEasyConditionToggling)
 TEST_F(HourlyForecastTests, TheFlowLayoutPutsTheFirstEntryRightInRightToLeft)
 {
     auto view = belt(day());
+    EXPECT_FALSE(view->showsHorizontalScrollIndicator());
     GRRect first = cellAt(*view, 0)->frame();
     EXPECT_EQ(first.x(), 0);
     UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);

@@ -103,6 +103,7 @@ TEST_F(YBCityDetailsViewTests, NothingChangedMeansNoLayout)
     view->setLastDetailToShow(9);
     EXPECT_FALSE(view->needsLayout());
     EXPECT_FALSE(view->contentChanged());
+
     view->setNeedsLayout();
     view->layoutIfNeeded();  // same frame, size and content
     EXPECT_EQ(view->_positionCount(), placed + 1);
@@ -116,6 +117,17 @@ TEST_F(YBCityDetailsViewTests, NothingChangedMeansNoLayout)
     empty->setFrame({0, 0, 300, 300});
     empty->layoutIfNeeded();
     EXPECT_EQ(empty->_positionCount(), 1);
+
+    // A different last detail changes the block's size: a layout that places it by its size runs again.
+    auto sized = block(9);
+    sized->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto parent = UXView::initWithFrame({0, 0, 375, 667});
+    parent->addSubview(sized);
+    parent->layoutIfNeeded();
+    sized->setLastDetailToShow(9);
+    EXPECT_FALSE(parent->needsLayout()) << "the same value changes nothing";
+    sized->setLastDetailToShow(11);
+    EXPECT_TRUE(parent->needsLayout());
 }
 
 TEST_F(YBCityDetailsViewTests, LabelsAndDividersSitOnTheirLines)
@@ -128,6 +140,8 @@ TEST_F(YBCityDetailsViewTests, LabelsAndDividersSitOnTheirLines)
         EXPECT_EQ(view->dividers()[i]->frame(), GRRect(0, 60.0 * double(i + 1), 375 - 44, 0.5));
     auto title = view->titleLabelForDetail(2);
     EXPECT_EQ(title->text(), "HUMIDITY");
+    EXPECT_TRUE(title->adjustsFontForContentSizeCategory()) << "follows the user's text size";
+    EXPECT_TRUE(view->valueLabelForDetail(2)->adjustsFontForContentSizeCategory());
     // Row 1: the title baseline 19 below the row's top, the value's 29 below that (on the pixel grid).
     EXPECT_NEAR(title->frame().y() + title->firstBaseline(), 79, 0.25);
     auto value = view->valueLabelForDetail(2);

@@ -55,6 +55,31 @@ TEST_F(YBWeatherCityViewDetailsTests, TheChanceTitleFollowsThePrecipitationType)
     EXPECT_EQ(value(2), "70%");
 }
 
+// Whatever per-cent sign the user's language writes, that sign alone takes small capitals.
+TEST_F(YBWeatherCityViewDetailsTests, ThePerCentSignOfEachLanguageIsInSmallCapitals)
+{
+    struct Case {
+        const char* locale;
+        const char* sign;
+    } cases[] = {{"en_US", "%"}, {"de_DE", "%"}, {"ar_EG", "\u066A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
+        view->setHumidity(40);
+        auto text = details->valueLabelForDetail(3)->attributedText();
+        ASSERT_TRUE(text);
+        ASSERT_NE(text->string().find(c.sign), std::string::npos) << text->string();
+        std::string small;
+        for (const auto& run : text->runs())
+            if (run.attributes.font && !run.attributes.font->features().empty()) {
+                EXPECT_EQ(run.attributes.font->features(), (std::vector<UXFontFeature>{{38, 1}}));
+                small += text->substringWithRange(run.range);
+            }
+        EXPECT_NE(small.find(c.sign), std::string::npos) << "the sign is in small capitals";
+        EXPECT_EQ(small.find_first_of("0123456789"), std::string::npos) << "no digit is";
+    }
+}
+
 TEST_F(YBWeatherCityViewDetailsTests, OnlyTheUnsetConstantShowsThePlaceholderAndThePerCentSignIsInSmallCapitals)
 {
     view->setHumidity(0.0);

@@ -100,6 +100,7 @@ TEST_F(YBWeatherCollectionFooterViewCellTests, TheAddButtonAsksForThePickerAndTh
     footer->setDelegate(picker);
     footer->addButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     EXPECT_EQ(picker->shown, 1);
+    EXPECT_EQ(footer->providerLogoButton()->accessibilityIdentifier(), "LogoButton");
     footer->providerLogoButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     ASSERT_EQ(UXApplicationTesting::openedURLs().size(), 1u);
     EXPECT_EQ(UXApplicationTesting::openedURLs().front().rfind("https://", 0), 0u);

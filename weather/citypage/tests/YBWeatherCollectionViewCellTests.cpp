@@ -119,6 +119,7 @@ TEST_F(YBWeatherCollectionViewCellTests, SwipingRevealsTheDeleteButtonUpToItsWid
 
     cell->swipeByOffset(-10);
     ASSERT_NE(cell->deleteButton(), nullptr);
+    EXPECT_TRUE(cell->deleteButton()->backgroundColor()->isEqual(*UXColor::systemRedColor()));
     const double fitting = cell->deleteButton()->sizeThatFits({3.4028234663852886e38, 84}).width;
     EXPECT_DOUBLE_EQ(cell->buttonWidth(), fitting + 44);
     EXPECT_FALSE(cell->isShowingDeleteUI());

@@ -9,6 +9,7 @@
 #include "platform/location/KQMapSearchTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -356,6 +357,9 @@ TEST_F(YBCityPickerTests, TheTouchButtonTestsItsCentredTouchArea)
 TEST_F(YBCityPickerTests, TheCellPicksOutTheFirstInsensitiveMatch)
 {
     auto cell = YBLocationPickerCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "c");
+    EXPECT_FALSE(cell->layer()->allowsGroupOpacity());
+    EXPECT_FALSE(cell->layer()->allowsGroupBlending());
+    EXPECT_TRUE(cell->textLabel()->adjustsFontForContentSizeCategory());
     cell->setTextHighlightedText("São Paulo, Sao Tome", "sao");
     auto text = cell->textLabel()->attributedText();
     UXRange effective;

@@ -106,6 +106,7 @@ TEST_F(YBWeatherCardViewTests, TheArrowFollowsTheNameOnTallScreensAndTheTimeElse
         EXPECT_TRUE(image->bitmap() || !image->operations().empty());
         EXPECT_EQ(image->size(), (GRSize{11, 11}));
         EXPECT_EQ(card->timeLabel()->isHidden(), tall);
+        EXPECT_TRUE(card->timeLabel()->adjustsFontForContentSizeCategory()) << "the time follows the text size";
         std::vector<std::string> lines;
         for (const auto& c : card->_indicatorConstraints()) lines.push_back(line(c, *card));
         // Attributes: 1 left, 2 right, 3 top, 4 bottom.
