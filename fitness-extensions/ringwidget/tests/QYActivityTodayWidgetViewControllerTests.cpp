@@ -248,6 +248,21 @@ TEST_F(TodayWidgetTest, ATapOpensTheTodayPage) {
     EXPECT_EQ(context->openedURLs(), std::vector<std::string>{"activitytoday://home"});
 }
 
+TEST_F(TodayWidgetTest, WithoutASummaryTheStoredWheelchairUseChoosesTheStandTitleAndASummaryOverridesIt) {
+    auto wheelchair = [&] { return text(widget->standTitleLabel()).find("WHEELCHAIR") != std::string::npos; };
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::Failed});
+    EXPECT_FALSE(wheelchair()) << "nothing stored: not a wheelchair user";
+
+    ASSERT_TRUE(QYActivityTodayWidgetViewController::_healthStore()->_setWheelchairUseError(2, nullptr));
+    widget = QYActivityTodayWidgetViewController::initWithLayoutNameBundle();
+    widget->setExtensionContext(context);
+    widget->loadViewIfNeeded();
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::Failed});
+    EXPECT_TRUE(wheelchair()) << "no summary yet: the stored wheelchair use";
+    saveToday(10, 1, 1, 1);  // the running query answers with it
+    EXPECT_FALSE(wheelchair()) << "the summary's own wheelchair use";
+}
+
 TEST_F(TodayWidgetTest, TheStandTitleTakesTheWheelchairSuffixAndATextSizeChangeReplacesOnlyItsOwnConstraints) {
     saveToday(10, 1, 1, 2);
     update();
