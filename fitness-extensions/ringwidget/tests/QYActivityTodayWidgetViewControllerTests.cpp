@@ -15,6 +15,7 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXScreenTesting.h"
 
 namespace {
 
@@ -70,6 +71,20 @@ TEST_F(TodayWidgetTest, NarrowAndOtherScreensTakeTheirSizes) {
               std::vector<double>({66, 16, 22, 98}));
     EXPECT_EQ(std::vector<double>({other.ringDiameter, other.margin, other.valueFontSize, other.contentHeight}),
               std::vector<double>({72, 18, 25, 110}));
+
+    // A widget loaded on each screen takes its row.
+    const struct {
+        double width, ring, font, height;
+    } screens[] = {{320, 66, 22, 98}, {414, 72, 25, 110}};
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.width);
+        UXScreenTesting::configureMainScreen({c.width, 736}, 2);
+        auto loaded = QYActivityTodayWidgetViewController::initWithLayoutNameBundle();
+        loaded->loadViewIfNeeded();
+        EXPECT_EQ(loaded->ringView()->frame().size, (GRSize{c.ring, c.ring}));
+        EXPECT_EQ(loaded->preferredContentSize().height, c.height);
+        EXPECT_EQ(loaded->smallCapsValueFont()->pointSize(), c.font);
+    }
 }
 
 TEST_F(TodayWidgetTest, AnUnlockedUpdateShowsTodaysValuesAndADayWithoutASummaryFails) {
