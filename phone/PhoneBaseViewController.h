@@ -119,6 +119,8 @@ public:
         (void)contact;
         (void)animated;
     }
+    // The item the bar shows over the contact list; none: the screen's own.
+    virtual std::shared_ptr<class UXNavigationItem> listNavigationItem() const { return nullptr; }
 };
 
 class PhoneTabBarControlling {

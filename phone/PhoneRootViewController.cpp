@@ -4,6 +4,7 @@
 
 #include "phone/PhoneApplication.h"
 #include "phone/PhoneTabBarController.h"
+#include "phone/PhoneTabStandIns.h"
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/PHUIConfiguration.h"
 #include "platform/core/KQAssert.h"
@@ -81,7 +82,10 @@ PHBadge PhoneRootViewController::applicationBadge() {
         auto* badgeable = dynamic_cast<const PhoneBadgeable*>(tabs->viewControllerForTabViewType(type).get());
         return badgeable ? badgeable->badge() : PHBadgeZero;
     };
-    if (app->showsPhoneVoicemail()) badge = PHBadgeAdd(badge, badgeOf(PhoneTabViewTypeVoicemail));
+    if (app->showsPhoneVoicemail()) {
+        const auto& voicemailClassBadge = PhoneTabFactories().voicemailClassBadge;
+        if (voicemailClassBadge) badge = PHBadgeAdd(badge, voicemailClassBadge());
+    }
     if (app->badgesMissedTelephonyCalls() || app->badgesMissedOcutelVideo() || app->badgesMissedOcutelAudio())
         badge = PHBadgeAdd(badge, badgeOf(PhoneTabViewTypeRecents));
     return badge;

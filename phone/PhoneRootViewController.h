@@ -64,8 +64,8 @@ public:
     static std::shared_ptr<PhoneRootViewController> init();
     ~PhoneRootViewController() override;
 
-    // The whole app's badge: the Voicemail tab's when the app shows voicemail, plus the Recents
-    // tab's once when it badges any kind of missed call.
+    // The whole app's badge: the Voicemail class's when the app shows voicemail (its tab may be
+    // hidden), plus the Recents tab's once when it badges any kind of missed call.
     PHBadge applicationBadge();
     const std::shared_ptr<PhoneContentView>& contentView();
     bool isContentViewLoaded() const { return contentView_ != nullptr; }

@@ -164,6 +164,9 @@ void PhoneTabBarController::installTabs(const std::vector<std::shared_ptr<UXView
     if (selected && std::find(controllers.begin(), controllers.end(), selected) != controllers.end())
         UXTabBarController::setSelectedViewController(selected);
     _updateAllBadges(false);
+    // The first tab taken by the install (at launch, or when the shown tab went away) is a selection like any
+    // other: the app's user activity follows it.
+    if (auto now = UXTabBarController::selectedViewController(); now && now != selected) didSelectViewController();
 }
 
 void PhoneTabBarController::_updateBottomTabs() {
@@ -178,7 +181,11 @@ void PhoneTabBarController::_willAppearInRemoteViewController() {
     showTabs(authorised, true, authorised, true, false);
     auto bundle = KQBundle::mainBundle();
     contactsPrompt_ = bundle ? bundle->localizedStringForKey("CREATE_NEW_CALL", {}, "General") : std::string("CREATE_NEW_CALL");
-    if (contactsViewController_) contactsViewController_->navigationItem()->setPrompt(*contactsPrompt_);
+    // The bar shows the contact list's item, not the navigation controller's own.
+    auto contacts = contactsScreen();
+    auto item = contacts ? contacts->listNavigationItem() : nullptr;
+    if (!item && contactsViewController_) item = contactsViewController_->navigationItem();
+    if (item) item->setPrompt(*contactsPrompt_);
     switchToTab(PhoneTabViewTypeContacts);
 }
 
@@ -280,7 +287,9 @@ void PhoneTabBarController::didSelectViewController() {
 void PhoneTabBarController::updateUserActivityState(UXUserActivity& activity) const {
     int64_t tab = currentTabViewType();
     KQLogDefault(PHDefaultLog(), "Activity continuity - Saving out currentTabType %d", static_cast<int>(tab));
-    activity.title.format = PhoneTabTitle(tab);
+    // The selected screen's title, already in the user's language: the title its tab shows.
+    auto item = itemForTabViewType(tab);
+    activity.title.format = !item ? std::string() : !item->title().empty() ? item->title() : item->internalTitle();
     activity.userInfo = KQDictionary{{KQValue(PHLastTabTypeKey), KQValue(tab)}};
 }
 
@@ -425,6 +434,11 @@ bool PhoneTabBarController::shouldSnapshot() const {
 void PhoneTabBarController::prepareForSnapshot() {
     auto content = viewControllerForTabViewType(currentTabViewType());
     if (auto* screen = dynamic_cast<PhoneSnapshotting*>(content.get())) screen->prepareForSnapshot();
+}
+
+int64_t PhoneTabBarController::statusBarStyle() {
+    auto app = phoneApplication();
+    return app && app->userInterfaceStyle() == 2 ? 1 : 0;
 }
 
 std::optional<std::string> PhoneTabBarController::defaultPNGName() const {

@@ -75,6 +75,9 @@ public:
     bool shouldSnapshot() const override;
     void prepareForSnapshot() override;
     std::optional<std::string> defaultPNGName() const override;
+    // 1 (light content) under interface style 2, else 0; the bar's preferred style is the class's.
+    static int64_t statusBarStyle();
+    int64_t preferredStatusBarStyle() const override { return statusBarStyle(); }
     bool shouldDisableEdgeClip() const override { return false; }
     // Sent when a tab transition is over (here at once: the toolkit's tab changes do not animate): passed on
     // to the selected screen when it answers "transitionCompleted".

@@ -89,6 +89,7 @@ PhoneTabFactory& PhoneTabFactories() {
         [] { return XNMakeContactsTab(); },
         [] { return XNMakeKeypadTab(); },
         [] { return XNMakeVoicemailTab(); },
+        [] { return PHVoicemailNavigationController::classBadge(); },
     };
     return factory;
 }

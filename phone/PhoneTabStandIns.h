@@ -72,6 +72,8 @@ private:
 // One maker per tab (1 Favorites … 5 Voicemail); a tab's issue sets its real screen here.
 struct PhoneTabFactory {
     std::function<std::shared_ptr<UXViewController>()> favorites, recents, contacts, keypad, voicemail;
+    // The Voicemail class's badge, which counts in the app's badge while the tab itself is hidden too.
+    std::function<PHBadge()> voicemailClassBadge;
 };
 PhoneTabFactory& PhoneTabFactories();
 // The tab item title of a tab type.

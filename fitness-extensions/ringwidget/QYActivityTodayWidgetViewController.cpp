@@ -34,6 +34,11 @@ std::string localized(const char* key) {
 
 double screenWidth() { return UXScreen::mainScreen()->bounds().size.width; }
 
+// The health store's text-key suffix for a wheelchair user, nothing for anyone else.
+std::string localizationStringSuffixForWheelchairUser(bool wheelchairUser) {
+    return wheelchairUser ? XJHealthStore::localizationStringAdditionForWheelchairUser() : std::string();
+}
+
 KQNumberFormatter& integerFormatter() {
     static std::shared_ptr<KQNumberFormatter> formatter = [] {
         auto made = KQNumberFormatter::init();
@@ -243,10 +248,12 @@ void QYActivityTodayWidgetViewController::viewWillLayoutSubviews() {
 void QYActivityTodayWidgetViewController::_updateStandTitleLabelWithSummary(const XJActivitySummaryRef& summary) {
     std::string suffix;
     if (summary) {
-        suffix = summary->values().wheelchairUse == 2 ? XJHealthStore::localizationStringAdditionForWheelchairUser() : "";
+        suffix = localizationStringSuffixForWheelchairUser(summary->values().wheelchairUse == 2);
         KQLogInfo(XJLogActivity(), "Setting wheelchair loc key addition WITH activity summary: %{public}s", suffix.c_str());
     } else {
-        suffix = XJHealthStore::localizationStringAdditionForWheelchairUser();
+        // The fixed addition would title everyone's stand ring for a wheelchair: the stored wheelchair use decides.
+        auto stored = _healthStore()->wheelchairUseWithError(nullptr);
+        suffix = localizationStringSuffixForWheelchairUser(stored && stored->wheelchairUse() == 2);
         KQLogInfo(XJLogActivity(), "Setting wheelchair loc key addition WITHOUT activity summary: %{public}s", suffix.c_str());
     }
     if (auto label = standTitleLabel()) label->setText(localized(("ACTIVITY_RING_TITLE_STAND" + suffix).c_str()));

@@ -480,11 +480,9 @@ void ActivityDayViewController::tableViewDidSelectRowAtIndexPath(UXTableView& ta
     if (auto navigation = navigationController(); navigation && detail) navigation->pushViewControllerAnimated(detail, true);
 }
 
-void ActivityDayViewController::scrollViewDidScroll(UXView& scrollView) {
-    auto* scroll = dynamic_cast<UXScrollView*>(&scrollView);
-    if (!scroll) return;
-    const double height = scroll->bounds().size.height;
-    if (height > 0 && std::fabs(scroll->contentOffset().y) > height / 10)
+void ActivityDayViewController::scrollViewDidScroll(UXTableView& table) {
+    const double height = table.bounds().size.height;
+    if (height > 0 && std::fabs(table.contentOffset().y) > height / 10)
         if (auto tracker = QYNavigationTracker::sharedNavigationTracker()) tracker->viewControllerDidScroll(*this);
 }
 

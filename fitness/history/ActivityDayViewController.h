@@ -23,7 +23,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJWheelchairUseCharacteristicCache.h"
 #include "platform/ui/UXNavigationController.h"
-#include "platform/ui/UXScrollViewDelegate.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXViewController.h"
 #include "platform/ui/UXViewControllerTransitioning.h"
@@ -99,7 +99,7 @@ const ActivityDayScreenMakers& ActivityDayScreenMakersInUse();
 class ActivityDayViewController : public UXViewController,
                                   public UXTableViewDataSource,
                                   public UXTableViewDelegate,
-                                  public UXScrollViewDelegate,
+                                  public UXTableViewScrollObserver,
                                   public XJWheelchairUseCharacteristicCacheObserver {
     KQ_CLASS(ActivityDayViewController, UXViewController)
 
@@ -131,7 +131,7 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    void scrollViewDidScroll(UXView& scrollView) override;
+    void scrollViewDidScroll(UXTableView& table) override;
 
     // ---- awards strip, navigation, wheelchair use
     void achievementsCellDidTapAchievementSubCellFrameInQYHorizontalScrollingAchievementsTableViewCellCoordinates(

@@ -41,8 +41,9 @@ void DizoridIrirorevorAruvararur::attachPaletteToViewController(const std::share
 }
 
 void DizoridIrirorevorAruvararur::attachPaletteIfNeededExpanded(bool expanded) {
-    if (!palette_) attachPaletteToViewController(nullptr);
-    else if (!palette_->isAttached()) attachPaletteIsPinned(palette_, true);
+    // The strip is made by the first day pager only: before that the month calendar shows none and its
+    // first push takes the standard animation.
+    if (palette_ && !palette_->isAttached()) attachPaletteIsPinned(palette_, true);
     setPaletteExpanded(expanded);
 }
 

@@ -3,6 +3,7 @@
 #include "phone/shared/UXFont+CallwrightAdditions.h"
 #include <algorithm>
 
+#include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
@@ -41,7 +42,15 @@ void PHTableViewCell::_initPHTableViewCell(UXTableViewCellStyle style, std::stri
     rootView_ = loadRootViewAndContentViews();
     if (rootView_) contentView()->addSubview(rootView_);
     updateFontsAndLayoutMetrics();
+    // The toolkit sends no tint change of its own: the darker-colours setting is the change that matters here.
+    std::weak_ptr<PHTableViewCell> weak = kq::weakSelf(this);
+    tintObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXAccessibilityDarkerSystemColorsStatusDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->tintColorDidChange();
+        });
 }
+
+PHTableViewCell::~PHTableViewCell() { KQNotificationCenter::defaultCenter().removeObserver(tintObserver_); }
 
 std::shared_ptr<UXView> PHTableViewCell::loadRootViewAndContentViews() {
     titleLabel_ = UXLabel::initWithFrame({});

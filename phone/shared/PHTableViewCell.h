@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/LYContainerViews.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTableView.h"
@@ -20,6 +21,7 @@ public:
     // "<class name>ReuseIdentifier".
     static std::string reuseIdentifierForClassName(const std::string& className) { return className + "ReuseIdentifier"; }
     std::string classReuseIdentifier() const { return reuseIdentifierForClassName(className()); }
+    ~PHTableViewCell() override;
 
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UXLabel>& subtitleLabel() const { return subtitleLabel_; }
@@ -68,6 +70,7 @@ protected:
 private:
     std::shared_ptr<UXLabel> titleLabel_, subtitleLabel_;
     std::shared_ptr<UXView> rootView_, foregroundView_;
+    KQObserverToken tintObserver_;
 };
 
 class PHSingleLineTableViewCell : public PHTableViewCell {

@@ -6,6 +6,7 @@
 #include "platform/core/KQSelector.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXApplicationMemoryWarning.h"
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -35,13 +36,14 @@ void PHTableViewController::_initTableViewController(UXTableViewStyle style) {
     whitePointAdaptivityStyle_ = 0;
     observe(becameActive_, UXApplicationDidBecomeActiveNotification,
             &PHTableViewController::handleUXApplicationDidBecomeActiveNotification);
+    observe(memoryWarning_, UXApplicationDidReceiveMemoryWarningNotification, &PHTableViewController::didReceiveMemoryWarning);
     setTabBarItem(PHTabBarItemForController(this));
 }
 
 PHTableViewController::~PHTableViewController() {
     if (prefetchQueue_) prefetchQueue_->cancelAllOperations();
     auto& centre = KQNotificationCenter::defaultCenter();
-    for (auto* token : {&becameActive_, &enteredBackground_, &willEnterForeground_, &contentSize_})
+    for (auto* token : {&becameActive_, &enteredBackground_, &willEnterForeground_, &contentSize_, &memoryWarning_})
         centre.removeObserver(*token);
 }
 

@@ -105,5 +105,5 @@ private:
     std::map<UXIndexPath, double> rowHeightCache_;
     int64_t whitePointAdaptivityStyle_ = 0;
     int64_t whitePointUpdates_ = 0;
-    KQObserverToken becameActive_, enteredBackground_, willEnterForeground_, contentSize_;
+    KQObserverToken becameActive_, enteredBackground_, willEnterForeground_, contentSize_, memoryWarning_;
 };

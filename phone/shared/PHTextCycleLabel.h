@@ -35,7 +35,10 @@ protected:
     PHTextCycleLabel() = default;
 
 private:
+    void stopCycling();
+
     std::vector<std::string> cycleStrings_;
+    std::optional<std::string> shown_;
     KQTimerRef timer_;
     int64_t index_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayer.h"
 
 namespace {
@@ -136,6 +137,10 @@ TEST_F(PhoneApplicationURLTests, TheVoicemailShortcutIsAddedAndRemovedOnce) {
     const auto& item = *app_->shortcutItems()[0];
     EXPECT_EQ(item.type(), PHShortcutItemTypeVoicemail);
     EXPECT_EQ(item.icon()->templateImageName(), "VoicemailShortcutIcon");
+    auto icon = UXImage::imageNamedInBundleScale(item.icon()->templateImageName(),
+                                                 KQBundle::bundleWithPath(KQ_TEST_CALLWRIGHT_RESOURCES), 2);
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->isPlaceholder()) << "the phone app ships the icon it names";
     EXPECT_FALSE(item.localizedSubtitle());
     EXPECT_EQ(logged("Adding voicemail application shortcut"), 1u);
     app_->_setLaunchedToTest(false);

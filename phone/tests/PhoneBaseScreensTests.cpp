@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "phone/PhoneTabStandIns.h"
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/PHTableViewCell.h"
@@ -33,6 +35,27 @@ private:
     bool system_ = false;
 };
 KQ_REGISTER_CLASS(SystemItemScreen)
+
+// A tab root that answers the snapshot question as told and counts its preparations.
+class SnapshotScreen : public PhoneViewController, public PhoneTabViewController {
+    KQ_CLASS(SnapshotScreen, PhoneViewController)
+
+public:
+    static std::shared_ptr<SnapshotScreen> init() {
+        auto screen = std::shared_ptr<SnapshotScreen>(new SnapshotScreen());
+        screen->_initPhoneViewController(std::nullopt, nullptr);
+        return screen;
+    }
+    bool shouldSnapshot() const override { return answer; }
+    void prepareForSnapshot() override { ++prepared; }
+    int64_t tabViewType() const override { return PhoneTabViewTypeFavorites; }
+    bool answer = true;
+    int prepared = 0;
+
+protected:
+    SnapshotScreen() = default;
+};
+KQ_REGISTER_CLASS(SnapshotScreen)
 
 class PhoneBaseScreensTests : public PhoneAppTest {};
 
@@ -121,12 +144,21 @@ TEST_F(PhoneBaseScreensTests, ReloadsWaitForTheTableToRest) {
     launch();
     auto list = PHTableViewController::initWithStyle(UXTableViewStyle::Plain);
     auto table = list->tableView();
+    auto reloads = [&] {
+        return std::count_if(table->updates().begin(), table->updates().end(),
+                             [](const UXTableViewUpdate& u) { return u.kind == UXTableViewUpdate::Kind::ReloadData; });
+    };
+    const auto before = reloads();
     table->_setDecelerating(true);
     list->reloadDataIfNeeded();
     EXPECT_TRUE(list->needsReloadData());
+    EXPECT_EQ(reloads(), before);
     table->_setDecelerating(false);
     list->reloadDataIfNeeded();
     EXPECT_FALSE(list->needsReloadData());
+    EXPECT_EQ(reloads(), before + 1) << "the table itself reloaded";
+    list->reloadDataIfNeeded();
+    EXPECT_EQ(reloads(), before + 1) << "once per need";
 
     bool ran = false;
     table->_setDecelerating(true);
@@ -142,6 +174,17 @@ TEST_F(PhoneBaseScreensTests, ReloadsWaitForTheTableToRest) {
     runUntilIdle();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(list->isReloadingData());
+}
+
+TEST_F(PhoneBaseScreensTests, TheApplicationsMemoryWarningReachesEveryLiveList) {
+    launch();
+    const std::string line = "PHTableViewController received memory warning, purging variables that can be dynamically restored.";
+    auto list = PHTableViewController::initWithStyle(UXTableViewStyle::Plain);
+    UXApplication::sharedApplication()->_receiveMemoryWarning();
+    EXPECT_EQ(logged(line), 1u);
+    list.reset();
+    UXApplication::sharedApplication()->_receiveMemoryWarning();
+    EXPECT_EQ(logged(line), 1u) << "a list that is gone hears nothing";
 }
 
 TEST_F(PhoneBaseScreensTests, RowHeightsAreCachedUntilTheRowLeavesOrIsDeleted) {
@@ -283,12 +326,12 @@ TEST_F(PhoneBaseScreensTests, ATextSizeChangeRefitsFontsAndSeparator) {
 TEST_F(PhoneBaseScreensTests, TwoLineSubtitleTakesTheHigherContrastGrey) {
     auto cell = PHDoubleLineTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x");
     EXPECT_TRUE(cell->subtitleLabel()->textColor()->isEqual(*UXColor::systemGrayColor()));
-    UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);
-    cell->tintColorDidChange();
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);  // the setting's change alone
     auto darker = cell->accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor());
     EXPECT_FALSE(darker->isEqual(*UXColor::systemGrayColor()));
     EXPECT_TRUE(cell->subtitleLabel()->textColor()->isEqual(*darker));
     UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
+    EXPECT_TRUE(cell->subtitleLabel()->textColor()->isEqual(*UXColor::systemGrayColor())) << "and back";
 }
 
 TEST_F(PhoneBaseScreensTests, CellsFitTheirRootWithinTheContentWidthPlusTheSeparator) {
@@ -332,6 +375,17 @@ TEST_F(PhoneBaseScreensTests, NavigationStackForwardsToItsTabRoot) {
     navigation->setViewControllers({plain});
     EXPECT_EQ(navigation->rootController(), nullptr);
     EXPECT_FALSE(navigation->shouldSnapshot());
+
+    auto list = SnapshotScreen::init();
+    navigation->setViewControllers({list});
+    EXPECT_TRUE(navigation->shouldSnapshot()) << "the shown root's answer";
+    list->answer = false;
+    EXPECT_FALSE(navigation->shouldSnapshot());
+    list->answer = true;
+    navigation->pushViewControllerAnimated(UXViewController::init(), false);
+    EXPECT_FALSE(navigation->shouldSnapshot()) << "a root under a pushed page is not pictured";
+    navigation->prepareForSnapshot();
+    EXPECT_EQ(list->prepared, 1);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include <fstream>
+#include <sstream>
+
 #include "phone/PhoneTabBarController.h"
 #include "phone/PhoneTabStandIns.h"
+#include "phone/shared/Contacts/PHContactsViewController.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -43,6 +47,18 @@ protected:
 };
 KQ_REGISTER_CLASS(NoDialerApplication)
 
+class StyleTwoApplication : public CallwrightApplication {
+    KQ_CLASS(StyleTwoApplication, CallwrightApplication)
+
+public:
+    static std::shared_ptr<StyleTwoApplication> init() { return std::shared_ptr<StyleTwoApplication>(new StyleTwoApplication()); }
+    int64_t userInterfaceStyle() const override { return 2; }
+
+protected:
+    StyleTwoApplication() = default;
+};
+KQ_REGISTER_CLASS(StyleTwoApplication)
+
 class PhoneTabBarControllerTests : public PhoneAppTest {
 protected:
     void SetUp() override {
@@ -58,6 +74,8 @@ protected:
         PhoneTabFactories().keypad = [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeKeypad); };
         savedVoicemail_ = PhoneTabFactories().voicemail;
         PhoneTabFactories().voicemail = [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail); };
+        savedVoicemailBadge_ = PhoneTabFactories().voicemailClassBadge;
+        PhoneTabFactories().voicemailClassBadge = [] { return PhoneStandInTab::classBadge(PhoneTabViewTypeVoicemail); };
     }
     void TearDown() override {
         gCarScreenConnected = false;
@@ -65,9 +83,11 @@ protected:
         PhoneTabFactories().contacts = savedContacts_;
         PhoneTabFactories().keypad = savedKeypad_;
         PhoneTabFactories().voicemail = savedVoicemail_;
+        PhoneTabFactories().voicemailClassBadge = savedVoicemailBadge_;
         PhoneAppTest::TearDown();
     }
     std::function<std::shared_ptr<UXViewController>()> savedRecents_, savedKeypad_, savedContacts_, savedVoicemail_;
+    std::function<PHBadge()> savedVoicemailBadge_;
     std::shared_ptr<PhoneTabBarController> tabs() {
         return kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
     }
@@ -350,6 +370,60 @@ TEST_F(PhoneTabBarControllerTests, SelectingPopsPostsAndKeepsTheActivity) {
     EXPECT_EQ(tab(3)->navigationItem()->prompt(), "Create New Call");
 }
 
+TEST_F(PhoneTabBarControllerTests, TheRealTabsGiveTheActivityItsTitleAndTheContactListItsPrompt) {
+    const std::string bundle = root() + "/Applications/Callwright.app";
+    installCallwrightStringTables(bundle);
+    {
+        // The Recents tab's name in another language than the code's own words.
+        const std::string path = bundle + "/en.lang/PHRecents.strings";
+        std::stringstream table;
+        table << std::ifstream(path).rdbuf();
+        std::string text = table.str();
+        const std::string english = "<string>Recents</string>";
+        ASSERT_NE(text.find(english), std::string::npos);
+        text.replace(text.find(english), english.size(), "<string>Anrufliste</string>");
+        std::ofstream(path) << text;
+    }
+    PhoneTabFactories().recents = savedRecents_;
+    PhoneTabFactories().contacts = savedContacts_;
+    launch();
+    auto bar = tabs();
+    bar->switchToTab(PhoneTabViewTypeRecents);
+    runUntilIdle();
+    auto recents = kq::as<PhoneViewController>(bar->viewControllerForTabViewType(PhoneTabViewTypeRecents));
+    ASSERT_TRUE(recents);
+    ASSERT_TRUE(bar->userActivity());
+    EXPECT_EQ(recents->title(), "Anrufliste");
+    EXPECT_EQ(bar->userActivity()->title.format, recents->title()) << "the shown screen's title";
+
+    bar->_willAppearInRemoteViewController();
+    auto contacts = kq::as<PHContactsViewController>(bar->viewControllerForTabViewType(PhoneTabViewTypeContacts));
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(contacts->contactListViewController()->navigationItem()->prompt(), "Create New Call")
+        << "on the item the bar shows over the list";
+}
+
+TEST_F(PhoneTabBarControllerTests, ALaunchOntoTheFirstBuiltTabMakesTheActivity) {
+    storeLastTab(KQValue(PhoneTabViewTypeFavorites));
+    launch();
+    ASSERT_EQ(tabs()->currentTabViewType(), PhoneTabViewTypeFavorites);
+    auto activity = tabs()->userActivity();
+    ASSERT_TRUE(activity) << "no tab change is needed for the app's activity";
+    EXPECT_EQ(UXUserActivityStore::sharedStore().currentActivity(), activity);
+    EXPECT_EQ(activity->userInfo.get(KQValue(PHLastTabTypeKey)).integerValue(), PhoneTabViewTypeFavorites);
+}
+
+TEST_F(PhoneTabBarControllerTests, TheStatusBarStyleFollowsTheInterfaceStyle) {
+    launch();
+    EXPECT_EQ(PhoneTabBarController::statusBarStyle(), 0);
+    UXApplication::_setPrincipalClass(StyleTwoApplication::kqClass());
+    PhoneApplication::_resetProcessState();
+    app_ = nullptr;
+    auto app = kq::as<StyleTwoApplication>(UXApplication::sharedApplication());
+    ASSERT_TRUE(UXTestDriver::launch(app));
+    EXPECT_EQ(PhoneTabBarController::statusBarStyle(), 1);
+}
+
 TEST_F(PhoneTabBarControllerTests, BadgesReachTheirItemsAndTheApplicationBadge) {
     launch();
     auto bar = tabs();
@@ -372,6 +446,17 @@ TEST_F(PhoneTabBarControllerTests, BadgesReachTheirItemsAndTheApplicationBadge) 
     runUntilIdle();
     EXPECT_EQ(deferred, 1u) << "on the next turn";
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(PhoneTabBarControllerTests, AHiddenVoicemailTabStillCountsInTheApplicationBadge) {
+    launch();
+    KQDeviceTesting::setAnswer("HasBaseband", KQValue(false));
+    tabs()->_updateBottomTabs();
+    ASSERT_FALSE(tabs()->viewControllerForTabViewType(PhoneTabViewTypeVoicemail)) << "the Voicemail tab is hidden";
+    PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail)->setBadge({true, 2});
+    tab(PhoneTabViewTypeRecents)->setBadge({true, 1});
+    runUntilIdle();
+    EXPECT_EQ(app_->rootViewController()->applicationBadge(), (PHBadge{true, 3}));
 }
 
 }  // namespace

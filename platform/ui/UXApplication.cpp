@@ -1,5 +1,6 @@
 #include "platform/ui/UXApplicationTestingDelegate.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXApplicationMemoryWarning.h"
 
 #include <deque>
 #include <optional>
@@ -165,6 +166,7 @@ void UXApplication::_performFetch(std::function<void(int64_t result)> completion
 void UXApplication::_receiveMemoryWarning()
 {
     if (auto d = delegate()) d->applicationDidReceiveMemoryWarning(*this);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationDidReceiveMemoryWarningNotification, this);
 }
 
 void UXApplication::_significantTimeChange()

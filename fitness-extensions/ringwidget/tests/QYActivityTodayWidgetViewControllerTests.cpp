@@ -15,6 +15,7 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXScreenTesting.h"
 
 namespace {
 
@@ -70,6 +71,20 @@ TEST_F(TodayWidgetTest, NarrowAndOtherScreensTakeTheirSizes) {
               std::vector<double>({66, 16, 22, 98}));
     EXPECT_EQ(std::vector<double>({other.ringDiameter, other.margin, other.valueFontSize, other.contentHeight}),
               std::vector<double>({72, 18, 25, 110}));
+
+    // A widget loaded on each screen takes its row.
+    const struct {
+        double width, ring, font, height;
+    } screens[] = {{320, 66, 22, 98}, {414, 72, 25, 110}};
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.width);
+        UXScreenTesting::configureMainScreen({c.width, 736}, 2);
+        auto loaded = QYActivityTodayWidgetViewController::initWithLayoutNameBundle();
+        loaded->loadViewIfNeeded();
+        EXPECT_EQ(loaded->ringView()->frame().size, (GRSize{c.ring, c.ring}));
+        EXPECT_EQ(loaded->preferredContentSize().height, c.height);
+        EXPECT_EQ(loaded->smallCapsValueFont()->pointSize(), c.font);
+    }
 }
 
 TEST_F(TodayWidgetTest, AnUnlockedUpdateShowsTodaysValuesAndADayWithoutASummaryFails) {
@@ -246,6 +261,21 @@ TEST_F(TodayWidgetTest, OnceTheRingsSettleTheSnapshotShowsEachRingsShareOfItsGoa
 TEST_F(TodayWidgetTest, ATapOpensTheTodayPage) {
     widget->launchAppButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     EXPECT_EQ(context->openedURLs(), std::vector<std::string>{"activitytoday://home"});
+}
+
+TEST_F(TodayWidgetTest, WithoutASummaryTheStoredWheelchairUseChoosesTheStandTitleAndASummaryOverridesIt) {
+    auto wheelchair = [&] { return text(widget->standTitleLabel()).find("WHEELCHAIR") != std::string::npos; };
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::Failed});
+    EXPECT_FALSE(wheelchair()) << "nothing stored: not a wheelchair user";
+
+    ASSERT_TRUE(QYActivityTodayWidgetViewController::_healthStore()->_setWheelchairUseError(2, nullptr));
+    widget = QYActivityTodayWidgetViewController::initWithLayoutNameBundle();
+    widget->setExtensionContext(context);
+    widget->loadViewIfNeeded();
+    EXPECT_EQ(update(), std::vector<UXWidgetUpdateResult>{UXWidgetUpdateResult::Failed});
+    EXPECT_TRUE(wheelchair()) << "no summary yet: the stored wheelchair use";
+    saveToday(10, 1, 1, 1);  // the running query answers with it
+    EXPECT_FALSE(wheelchair()) << "the summary's own wheelchair use";
 }
 
 TEST_F(TodayWidgetTest, TheStandTitleTakesTheWheelchairSuffixAndATextSizeChangeReplacesOnlyItsOwnConstraints) {

@@ -55,6 +55,8 @@ TEST_F(RingWidgetIntegrationTest, WithoutASummaryTheUpdateFailsAndAnUnknownStepE
     EXPECT_EQ(report.get("failure").stringValue(), "step 2: unknown step \"fly\"");
     const auto texts = kqShownLabelTexts(report);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "--/-- MIN"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Stand"), texts.end()) << "no wheelchair use is stored";
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Roll"), texts.end());
 }
 
 TEST_F(RingWidgetIntegrationTest, TheBundleExportsTheSharedConstantNamesWithTheirValues) {

@@ -138,7 +138,7 @@ TEST_F(AchievementDetailTest, TextsBadgeAndConstantsFollowTheAwardTheWordingAndT
 TEST_F(AchievementDetailTest, ThePaletteLeavesWhileTheDetailShowsUnderTheHistoryTab) {
     auto history = DizoridIrirorevorAruvararur::initWithRootViewControllerDateCache(root, FitnessDateCache::init());
     show(history);
-    history->attachPaletteIfNeededExpanded(false);
+    history->attachPaletteToViewController(nullptr);  // as the first day pager does
     ASSERT_TRUE(history->palette());
     ASSERT_TRUE(history->palette()->isAttached());
     history->pushViewControllerAnimated(detailFor(earned), false);

@@ -23,6 +23,8 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTableViewScrolling.h"
+#include "platform/ui/UXTestDriver.h"
 
 std::shared_ptr<QYAchievementsDataProvider> DayViewTestAwardsProvider(std::shared_ptr<XJHealthStore> store);
 
@@ -468,9 +470,33 @@ TEST_F(DayViewControllerTest, OnlyScrollsBeyondATenthOfTheHeightAreReported) {
         QYNavigationTracker::setSharedNavigationTracker(tracker);
         tracker->start();
         ASSERT_NE(tracker->currentVisitEvent(), nullptr);
-        table.setContentOffset({0, c.offset});
-        screen->scrollViewDidScroll(table);
+        UXTableViewScrollToContentOffset(table, {0, c.offset});
         EXPECT_EQ(tracker->currentVisitEvent()->didScroll(), c.reported) << c.offset;
+    }
+
+    // A finger drag reaches the tracker through the table alone.
+    auto window = UXWindow::initWithFrame({0, 0, 375, 600});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    table.setContentOffset({0, 0});
+    (void)table.panGestureRecognizer();  // the toolkit's scroll views drag once their pan exists
+    struct Drag {
+        double distance;
+        bool reported;
+    };
+    for (const auto& d : {Drag{30, false}, Drag{100, true}}) {
+        auto tracker = QYNavigationTracker::initWithTabBarControllerServerConnection(tabs, nullptr);
+        QYNavigationTracker::setSharedNavigationTracker(tracker);
+        tracker->start();
+        const GRPoint start = table.convertPointToView({180, 400}, nullptr);
+        UXTestDriver::touchDown(start);
+        UXTestDriver::touchMove({start.x, start.y - d.distance / 2});
+        UXTestDriver::touchMove({start.x, start.y - d.distance});
+        EXPECT_EQ(tracker->currentVisitEvent()->didScroll(), d.reported) << d.distance;
+        UXTestDriver::touchUp({start.x, start.y - d.distance});
+        advance(1);
+        table.setContentOffset({0, 0});
     }
     QYNavigationTracker::setSharedNavigationTracker(nullptr);
 }

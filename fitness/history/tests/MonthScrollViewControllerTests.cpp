@@ -199,10 +199,15 @@ TEST_F(MonthScrollTest, TheTitleComesFromTheRowAcrossTheMiddleAndAStatusBarTapFa
     loadAndSettle();
     ASSERT_FALSE(delegate->months.empty());
     const auto& rows = controller->weekViews();
+    size_t across = 0;
     for (const auto& row : rows) {
         const GRRect frame = controller->scrollView()->convertRectToView(row->frame(), controller->view().get());
-        if (frame.y() < 667.0 / 2 && frame.maxY() > 667.0 / 2) { EXPECT_EQ(delegate->months.back(), row->currentWeekStartDate()); }
+        if (frame.y() < 667.0 / 2 && frame.maxY() > 667.0 / 2) {
+            ++across;
+            EXPECT_EQ(delegate->months.back(), row->currentWeekStartDate());
+        }
     }
+    EXPECT_EQ(across, 1u) << "one row spans the middle of the screen";
 
     for (int step = 0; step < 40; ++step) scrollTo(24);
     ASSERT_FALSE(controller->weekWithStartDate(day(2025, 12, 28)));
@@ -313,7 +318,9 @@ TEST_F(MonthScrollTest, ANewDayUnpinsInPlaceAndATimeZoneChangeRebuilds) {
     loadAndSettle();
     ASSERT_TRUE(controller->scrollViewAdjustedToBottom());
     const double before = controller->lastVisibleWeek()->frame().y();
-    controller->todayChanged();
+    // The system's significant time change reaches the calendar through its date cache, on the main queue.
+    KQNotificationCenter::defaultCenter().postNotificationName(KQSignificantTimeChangeNotification);
+    runUntilIdle();
     EXPECT_FALSE(controller->scrollViewAdjustedToBottom());
     EXPECT_EQ(controller->scrollView()->contentOffset().y, 64);
     EXPECT_DOUBLE_EQ(controller->lastVisibleWeek()->frame().y(), before - 64) << "rows 64 points higher, same place on screen";

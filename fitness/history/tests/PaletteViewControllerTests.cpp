@@ -206,6 +206,11 @@ TEST_F(PaletteTest, TapsPickPastDaysOnlyAndANewFitnessWeekShiftsTheWindow) {
     KQNotificationCenter::defaultCenter().postNotificationName(KQSignificantTimeChangeNotification);
     EXPECT_EQ(window(), (std::vector<KQDate>{day(12, 21, 2025), day(12, 28, 2025), day(1, 4)}));
     EXPECT_EQ(strip->previousContentOffsetX(), 375) << "the old current week stays on screen, in the middle";
+
+    strip->setDelegate(delegate);
+    tapAt(375 + 10);  // past the right edge of a week now wholly past
+    ASSERT_EQ(delegate->selected.size(), 2u);
+    EXPECT_EQ(delegate->selected[1], day(1, 3)) << "the week's last day, not the Sunday after it";
 }
 
 TEST_F(PaletteTest, AClockSetBackMovesTheDateToNowAndSummariesRefillOnlyOnOverlap) {

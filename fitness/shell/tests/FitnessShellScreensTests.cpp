@@ -298,9 +298,34 @@ protected:
     std::shared_ptr<DizoridIrirorevorAruvararur> navigation;
 };
 
+TEST_F(HistoryNavigationTest, TheMonthCalendarAloneMakesNoStripAndItsFirstPushIsTheStandardOne) {
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    ASSERT_TRUE(month->isViewLoaded());
+    EXPECT_EQ(navigation->palette(), nullptr);
+    EXPECT_EQ(navigation->paletteVC(), nullptr);
+    EXPECT_EQ(navigation->animator(), nullptr);
+    auto days = pager();
+    using Op = UXNavigationControllerOperation;
+    EXPECT_EQ(navigation->navigationControllerAnimatorForOperationFromViewControllerToViewController(*navigation, Op::Push, month, days),
+              nullptr);
+
+    navigation->pushViewControllerAnimated(days, false);
+    runUntilIdle();
+    ASSERT_NE(navigation->animator(), nullptr) << "the first day pager shown makes the strip and its animator";
+    EXPECT_EQ(navigation->navigationControllerAnimatorForOperationFromViewControllerToViewController(*navigation, Op::Push, month, days),
+              navigation->animator());
+    EXPECT_FALSE(navigation->animator()->reverse());
+}
+
 TEST_F(HistoryNavigationTest, PaletteIsMadeOnceThenDetachedAndAttachedAgain) {
     EXPECT_EQ(navigation->delegate().get(), static_cast<UXNavigationControllerDelegate*>(navigation.get()));
     navigation->attachPaletteIfNeededExpanded(true);
+    EXPECT_EQ(navigation->palette(), nullptr) << "asking for the strip attached makes none";
+    navigation->attachPaletteToViewController(nullptr);
+    navigation->setPaletteExpanded(true);
     auto palette = navigation->palette();
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(palette->boundaryEdge(), 2);
@@ -331,7 +356,7 @@ TEST_F(HistoryNavigationTest, PaletteIsMadeOnceThenDetachedAndAttachedAgain) {
 }
 
 TEST_F(HistoryNavigationTest, TransitionsBetweenMonthDayAndAwardDetail) {
-    navigation->attachPaletteIfNeededExpanded(false);
+    navigation->attachPaletteToViewController(nullptr);
     auto days = pager();
     auto award = makeController<QYAchievementDetailViewController>();
     auto page = days->currentlyDisplayedDayViewController();

@@ -165,7 +165,7 @@ TEST_F(DetailScreenTest, ThePaletteIsDetachedOnAppearAndAttachedOnDisappearUnles
     auto history = DizoridIrirorevorAruvararur::initWithRootViewControllerDateCache(UXViewController::init(), FitnessDateCache::init());
     window->setRootViewController(history);
     auto detail = screen(run);
-    history->attachPaletteIfNeededExpanded(true);
+    history->attachPaletteToViewController(nullptr);  // as the first day pager does
     auto palette = history->existingPaletteForEdge(2);
     ASSERT_TRUE(palette);
     history->pushViewControllerAnimated(detail, false);

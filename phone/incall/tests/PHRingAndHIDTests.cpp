@@ -56,10 +56,12 @@ TEST_F(RingHighlightTest, LooksChangeInShortTransactions) {
     ring->setSelected(true);
     EXPECT_EQ(ring->highlightDodgeLayer()->opacity(), 0) << "selection hides the highlight dodge";
     EXPECT_EQ(ring->highlightLuminanceLayer()->opacity(), 1);
-    ring->setHighlighted(true);
     ring->setSelected(false);
     EXPECT_EQ(ring->selectionLayer()->opacity(), 0);
-    EXPECT_EQ(ring->highlightDodgeLayer()->opacity(), 1) << "deselecting leaves the highlight";
+    EXPECT_EQ(ring->highlightDodgeLayer()->opacity(), 0) << "deselecting leaves the highlight dodge as selecting left it";
+    EXPECT_EQ(ring->highlightLuminanceLayer()->opacity(), 1);
+    ring->setHighlighted(true);
+    EXPECT_EQ(ring->highlightDodgeLayer()->opacity(), 1);
     for (double d : UXTransaction::_committedAnimationDurations()) EXPECT_EQ(d, PHRingHighlightView::kStateAnimationDuration);
     EXPECT_EQ(UXTransaction::_committedAnimationDurations().size(), 4u);
 }

@@ -64,6 +64,7 @@ public:
         PCContactNavigationController::popToRootViewControllerAnimated(animated);
     }
     void startSearching() override { contactListViewController()->startSearching(); }
+    std::shared_ptr<UXNavigationItem> listNavigationItem() const override { return contactListViewController()->navigationItem(); }
     void showCardForContactAnimated(const PCContactRef& contact, bool animated) override {
         PCContactNavigationController::showCardForContactAnimated(contact, animated);
     }

@@ -59,12 +59,11 @@ TEST_F(PhoneDeviceTest, FirstValuesComeWithoutNotificationsThenEachChangePostsOn
     EXPECT_TRUE(radioAtPost) << "the getter already answers the new value";
     EXPECT_TRUE(postedOnMain);
 
+    // The ring switch is heard through its system-wide notification alone.
     setRinger(1);  // unchanged
-    device->setRingerSwitchEnabled(true);
     runUntilIdle();
     EXPECT_EQ(ringerPosts, 0);
     setRinger(0);
-    device->setRingerSwitchEnabled(false);
     runUntilIdle();
     EXPECT_EQ(ringerPosts, 1);
     EXPECT_FALSE(device->isRingerSwitchEnabled());

@@ -165,6 +165,17 @@ TEST_F(TextCycleLabelTest, CyclesEveryTwoAndAHalfSecondsWithAFadeUntilTextComesF
     EXPECT_EQ(label->currentCycleStringIndex(), 0);
     advance(10);
     EXPECT_EQ(label->text(), std::optional<std::string>("Fixed"));
+
+    // A caller holding it as a plain label sets text from outside too.
+    label->startCyclingStrings();
+    advance(2.5);
+    ASSERT_EQ(label->currentCycleStringIndex(), 1);
+    UXLabel& plain = *label;
+    plain.setText(std::string("Plain"));
+    advance(5);
+    EXPECT_EQ(label->text(), std::optional<std::string>("Plain"));
+    EXPECT_FALSE(label->isCycling());
+    EXPECT_EQ(label->currentCycleStringIndex(), 0);
 }
 
 }  // namespace
