@@ -44,7 +44,9 @@ KQErrorRef JXWatchFaceSnapshotter::captureWatchFaceForPairingIDToFilePath(const 
 std::shared_ptr<JXWatchFaceSnapshotter> JXWatchFaceSnapshotter::initWithPairingID(const KQUUID& pairingID) {
     auto snapshotter = std::shared_ptr<JXWatchFaceSnapshotter>(new JXWatchFaceSnapshotter());
     snapshotter->pairingID_ = pairingID;
-    snapshotter->queue_ = KQQueue::serial("com.orvane.VeskaBackup.snapshotter", KQQueueAttributes{KQQoS::Utility});
+    KQQueueAttributes attributes = KQQueueAttributes::autoreleasing();
+    attributes.qos = KQQoS::Utility;
+    snapshotter->queue_ = KQQueue::serial("com.orvane.VeskaBackup.snapshotter", attributes);
     snapshotter->snapshotProvider_ = QELLibrarySelectedFaceSnapshotProvider::initWithDeviceUUID(pairingID);
     snapshotter->snapshotProvider_->setDelegate(std::static_pointer_cast<JXWatchFaceSnapshotter>(snapshotter));
     return snapshotter;

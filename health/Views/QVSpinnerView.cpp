@@ -14,7 +14,7 @@ std::shared_ptr<QVSpinnerView> QVSpinnerView::init() {
 void QVSpinnerView::_setupSubviews() {
     spinner_ = UXActivityIndicatorView::initWithFrame({});
     spinner_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    spinner_->setTintColor(UXColor::colorWithWhiteAlpha(0.5, 1));
+    spinner_->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::Gray);
     // Hidden while stopped.
     spinner_->setHidden(true);
     addSubview(spinner_);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/KQBitmapStore.h"
+
 #include "health/Models/Categories/KQDate+QVDataListDataObjectSource.h"
 #include "health/Models/Categories/XJObject+QVDataListDataObjectSource.h"
 #include "health/Utilities/QVUtilities.h"
@@ -17,6 +19,20 @@
 #include "platform/ui/UXLayoutDirection.h"
 
 namespace {
+
+// How many pixels that are not transparent the bitmaps an image is drawn from hold (its own, and those of the
+// images its record draws): a record of strokes alone counts none.
+size_t inkPixels(const UXImageRef& image)
+{
+    if (!image) return 0;
+    size_t ink = 0;
+    if (const auto& bitmap = image->bitmap())
+        for (size_t i = 3; i < bitmap->pixels.size(); i += 4) ink += bitmap->pixels[i] != 0;
+    for (const auto& op : image->operations())
+        if (op.kind == UXDrawOperation::Kind::DrawImage) ink += inkPixels(op.image);
+    return ink;
+}
+
 
 class QVDataListCellsTest : public KQTestEnvironment {
 protected:
@@ -188,6 +204,8 @@ TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOn
 
         cell->setEditingAnimated(true, false);
         cell->layoutSubviews();
+        EXPECT_EQ(inkPixels(cell->checkmarkButton()->imageForState(UXControlState::Selected)) > 0, true) << "a tick is drawn";
+        EXPECT_EQ(inkPixels(cell->checkmarkButton()->imageForState(UXControlState::Normal)), 0u);
         EXPECT_DOUBLE_EQ(cell->checkmarkLeadingConstraint()->constant(), 10);
         EXPECT_EQ(cell->checkmarkButton()->alpha(), 1);
         EXPECT_EQ(cell->checkmarkButton()->isSelected(), isActive);
@@ -200,9 +218,12 @@ TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOn
 // A page sizes its rows with a cell it has only given a frame: the line is measured where it will be laid out,
 // after the icon, not at a width it never gets.
 TEST_F(QVDataListCellsTest, ARowSizedBeforeItsFirstLayoutHoldsTheInactiveLineWrappedAfterTheIcon) {
+  for (bool disclosure : {false, true}) {
+    SCOPED_TRACE(disclosure ? "with a disclosure arrow" : "no accessory");
     auto cell = QVDataProviderTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "provider");
     cell->setDisplayName("Scale");
     cell->setIconImage(QVFallbackImage(GRSize(29, 29)));
+    if (disclosure) cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
     const double activeHeight = cell->sizeThatFits(GRSize(320, 0)).height;
     cell->setActive(false);
     auto line = cell->inactiveLabel();
@@ -221,6 +242,7 @@ TEST_F(QVDataListCellsTest, ARowSizedBeforeItsFirstLayoutHoldsTheInactiveLineWra
     EXPECT_LE(line->frame().maxY(), fitted) << "the row holds it";
     EXPECT_NEAR((cell->textLabel()->frame().y() + line->frame().maxY()) / 2, fitted / 2, 0.5) << "the name and its line centred together";
     EXPECT_DOUBLE_EQ(fitted, activeHeight + line->frame().height()) << "taller by the line as it is laid out";
+  }
 }
 
 }  // namespace

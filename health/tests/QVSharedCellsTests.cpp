@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "health/Views/QVSpinnerView.h"
 #include "health/Views/QVHISpecContainerView.h"
 #include "health/Views/TableView Cells/QVCheckmarkTableViewCell.h"
 #include "health/Views/TableView Cells/QVSpinnerTableViewCell.h"
@@ -100,6 +101,9 @@ TEST_F(QVSharedCellsTest, TheSpinnerRowSwitchesToItsReasonOnceForLife) {
                                                                      QVSpinnerTableViewCell::defaultReuseIdentifier());
     EXPECT_EQ(cell->reuseIdentifier(), "QVSpinnerTableViewCellIdentifier");
     EXPECT_TRUE(cell->spinner()->isAnimating());
+    // Both spinners draw grey spokes (the indicator's look comes from its style, not its tint).
+    EXPECT_EQ(cell->spinner()->activityIndicatorViewStyle(), UXActivityIndicatorViewStyle::Gray);
+    EXPECT_EQ(QVSpinnerView::init()->spinner()->activityIndicatorViewStyle(), UXActivityIndicatorViewStyle::Gray);
     EXPECT_FALSE(cell->waitingReason());
     EXPECT_FALSE(cell->waitingReasonLabel());
     auto container = cell->contentContainerView();
@@ -413,7 +417,6 @@ TEST_F(BadgedCellTest, TheBadgeIsAPillInsetByTheScaledInsets) {
 
 }  // namespace
 
-#include "health/Views/QVSpinnerView.h"
 
 namespace {
 

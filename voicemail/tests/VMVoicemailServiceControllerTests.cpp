@@ -106,11 +106,16 @@ TEST_F(ServiceControllerTest, RecordWorkReachesTheCarrierOnlyForKnownRecords) {
     ASSERT_TRUE(rated);
     EXPECT_TRUE(VMVoicemail::voicemailWithRecord(*rated)->isTranscriptionRated());
     EXPECT_FALSE(VMVoicemail::voicemailWithRecord(*rated)->isTranscribing());
-    // While the service transcribes the message, it says so; then no longer.
+    // While the service transcribes the message, it says so; then no longer. A run that left no transcript
+    // was still attempted, and the message says so (its transcript view shows the failure).
+    EXPECT_FALSE(VMVoicemail::voicemailWithRecord(*rated)->wasTranscriptionAttempted()) << "never transcribed";
     daemon->transcriptionService()->setTranscribingRecord(*rated, true);
     EXPECT_TRUE(VMVoicemail::voicemailWithRecord(*VMStore::shared()->copyRecordWithIdentifier(7))->isTranscribing());
     daemon->transcriptionService()->setTranscribingRecord(*rated, false);
-    EXPECT_FALSE(VMVoicemail::voicemailWithRecord(*VMStore::shared()->copyRecordWithIdentifier(7))->isTranscribing());
+    auto after = VMVoicemail::voicemailWithRecord(*VMStore::shared()->copyRecordWithIdentifier(7));
+    EXPECT_FALSE(after->isTranscribing());
+    EXPECT_TRUE(after->wasTranscriptionAttempted());
+    EXPECT_FALSE(after->isTranscriptionAvailable());
 }
 
 TEST_F(ServiceControllerTest, TranscriptionProgressHandShake) {

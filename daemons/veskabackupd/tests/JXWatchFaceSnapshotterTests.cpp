@@ -53,4 +53,12 @@ TEST_F(JXWatchFaceSnapshotterTest, AWriteIntoAMissingFolderAnswersItsError) {
     EXPECT_TRUE(log().contains("Failed to write clock face data"));
 }
 
+TEST_F(JXWatchFaceSnapshotterTest, ItsQueueIsSerialUtilityWithAPoolPerWorkItem) {
+    auto queue = JXWatchFaceSnapshotter::initWithPairingID(KQUUID::random())->queue();
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->label(), "com.orvane.VeskaBackup.snapshotter");
+    EXPECT_EQ(queue->qos(), KQQoS::Utility);
+    EXPECT_TRUE(queue->autoreleasePerItem());
+}
+
 }  // namespace

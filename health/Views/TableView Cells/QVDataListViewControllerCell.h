@@ -23,6 +23,10 @@ public:
     const std::shared_ptr<UXImageView>& iconImageView() const { return iconImageView_; }
     const std::shared_ptr<UXLabel>& titleTextLabel() const { return titleTextLabel_; }
     const std::shared_ptr<UXLabel>& subtitleTextLabel() const { return subtitleTextLabel_; }
+    // Plain stores, as the three views' accessors are.
+    void setIconImageView(std::shared_ptr<UXImageView> view) { iconImageView_ = std::move(view); }
+    void setTitleTextLabel(std::shared_ptr<UXLabel> label) { titleTextLabel_ = std::move(label); }
+    void setSubtitleTextLabel(std::shared_ptr<UXLabel> label) { subtitleTextLabel_ = std::move(label); }
     const std::vector<UXLayoutConstraintRef>& regularConstraints() const { return regularConstraints_; }
     const std::vector<UXLayoutConstraintRef>& largeTextConstraints() const { return largeTextConstraints_; }
     const UXLayoutConstraintRef& largeTextIconImageCenterYAnchorConstraint() const { return largeTextIconCenterY_; }

@@ -4,6 +4,8 @@
 
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXGlyphs.h"
+#include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(QVDataProviderTableViewCell)
@@ -15,16 +17,10 @@ constexpr double kEditingShift = 10;
 constexpr double kInactiveTrailingOverhang = 10;
 constexpr double kEditingAnimationSeconds = 0.25;
 
+// Ticked: the toolkit's check mark in the system blue; not ticked: an empty square of the same size.
 UXImageRef checkmarkImage(bool ticked) {
-    std::vector<UXDrawOperation> operations;
-    if (ticked) {
-        UXDrawOperation stroke;
-        stroke.kind = UXDrawOperation::Kind::StrokeLine;
-        stroke.color = UXColor::systemBlueColor();
-        operations.push_back(stroke);
-    }
-    return UXImage::imageWithOperations(GRSize(kCheckmarkSide, kCheckmarkSide), UXScreen::mainScreen()->scale(), false,
-                                        std::move(operations));
+    if (ticked) return UXImageFlatImageWithColor(UXGlyphNamed("CheckMark"), UXColor::systemBlueColor());
+    return UXImage::imageWithOperations(GRSize(kCheckmarkSide, kCheckmarkSide), UXScreen::mainScreen()->scale(), false, {});
 }
 }  // namespace
 
@@ -75,9 +71,13 @@ GRSize QVDataProviderTableViewCell::sizeThatFits(GRSize size) const {
     GRSize fitted = UXTableViewCell::sizeThatFits(size);
     // Measured at the width the line is laid out at, from the name's place: a sizing cell only given its frame
     // has not placed the name yet, so its pending layout runs first.
-    if (!active_ && needsLayout()) const_cast<QVDataProviderTableViewCell*>(this)->layoutIfNeeded();
-    if (!active_)
-        fitted.height += inactiveLabel_->sizeThatFits(GRSize(std::max(0.0, size.width + kInactiveTrailingOverhang - nameLeading_), 0)).height;
+    if (active_) return fitted;
+    auto& self = const_cast<QVDataProviderTableViewCell&>(*this);
+    if (needsLayout()) self.layoutIfNeeded();
+    // The content ends where an accessory leaves it, as far in from the asked width as from the cell's own.
+    const double contentEnd = size.width - (bounds().width() - self.contentView()->frame().maxX());
+    fitted.height +=
+        inactiveLabel_->sizeThatFits(GRSize(std::max(0.0, contentEnd + kInactiveTrailingOverhang - nameLeading_), 0)).height;
     return fitted;
 }
 

@@ -25,7 +25,7 @@ void QVSpinnerTableViewCell::setupSubviews() {
     contentView()->addSubview(container);
     auto spinner = UXActivityIndicatorView::initWithFrame({});
     spinner->setTranslatesAutoresizingMaskIntoConstraints(false);
-    spinner->setTintColor(UXColor::colorWithWhiteAlpha(0.5, 1));
+    spinner->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::Gray);
     container->addSubview(spinner);
     spinner->startAnimating();
     std::lock_guard lock(mutex_);

@@ -29,9 +29,11 @@ inline constexpr uint32_t kVMFlagDeleted = 4;
 inline constexpr uint32_t kVMFlagTrashed = 8;
 inline constexpr uint32_t kVMFlagHandedToService = 16;
 inline constexpr uint32_t kVMFlagDetached = 64;
-// Ours: the user rated the message's transcript; the transcription service is transcribing the message now.
+// Ours: the user rated the message's transcript; the transcription service is transcribing the message now;
+// it has begun transcribing the message at some time (kept after it stops, with or without a transcript).
 inline constexpr uint32_t kVMFlagTranscriptionRated = 256;
 inline constexpr uint32_t kVMFlagTranscribing = 512;
+inline constexpr uint32_t kVMFlagTranscriptionAttempted = 1024;
 
 struct VMStoreRecord {
     uint64_t identifier = 0;

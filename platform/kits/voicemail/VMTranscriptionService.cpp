@@ -131,6 +131,7 @@ void VMTranscriptionService::reportTranscriptionRatedAccurateForRecord(bool accu
     setStoreFlag(record.identifier, kVMFlagTranscriptionRated, true);
 }
 void VMTranscriptionService::setTranscribingRecord(const VMStoreRecord& record, bool transcribing) {
+    if (transcribing) setStoreFlag(record.identifier, kVMFlagTranscriptionAttempted, true);
     setStoreFlag(record.identifier, kVMFlagTranscribing, transcribing);
 }
 std::vector<std::string> VMTranscriptionService::journal() const {

@@ -105,7 +105,7 @@ public:
     std::optional<KQURL> dataURL() const;
     const VMTranscriptRef& transcript() const { return transcript_; }
     bool isTranscriptionAvailable() const { return transcript_ != nullptr; }
-    bool wasTranscriptionAttempted() const { return transcript_ != nullptr; }
+    bool wasTranscriptionAttempted() const { return transcript_ != nullptr || (record_.flags & kVMFlagTranscriptionAttempted); }
     // The transcription service is transcribing this message now.
     bool isTranscribing() const { return record_.flags & kVMFlagTranscribing; }
     // The user rated this message's transcript (the service's own confidence rating is the transcript's).
