@@ -441,7 +441,7 @@ void YBCardCollectionViewController::animateDeletionOfRowWithCell(YBWeatherColle
         [weak, row] {
             auto self = weak.lock();
             if (!self) return;
-            if (auto delegate = self->delegate_.lock()) delegate->cardCollectionViewControllerDeleteCityAtIndex(row);
+            if (auto delegate = self->delegate_.lock()) delegate->cardCollectionViewControllerDeleteCityAtIndex(*self, row);
         },
         [weak](bool) {
             auto self = weak.lock();

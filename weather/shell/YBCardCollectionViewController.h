@@ -29,9 +29,10 @@ public:
                                                                      int64_t index, bool animated) = 0;
     virtual void cardCollectionViewControllerShowCityPickerAnimated(YBCardCollectionViewController& controller,
                                                                     bool animated) = 0;
-    virtual void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(int64_t a, int64_t b) = 0;
-    virtual void cardCollectionViewControllerDidFinishReorder() = 0;
-    virtual void cardCollectionViewControllerDeleteCityAtIndex(int64_t index) = 0;
+    virtual void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(YBCardCollectionViewController& controller,
+                                                                                int64_t a, int64_t b) = 0;
+    virtual void cardCollectionViewControllerDidFinishReorder(YBCardCollectionViewController& controller) = 0;
+    virtual void cardCollectionViewControllerDeleteCityAtIndex(YBCardCollectionViewController& controller, int64_t index) = 0;
     virtual void cardCollectionViewControllerPreviewDidDismiss() = 0;
 };
 

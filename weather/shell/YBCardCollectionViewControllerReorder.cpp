@@ -131,7 +131,7 @@ void YBCardCollectionViewController::_swapCellsIfNecessary()
             });
         }
         cardLayout_->setCurrentDragIndex(target);
-        if (auto delegate = delegate_.lock()) delegate->cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(current, target);
+        if (auto delegate = delegate_.lock()) delegate->cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(*this, current, target);
     }
     if (draggedView_) {
         const GRRect frame = view()->convertRectToView(draggedView_->frame(), &collection);
@@ -220,7 +220,7 @@ void YBCardCollectionViewController::endDragGestureAnimated(UXGestureRecognizer&
         WeatherConditionBackgroundPool::sharedPool()->endReuseRestriction();
         self->cardLayout_->endReordering();
         if (initial != current)
-            if (auto delegate = self->delegate_.lock()) delegate->cardCollectionViewControllerDidFinishReorder();
+            if (auto delegate = self->delegate_.lock()) delegate->cardCollectionViewControllerDidFinishReorder(*self);
         if (!animated) {
             self->longPressWasCancelled_ = true;
             if (auto recognizer = press.lock()) recognizer->cancel();

@@ -852,7 +852,7 @@ void YBContainerViewController::cityPickerViewControllerDidPickLocation(const st
     addAndUpdateViewsForCity(city);
 }
 
-void YBContainerViewController::cardCollectionViewControllerDidFinishReorder()
+void YBContainerViewController::cardCollectionViewControllerDidFinishReorder(YBCardCollectionViewController&)
 {
     saveStateToDisk();
     _notifyOfCityListPrefChange();

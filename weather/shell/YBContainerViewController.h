@@ -133,12 +133,16 @@ public:
     {
         hideLocationPickerAnimatedCompletion(animated, std::move(completion));
     }
-    void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(int64_t a, int64_t b) override
+    void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(YBCardCollectionViewController&, int64_t a,
+                                                                        int64_t b) override
     {
         _exchangeCityAtIndexWithCityAtIndexSaveImmediately(a, b, false);
     }
-    void cardCollectionViewControllerDeleteCityAtIndex(int64_t index) override { deleteCityAtIndex(index); }
-    void cardCollectionViewControllerDidFinishReorder() override;
+    void cardCollectionViewControllerDeleteCityAtIndex(YBCardCollectionViewController&, int64_t index) override
+    {
+        deleteCityAtIndex(index);
+    }
+    void cardCollectionViewControllerDidFinishReorder(YBCardCollectionViewController& controller) override;
     void cardCollectionViewControllerShowCityAtIndex(YBCardCollectionViewController&, int64_t index) override
     {
         showPageForCityAtIndexAnimatedCompletion(index, true, {});

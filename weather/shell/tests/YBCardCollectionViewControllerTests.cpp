@@ -67,8 +67,12 @@ public:
         calls.push_back("picker");
     }
     bool applyExchanges = false;
-    void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(int64_t a, int64_t b) override
+    // The controller each exchange, finished reorder and delete named.
+    std::vector<const YBCardCollectionViewController*> senders;
+    void cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(YBCardCollectionViewController& from, int64_t a,
+                                                                        int64_t b) override
     {
+        senders.push_back(&from);
         calls.push_back("exchange " + std::to_string(a) + " " + std::to_string(b));
         if (!applyExchanges) return;
         // As the container does: the list swaps and the collection view moves the item.
@@ -80,9 +84,14 @@ public:
             list->collectionView()->moveItemAtIndexPathToIndexPath({0, a}, {0, b});
         });
     }
-    void cardCollectionViewControllerDidFinishReorder() override { calls.push_back("finish"); }
-    void cardCollectionViewControllerDeleteCityAtIndex(int64_t index) override
+    void cardCollectionViewControllerDidFinishReorder(YBCardCollectionViewController& from) override
     {
+        senders.push_back(&from);
+        calls.push_back("finish");
+    }
+    void cardCollectionViewControllerDeleteCityAtIndex(YBCardCollectionViewController& from, int64_t index) override
+    {
+        senders.push_back(&from);
         calls.push_back("delete " + std::to_string(index));
         auto list = cards.lock();
         deleteIndexPathSeen = list->cardLayout()->deleteIndexPath();
@@ -325,6 +334,7 @@ TEST_F(YBCardCollectionViewControllerTests, ATapWhileConfirmingOnlyClosesAndTheD
     UXTestDriver::tap(at);
     runUntilIdle();
     EXPECT_EQ(container_->calls, (std::vector<std::string>{"delete 1"}));
+    EXPECT_EQ(container_->senders, (std::vector<const YBCardCollectionViewController*>{cards_.get()})) << "names its list";
     EXPECT_EQ(container_->deleteIndexPathSeen, (UXIndexPath{0, 1}));
     EXPECT_EQ(cards_->cities().size(), 2u);
     EXPECT_FALSE(cards_->_isEditing());
@@ -377,6 +387,8 @@ TEST_F(YBCardReorderTests, TheLocalCardIsNeitherDraggedNorDisplaced)
     release(first);
     advance(0.3);
     EXPECT_EQ(exchanges(), (std::vector<std::string>{"exchange 2 1", "finish"}));
+    for (const auto* sender : container_->senders) EXPECT_EQ(sender, cards_.get()) << "each call names its list";
+    EXPECT_FALSE(container_->senders.empty());
     EXPECT_EQ(cards_->draggedView(), nullptr);
     EXPECT_FALSE(cards_->isReordering());
 }

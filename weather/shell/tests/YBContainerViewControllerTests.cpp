@@ -149,8 +149,8 @@ TEST_F(YBContainerViewControllerTests, ExchangingKeepsTheActivePosition)
     container().exchangeCityAtIndexWithCityAtIndex(0, 2);
     runUntilIdle();
     EXPECT_EQ(cityListPosts(), posts + 1);
-    container().cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(0, 1);  // a drag step: no save
-    container().cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(0, 1);
+    container().cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(*container().cardController(), 0, 1);  // a drag step: no save
+    container().cardCollectionViewControllerExchangeCityAtIndexWithCityAtIndex(*container().cardController(), 0, 1);
     runUntilIdle();
     EXPECT_EQ(cityListPosts(), posts + 1);
     EXPECT_EQ(names(), (std::vector<std::string>{"C", "B", "A"}));
@@ -243,7 +243,7 @@ TEST_F(YBContainerViewControllerTests, TheChangeEngineReportsUnfinishedBatchesAn
     EXPECT_EQ(container().cardController()->cities().size(), 3u);  // deferred to the end of the drag
     container().cardController()->_setReordering(false);
     int reloads = container().cardController()->_reloadCount();
-    container().cardCollectionViewControllerDidFinishReorder();
+    container().cardCollectionViewControllerDidFinishReorder(*container().cardController());
     EXPECT_EQ(container().cardController()->cities().size(), 1u);
     EXPECT_EQ(container().cardController()->_reloadCount(), reloads + 1);
 }
