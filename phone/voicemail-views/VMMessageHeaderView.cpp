@@ -72,6 +72,10 @@ void VMMessageHeaderView::loadSubviewsLayoutConstraints()
         headlineLabel->firstBaselineAnchor(), subheadlineLabelFirstBaselineAnchorLayoutConstraintConstant());
     dateLabelFirstBaselineAnchorLayoutConstraint = dateLabel->firstBaselineAnchor().constraintEqualToAnchor(
         subheadlineLabel->firstBaselineAnchor(), dateLabelFirstBaselineAnchorLayoutConstraintConstant());
+    // Named as the properties that keep them, so a layout dump names them.
+    headlineLabelFirstBaselineAnchorLayoutConstraint->setIdentifier("headlineLabelFirstBaselineAnchorLayoutConstraint");
+    subheadlineLabelFirstBaselineAnchorLayoutConstraint->setIdentifier("subheadlineLabelFirstBaselineAnchorLayoutConstraint");
+    dateLabelFirstBaselineAnchorLayoutConstraint->setIdentifier("dateLabelFirstBaselineAnchorLayoutConstraint");
     UXLayoutConstraint::activateConstraints({
         headlineLabel->leadingAnchor().constraintEqualToAnchor(leadingAnchor()),
         headlineLabel->trailingAnchor().constraintLessThanOrEqualToAnchor(trailingAnchor()),

@@ -130,15 +130,19 @@ void VMMessageMetadataView::setExpandedAnimatedCompletion(bool expanded, bool an
 
 // MARK: - Constraints
 
-const UXLayoutConstraintRef& VMMessageMetadataView::lazy(UXLayoutConstraintRef& slot, const Maker& make)
+// Each constraint carries the name of the accessor that made it, so a layout dump names it.
+const UXLayoutConstraintRef& VMMessageMetadataView::lazy(UXLayoutConstraintRef& slot, const char* name, const Maker& make)
 {
-    if (!slot) slot = make();
+    if (!slot) {
+        slot = make();
+        slot->setIdentifier(name);
+    }
     return slot;
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::titleLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(titleFirstBaseline_, [&] {
+    return lazy(titleFirstBaseline_, __func__, [&] {
         return titleLabel->firstBaselineAnchor().constraintEqualToAnchor(topAnchor(),
                                                                          titleLabelFirstBaselineLayoutConstraintConstant());
     });
@@ -146,14 +150,14 @@ const UXLayoutConstraintRef& VMMessageMetadataView::titleLabelFirstBaselineLayou
 
 const UXLayoutConstraintRef& VMMessageMetadataView::titleLabelLeadingLayoutConstraint()
 {
-    return lazy(titleLeading_, [&] {
+    return lazy(titleLeading_, __func__, [&] {
         return titleLabel->leadingAnchor().constraintEqualToAnchor(leadingAnchor(), titleLabelLeadingLayoutConstraintConstant());
     });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::subtitleLabelLeadingLayoutConstraint()
 {
-    return lazy(subtitleLeading_, [&] {
+    return lazy(subtitleLeading_, __func__, [&] {
         return subtitleStackView->leadingAnchor().constraintEqualToAnchor(leadingAnchor(),
                                                                           subtitleLabelLeadingLayoutConstraintConstant());
     });
@@ -161,7 +165,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::subtitleLabelLeadingLayoutCo
 
 const UXLayoutConstraintRef& VMMessageMetadataView::activityButtonsViewTrailingLayoutConstraint()
 {
-    return lazy(activityTrailing_, [&] {
+    return lazy(activityTrailing_, __func__, [&] {
         return trailingAnchor().constraintEqualToAnchor(activityButtonsView->trailingAnchor(),
                                                         activityButtonsViewTrailingLayoutConstraintConstant());
     });
@@ -169,7 +173,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::activityButtonsViewTrailingL
 
 const UXLayoutConstraintRef& VMMessageMetadataView::activityButtonsViewCenterYLayoutConstraint()
 {
-    return lazy(activityCenterY_, [&] {
+    return lazy(activityCenterY_, __func__, [&] {
         return activityButtonsView->centerYAnchor().constraintEqualToAnchor(
             topAnchor(), activityButtonsViewCenterYLayoutConstraintConstant());
     });
@@ -177,13 +181,13 @@ const UXLayoutConstraintRef& VMMessageMetadataView::activityButtonsViewCenterYLa
 
 const UXLayoutConstraintRef& VMMessageMetadataView::dateTimeLabelTrailingLayoutConstraint()
 {
-    return lazy(dateTimeTrailing_,
+    return lazy(dateTimeTrailing_, __func__,
                 [&] { return dateTimeLabel->trailingAnchor().constraintLessThanOrEqualToAnchor(trailingAnchor()); });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::dateTimeLabelLastBaselineLayoutConstraint()
 {
-    return lazy(dateTimeLastBaseline_, [&] {
+    return lazy(dateTimeLastBaseline_, __func__, [&] {
         return withPriority(bottomAnchor().constraintEqualToAnchor(dateTimeLabel->lastBaselineAnchor(),
                                                                    dateTimeLabelLastBaselineLayoutConstraintConstant()),
                             priorityFor(true));
@@ -192,13 +196,13 @@ const UXLayoutConstraintRef& VMMessageMetadataView::dateTimeLabelLastBaselineLay
 
 const UXLayoutConstraintRef& VMMessageMetadataView::dateLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(dateFirstBaseline_,
+    return lazy(dateFirstBaseline_, __func__,
                 [&] { return dateLabel->firstBaselineAnchor().constraintEqualToAnchor(titleLabel->firstBaselineAnchor()); });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::dateLabelLeadingLayoutConstraint()
 {
-    return lazy(dateLeading_, [&] {
+    return lazy(dateLeading_, __func__, [&] {
         return dateLabel->leadingAnchor().constraintGreaterThanOrEqualToAnchor(titleLabel->trailingAnchor(),
                                                                                dateLabelLeadingLayoutConstraintConstant());
     });
@@ -206,7 +210,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::dateLabelLeadingLayoutConstr
 
 const UXLayoutConstraintRef& VMMessageMetadataView::dateLabelTrailingLayoutConstraint()
 {
-    return lazy(dateTrailing_, [&] {
+    return lazy(dateTrailing_, __func__, [&] {
         return activityButtonsView->infoButton()->leadingAnchor().constraintEqualToAnchor(
             dateLabel->trailingAnchor(), dateLabelTrailingLayoutConstraintConstant());
     });
@@ -214,7 +218,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::dateLabelTrailingLayoutConst
 
 const UXLayoutConstraintRef& VMMessageMetadataView::dateTimeLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(dateTimeFirstBaseline_, [&] {
+    return lazy(dateTimeFirstBaseline_, __func__, [&] {
         return dateTimeLabel->firstBaselineAnchor().constraintEqualToAnchor(
             subtitleLabel->lastBaselineAnchor(), dateTimeLabelFirstBaselineLayoutConstraintConstant());
     });
@@ -222,19 +226,19 @@ const UXLayoutConstraintRef& VMMessageMetadataView::dateTimeLabelFirstBaselineLa
 
 const UXLayoutConstraintRef& VMMessageMetadataView::dateTimeLabelLeadingLayoutConstraint()
 {
-    return lazy(dateTimeLeading_, [&] { return dateTimeLabel->leadingAnchor().constraintEqualToAnchor(leadingAnchor()); });
+    return lazy(dateTimeLeading_, __func__, [&] { return dateTimeLabel->leadingAnchor().constraintEqualToAnchor(leadingAnchor()); });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::durationLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(durationFirstBaseline_, [&] {
+    return lazy(durationFirstBaseline_, __func__, [&] {
         return durationLabel->firstBaselineAnchor().constraintEqualToAnchor(subtitleLabel->firstBaselineAnchor());
     });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::durationLabelLeadingLayoutConstraint()
 {
-    return lazy(durationLeading_, [&] {
+    return lazy(durationLeading_, __func__, [&] {
         return durationLabel->leadingAnchor().constraintGreaterThanOrEqualToAnchor(
             subtitleStackView->trailingAnchor(), durationLabelLeadingLayoutConstraintConstant());
     });
@@ -242,7 +246,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::durationLabelLeadingLayoutCo
 
 const UXLayoutConstraintRef& VMMessageMetadataView::durationLabelTrailingLayoutConstraint()
 {
-    return lazy(durationTrailing_, [&] {
+    return lazy(durationTrailing_, __func__, [&] {
         return durationLabel->trailingAnchor().constraintEqualToAnchor(dateLabel->trailingAnchor(),
                                                                        durationLabelTrailingLayoutConstraintConstant());
     });
@@ -250,7 +254,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::durationLabelTrailingLayoutC
 
 const UXLayoutConstraintRef& VMMessageMetadataView::subtitleLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(subtitleFirstBaseline_, [&] {
+    return lazy(subtitleFirstBaseline_, __func__, [&] {
         return subtitleStackView->firstBaselineAnchor().constraintEqualToAnchor(
             titleLabel->lastBaselineAnchor(), subtitleLabelFirstBaselineLayoutConstraintConstant());
     });
@@ -258,7 +262,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::subtitleLabelFirstBaselineLa
 
 const UXLayoutConstraintRef& VMMessageMetadataView::subtitleLabelLastBaselineLayoutConstraint()
 {
-    return lazy(subtitleLastBaseline_, [&] {
+    return lazy(subtitleLastBaseline_, __func__, [&] {
         return withPriority(bottomAnchor().constraintEqualToAnchor(subtitleStackView->lastBaselineAnchor(),
                                                                    subtitleLabelLastBaselineLayoutConstraintConstant()),
                             priorityFor(false));
@@ -267,7 +271,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::subtitleLabelLastBaselineLay
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityTitleLabelTrailingLayoutConstraint()
 {
-    return lazy(accTitleTrailing_, [&] {
+    return lazy(accTitleTrailing_, __func__, [&] {
         return activityButtonsView->leadingAnchor().constraintGreaterThanOrEqualToAnchor(
             titleLabel->trailingAnchor(), dateLabelTrailingLayoutConstraintConstant());
     });
@@ -275,7 +279,7 @@ const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityTitleLabelTrail
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilitySubtitleLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(accSubtitleFirstBaseline_, [&] {
+    return lazy(accSubtitleFirstBaseline_, __func__, [&] {
         return subtitleStackView->firstBaselineAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(
             titleLabel->lastBaselineAnchor(), 1);
     });
@@ -283,14 +287,14 @@ const UXLayoutConstraintRef& VMMessageMetadataView::accessibilitySubtitleLabelFi
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilitySubtitleLabelTrailingLayoutConstraint()
 {
-    return lazy(accSubtitleTrailing_, [&] {
+    return lazy(accSubtitleTrailing_, __func__, [&] {
         return subtitleStackView->trailingAnchor().constraintLessThanOrEqualToAnchor(titleLabel->trailingAnchor());
     });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDateLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(accDateFirstBaseline_, [&] {
+    return lazy(accDateFirstBaseline_, __func__, [&] {
         return dateLabel->firstBaselineAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(
             subtitleStackView->lastBaselineAnchor(), 1);
     });
@@ -298,19 +302,19 @@ const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDateLabelFirstB
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDateLabelLeadingLayoutConstraint()
 {
-    return lazy(accDateLeading_,
+    return lazy(accDateLeading_, __func__,
                 [&] { return dateLabel->leadingAnchor().constraintEqualToAnchor(titleLabel->leadingAnchor()); });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDateLabelTrailingLayoutConstraint()
 {
-    return lazy(accDateTrailing_,
+    return lazy(accDateTrailing_, __func__,
                 [&] { return dateLabel->trailingAnchor().constraintLessThanOrEqualToAnchor(titleLabel->trailingAnchor()); });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDateTimeLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(accDateTimeFirstBaseline_, [&] {
+    return lazy(accDateTimeFirstBaseline_, __func__, [&] {
         return dateTimeLabel->firstBaselineAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(
             subtitleStackView->lastBaselineAnchor(), 1);
     });
@@ -318,13 +322,13 @@ const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDateTimeLabelFi
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDateTimeLabelLeadingLayoutConstraint()
 {
-    return lazy(accDateTimeLeading_,
+    return lazy(accDateTimeLeading_, __func__,
                 [&] { return dateTimeLabel->leadingAnchor().constraintEqualToAnchor(titleLabel->leadingAnchor()); });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDurationLabelFirstBaselineLayoutConstraint()
 {
-    return lazy(accDurationFirstBaseline_, [&] {
+    return lazy(accDurationFirstBaseline_, __func__, [&] {
         return durationLabel->firstBaselineAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(
             dateLabel->lastBaselineAnchor(), 1);
     });
@@ -332,20 +336,20 @@ const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDurationLabelFi
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDurationLabelLeadingLayoutConstraint()
 {
-    return lazy(accDurationLeading_,
+    return lazy(accDurationLeading_, __func__,
                 [&] { return durationLabel->leadingAnchor().constraintEqualToAnchor(titleLabel->leadingAnchor()); });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDurationLabelTrailingLayoutConstraint()
 {
-    return lazy(accDurationTrailing_, [&] {
+    return lazy(accDurationTrailing_, __func__, [&] {
         return durationLabel->trailingAnchor().constraintLessThanOrEqualToAnchor(titleLabel->trailingAnchor());
     });
 }
 
 const UXLayoutConstraintRef& VMMessageMetadataView::accessibilityDurationLabelLastBaselineLayoutConstraint()
 {
-    return lazy(accDurationLastBaseline_, [&] {
+    return lazy(accDurationLastBaseline_, __func__, [&] {
         return withPriority(
             bottomAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(durationLabel->lastBaselineAnchor(), 1),
             priorityFor(false));

@@ -128,7 +128,7 @@ protected:
 private:
     static void setText(UXLabel& label, const Text& text);
     using Maker = std::function<UXLayoutConstraintRef()>;
-    const UXLayoutConstraintRef& lazy(UXLayoutConstraintRef& slot, const Maker& make);
+    const UXLayoutConstraintRef& lazy(UXLayoutConstraintRef& slot, const char* name, const Maker& make);
     // Collapsed and expanded priorities of the three bottom constraints.
     float priorityFor(bool whenExpanded) const { return expanded_ == whenExpanded ? 999 : 1; }
 

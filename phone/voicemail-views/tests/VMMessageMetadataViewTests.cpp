@@ -149,6 +149,17 @@ TEST_F(MetadataViewTest, ConstantsSharedConstraintsAndTheTwoSets)
     EXPECT_EQ(row->accessibilityTitleLabelTrailingLayoutConstraint()->constant(), 8);
     for (const auto& c : regular) EXPECT_TRUE(c->isActive());
     for (const auto& c : accessible) EXPECT_FALSE(c->isActive());
+    // Each constraint is named as the accessor that keeps it.
+    const std::pair<UXLayoutConstraintRef, const char*> named[] = {
+        {row->titleLabelFirstBaselineLayoutConstraint(), "titleLabelFirstBaselineLayoutConstraint"},
+        {row->dateTimeLabelLastBaselineLayoutConstraint(), "dateTimeLabelLastBaselineLayoutConstraint"},
+        {row->activityButtonsViewCenterYLayoutConstraint(), "activityButtonsViewCenterYLayoutConstraint"},
+        {row->accessibilityDurationLabelLastBaselineLayoutConstraint(), "accessibilityDurationLabelLastBaselineLayoutConstraint"},
+        {row->subtitleLabelLastBaselineLayoutConstraint(), "subtitleLabelLastBaselineLayoutConstraint"},
+    };
+    for (const auto& [constraint, name] : named) EXPECT_EQ(constraint->identifier(), name);
+    for (const auto& c : regular) EXPECT_FALSE(c->identifier().empty());
+    for (const auto& c : accessible) EXPECT_FALSE(c->identifier().empty());
     EXPECT_EQ(row->dateLabel->textAlignment(), UXTextAlignment::Right);
     EXPECT_EQ(row->titleLabel->numberOfLines(), 1);
 

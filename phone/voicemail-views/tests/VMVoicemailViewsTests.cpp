@@ -210,6 +210,10 @@ TEST_F(VoicemailViewsWidgetsTest, HeaderStacksItsLabelsByBaselinesAfterTheFirstP
     EXPECT_EQ(subheadline->secondAnchor()->item(), header->headlineLabel);
     EXPECT_EQ(subheadline->secondAnchor()->attribute(), UXLayoutAttribute::FirstBaseline);
     EXPECT_EQ(header->dateLabelFirstBaselineAnchorLayoutConstraint->secondAnchor()->item(), header->subheadlineLabel);
+    EXPECT_EQ(header->headlineLabelFirstBaselineAnchorLayoutConstraint->identifier(), "headlineLabelFirstBaselineAnchorLayoutConstraint");
+    EXPECT_EQ(header->subheadlineLabelFirstBaselineAnchorLayoutConstraint->identifier(),
+              "subheadlineLabelFirstBaselineAnchorLayoutConstraint");
+    EXPECT_EQ(header->dateLabelFirstBaselineAnchorLayoutConstraint->identifier(), "dateLabelFirstBaselineAnchorLayoutConstraint");
     EXPECT_EQ(header->headlineLabelFirstBaselineAnchorLayoutConstraint->constant(),
               std::ceil(UXFontVoicemailUI::voicemailHeadlineShortFont()->_scaledValueForValue(28)));
     EXPECT_EQ(subheadline->constant(), 20) << "the default text size";
