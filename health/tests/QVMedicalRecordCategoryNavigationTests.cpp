@@ -275,7 +275,8 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, ARemovedAppOpensTheMessagePageWith
     EXPECT_EQ(top()->className(), "QVSourceMessageViewController");
     EXPECT_EQ(profile->userActivityManager()->_activityChain().count(), before);
     ASSERT_FALSE(log.linesAtLevel(KQLogLevel::Error).empty());
-    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).back().publicText.rfind("Failed to fetch app bundle for source", 0), 0u);
+    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).back().publicText.rfind("Failed to fetch app bundle for source", 0), 0u)
+        << log.linesAtLevel(KQLogLevel::Error).back().publicText;
 
     navigation->popToViewControllerAnimated(page, false);
     auto next = page->applyTransitionActivity({{QVMedicalRecordCategoryAuthorizationBundleIdentifierKey, "com.example.chart"}});
@@ -315,6 +316,8 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, TheFeedbackButtonShowsOnlyOnIntern
         auto button = page->navigationItem()->rightBarButtonItem();
         ASSERT_EQ(button != nullptr, c.button);
         if (!button) continue;
+        ASSERT_TRUE(button->image());
+        EXPECT_FALSE(button->image()->isPlaceholder()) << "the bug-report glyph is one the app has";
         button->_tap();
         runUntilIdle();
         auto alert = kq::as<UXAlertController>(page->presentedViewController());
