@@ -165,6 +165,10 @@ TEST_F(QVClinicalAccountEducationTest, TheButtonIsDecidedAtOnceOnDemoOrForbidden
 TEST_F(QVClinicalAccountEducationTest, NextPushesTheOptInPageAndDoneRunsTheCompletion) {
     auto page = open();
     runUntilIdle();
+    // The bar shows no hairline: an empty shadow image (none is the bar's default hairline), and a white tint.
+    ASSERT_TRUE(navigation->navigationBar()->shadowImage());
+    EXPECT_EQ(navigation->navigationBar()->shadowImage()->size(), (GRSize{0, 0}));
+    EXPECT_TRUE(UXColorEqual(navigation->navigationBar()->barTintColor(), UXColor::whiteColor()));
     ASSERT_TRUE(page->promptForDataCollection());
     EXPECT_EQ(page->tableView()->numberOfSections(), 3);
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
