@@ -290,7 +290,7 @@ TEST_F(QVClinicalSourcesDataProviderTest, ReloginFollowsTheGatewayStatus) {
         if (c.logged) {
             EXPECT_EQ(lines, std::vector<std::string>{c.logged});
         } else {
-            EXPECT_TRUE(lines.empty());
+            EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
         }
     }
 }
