@@ -43,6 +43,7 @@
 #include "platform/stores/health/XJProviderDirectoryTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXPictureTexts.h"
 #include "platform/ui/UXTableViewScrolling.h"
 
@@ -400,6 +401,15 @@ TEST_F(QVClinicalProviderSearchTest, SectionsByKindWithNoFirstHeaderWhileAQueryI
     }
 }
 
+TEST_F(QVClinicalProviderSearchTest, TheSearchTextStops27PointsBeforeTheFieldsTrailingSide) {
+    auto page = open();
+    const auto& bar = *page->searchController()->searchBar();
+    EXPECT_EQ(bar.editingRectForBounds({0, 0, 300, 36}), GRRect(28, 0, 245, 36));
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
+    EXPECT_EQ(bar.editingRectForBounds({0, 0, 300, 36}), GRRect(27, 0, 245, 36)) << "on the left in right-to-left layout";
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+}
+
 TEST_F(QVClinicalProviderSearchTest, TheTypedWordsAreSplitAtAnyWhiteSpace) {
     auto page = open();
     type(page, "\tcedar\xE3\x80\x80" "clinic");  // a tab before the words, an ideographic space between them
@@ -557,9 +567,17 @@ TEST_F(QVClinicalProviderSearchTest, AStaleAnswerFillsItsOwnCacheEntryButNotTheS
     type(page, "birch");
     advance(0.3);
     runUntilIdle();
-    auto stale = XJClinicalProviderSearchResultsPage::initWithSearchResultsFromNextFromSize(
-        {XJClinicalProviderSearchResult::resultWithFields({.externalID = "p1", .batchID = "batch-1", .title = "Cedar Clinic", .supported = true})}, 0, 0, 10);
-    page->_didFetchResultsForQuerySearchResultsPageError("cedar", stale, nullptr);
+    // "cedar" is asked for; before its answer comes, the cached "birch" is typed again, which sends nothing.
+    D::setSearchLatency(1);
+    type(page, "cedar");
+    advance(0.3);
+    ASSERT_EQ(page->searchesInFlight(), 1);
+    type(page, "birch");
+    advance(0.3);
+    EXPECT_EQ(queries().size(), 2u);
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(page->searchesInFlight(), 0);
     EXPECT_EQ(titles(page->supportedSearchResults()), std::vector<std::string>{"Birch Clinic"});
     ASSERT_EQ(page->resultsCache().count("cedar"), 1u);
     EXPECT_EQ(titles(page->resultsCache().at("cedar").supported), std::vector<std::string>{"Cedar Clinic"});

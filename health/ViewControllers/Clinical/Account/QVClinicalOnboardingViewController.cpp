@@ -119,6 +119,7 @@ void QVClinicalOnboardingViewController::_configureSearchController() {
     searchController_->setDelegate(std::weak_ptr<UXSearchControllerDelegate>(self));
     searchController_->setSearchResultsUpdater(std::weak_ptr<UXSearchResultsUpdating>(self));
     searchController_->searchBar()->setPlaceholder(L("HEALTH_RECORDS_ONBOARDING_SEARCH_PLACEHOLDER"));
+    searchController_->searchBar()->setSearchTextTrailingPadding(27);
     searchController_->setObscuresBackgroundDuringPresentation(false);
     UXNavigationItemSetSearchController(navigationItem(), searchController_);
     UXNavigationItemSetHidesSearchBarWhenScrolling(navigationItem(), false);
