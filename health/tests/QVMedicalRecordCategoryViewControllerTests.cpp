@@ -61,6 +61,7 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithoutAccountsTheCardAndTheDocumentsRow
     EXPECT_EQ(table.metrics().separatorStyle, 0);
     EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, {0, 0}));
     EXPECT_TRUE(UXViewControllerDefinesPresentationContext(*page)) << "from the view's loading on";
+    EXPECT_TRUE(page->navigationItem()->allowsTwoLineLargeTitles());
 
     XJHealthStoreTesting::addObjects({document(), document()});
     runUntilIdle();
