@@ -302,6 +302,16 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, ThePageRecordsItsOwnActivityOnEver
     ASSERT_GE(chain.count(), 1u);
     EXPECT_EQ(profile->userActivityManager()->currentNode()->responder(), std::dynamic_pointer_cast<QVUserActivityResponder>(page));
     EXPECT_TRUE(profile->userActivityManager()->indexedActivities().contains(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS")));
+
+    // A page over it records itself; back on screen, the records page records itself again.
+    auto over = std::make_shared<QVTestActivityRoot>();
+    profile->userActivityManager()->transitionActivityForResponderNewResponderTransitionDictionary(page, over, {});
+    navigation->pushViewControllerAnimated(over, false);
+    runUntilIdle();
+    ASSERT_EQ(profile->userActivityManager()->currentNode()->responder(), std::dynamic_pointer_cast<QVUserActivityResponder>(over));
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(profile->userActivityManager()->currentNode()->responder(), std::dynamic_pointer_cast<QVUserActivityResponder>(page));
 }
 
 TEST_F(QVMedicalRecordCategoryNavigationTest, TheFeedbackButtonShowsOnlyOnInternalInstallsWithTheSettingOffAndFilesAReport) {
