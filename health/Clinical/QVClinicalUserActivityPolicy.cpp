@@ -5,6 +5,7 @@
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "platform/core/KQAssert.h"
+#include "platform/core/KQFormat.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthAppRecordsActivities.h"
@@ -48,7 +49,7 @@ std::optional<KQArray> QVClinicalUserActivityPolicy::_activityChainForAuthorizat
     if (!bundleIdentifier.isString()) {
         KQLogFault(XJLogQuillmere(),
                    "Attemping to restore from health records authorization settings user activity, but no app bundle identifier found: %@",
-                   activity.activityType);
+                   KQFormat("<UXUserActivity type: %@, userInfo: %@>", activity.activityType, activity.userInfo.description()));
         return std::nullopt;
     }
     KQArray chain = QVTabBarController::activitiesForLevelLocatorsStartAt(

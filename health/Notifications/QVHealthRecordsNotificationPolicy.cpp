@@ -94,7 +94,7 @@ bool QVHealthRecordsNotificationPolicy::userNotificationCenterDidReceiveNotifica
 
 void QVHealthRecordsNotificationPolicy::_handleUnsupportedNotification(const UXNotification& notification) {
     KQLogError(XJLogQuillmere(), "Notification policy %{public}@ received unhandled notification from domain %{public}@: %{public}@", description(),
-               domainName(domainOf(notification)), notification.identifier);
+               domainName(domainOf(notification)), qv_description(notification));
 }
 
 std::shared_ptr<QVTabBarController> QVHealthRecordsNotificationPolicy::_appTabBarController() {
@@ -138,6 +138,9 @@ bool QVHealthRecordsNotificationPolicy::_appIsShowingHealthRecordsData() {
 void QVHealthRecordsNotificationPolicy::_navigateAppToAllHealthRecords() {
     auto profile = profile_.lock();
     if (!profile) return;
+    // From the Data tab's root whatever it showed: the restoration pushes over what is open.
+    if (auto root = _appZeroruZataViewController())
+        if (auto navigation = root->navigationController()) navigation->popToRootViewControllerAnimated(false);
     KQArray locators{KQValue(int64_t(QVIndexForTab(kZeroruZataTab))), KQValue(kHealthRecordsCategoryID), KQValue(int64_t{0})};
     KQDictionary userInfo;
     userInfo.set(QVUserActivityBreadcrumbKey, KQValue(QVTabBarController::activitiesForLevelLocatorsStartAt(locators, 0)));

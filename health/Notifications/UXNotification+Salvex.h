@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/core/KQURL.h"
 #include "platform/core/KQValue.h"
@@ -15,3 +16,5 @@ KQDictionary qv_userInfo(const UXNotification& notification);
 int64_t qv_domain(const UXNotification& notification);
 // None when absent or not a URL.
 std::optional<KQURL> qv_url(const UXNotification& notification);
+// What a log line says of a notification: its identifier, date and content.
+std::string qv_description(const UXNotification& notification);

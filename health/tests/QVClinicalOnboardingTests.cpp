@@ -43,6 +43,8 @@
 #include "platform/stores/health/XJProviderDirectoryTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLayoutDirection.h"
+#include "platform/ui/UXPictureTexts.h"
 #include "platform/ui/UXTableViewScrolling.h"
 
 namespace {
@@ -65,6 +67,14 @@ bool logged(const KQLogCapture& log, const std::string& text) {
         if (line.find(text) != std::string::npos) return true;
     }
     return false;
+}
+
+// The section titles the table draws as headers, in order.
+std::vector<std::string> drawnHeaders(UXTableView& table) {
+    std::vector<std::string> out;
+    for (const auto& text : UXTableViewSectionTitlesForPicture(table))
+        if (text.role == "header") out.push_back(text.text);
+    return out;
 }
 
 int countLogged(const KQLogCapture& log, const std::string& text) {
@@ -156,6 +166,10 @@ TEST_F(QVClinicalAccountEducationTest, TheButtonIsDecidedAtOnceOnDemoOrForbidden
 TEST_F(QVClinicalAccountEducationTest, NextPushesTheOptInPageAndDoneRunsTheCompletion) {
     auto page = open();
     runUntilIdle();
+    // The bar shows no hairline: an empty shadow image (none is the bar's default hairline), and a white tint.
+    ASSERT_TRUE(navigation->navigationBar()->shadowImage());
+    EXPECT_EQ(navigation->navigationBar()->shadowImage()->size(), (GRSize{0, 0}));
+    EXPECT_TRUE(UXColorEqual(navigation->navigationBar()->barTintColor(), UXColor::whiteColor()));
     ASSERT_TRUE(page->promptForDataCollection());
     EXPECT_EQ(page->tableView()->numberOfSections(), 3);
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
@@ -330,6 +344,10 @@ TEST_F(QVClinicalProviderSearchTest, TheDefaultListComesAtTheFirstFixEmptiesAtTh
     EXPECT_EQ(D::searchRequests()[0].latitude, 45.5);
     EXPECT_EQ(page->locationManager()->desiredAccuracy(), KQLocationAccuracyThreeKilometers);
     EXPECT_EQ(titles(page->supportedSearchResults()), (std::vector<std::string>{"Cedar Clinic", "Birch Clinic"}));
+    // Both sections of the default list (the supported and the unsupported providers) are headed by the title.
+    ASSERT_EQ(page->tableView()->numberOfSections(), 2);
+    EXPECT_GT(page->tableView()->rectForHeaderInSection(0).height(), 0.0);
+    EXPECT_EQ(drawnHeaders(*page->tableView()), std::vector<std::string>(2, L("HEALTH_RECORDS_ONBOARDING_SEARCH_SUGGESTIONS")));
     D::setSearchLatency(1);
     type(page, "c");
     advance(0.3);
@@ -376,13 +394,32 @@ TEST_F(QVClinicalProviderSearchTest, SectionsByKindWithNoFirstHeaderWhileAQueryI
         auto& table = *page->tableView();
         ASSERT_EQ(table.numberOfSections(), c.sections);
         for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(table.numberOfRowsInSection(int64_t(i)), c.rows[i]);
-        if (c.sections > 0) {
-            EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 0), 0.0);
-            EXPECT_EQ(table.titleForHeaderInSection(0), L("HEALTH_RECORDS_ONBOARDING_SEARCH_SUGGESTIONS"));
-        }
-        if (c.sections == 2) { EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 1), UXTableViewAutomaticDimension); }
+        if (c.sections > 0) { EXPECT_EQ(table.rectForHeaderInSection(0).height(), 0.0); }
+        if (c.sections == 2) { EXPECT_GT(table.rectForHeaderInSection(1).height(), 0.0); }
+        EXPECT_EQ(drawnHeaders(table), std::vector<std::string>(c.sections == 2 ? 1 : 0, L("HEALTH_RECORDS_ONBOARDING_SEARCH_SUGGESTIONS")));
         EXPECT_EQ(page->showingNoLocations(), c.sections == 0);
     }
+}
+
+TEST_F(QVClinicalProviderSearchTest, TheSearchTextStops27PointsBeforeTheFieldsTrailingSide) {
+    auto page = open();
+    const auto& bar = *page->searchController()->searchBar();
+    EXPECT_EQ(bar.editingRectForBounds({0, 0, 300, 36}), GRRect(28, 0, 245, 36));
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
+    EXPECT_EQ(bar.editingRectForBounds({0, 0, 300, 36}), GRRect(27, 0, 245, 36)) << "on the left in right-to-left layout";
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+}
+
+TEST_F(QVClinicalProviderSearchTest, TheTypedWordsAreSplitAtAnyWhiteSpace) {
+    auto page = open();
+    type(page, "\tcedar\xE3\x80\x80" "clinic");  // a tab before the words, an ideographic space between them
+    advance(0.3);
+    runUntilIdle();
+    auto& table = *page->tableView();
+    ASSERT_GT(table.numberOfSections(), 0);
+    auto cell = kq::as<QVClinicalOnboardingSearchResultCell>(page->tableViewCellForRowAtIndexPath(table, {0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->searchTerms(), (std::vector<std::string>{"cedar", "clinic"}));
 }
 
 TEST_F(QVClinicalProviderSearchTest, TheSpinnerRowAndTheNextPageFromNextFromNeverWhileARequestRuns) {
@@ -530,9 +567,17 @@ TEST_F(QVClinicalProviderSearchTest, AStaleAnswerFillsItsOwnCacheEntryButNotTheS
     type(page, "birch");
     advance(0.3);
     runUntilIdle();
-    auto stale = XJClinicalProviderSearchResultsPage::initWithSearchResultsFromNextFromSize(
-        {XJClinicalProviderSearchResult::resultWithFields({.externalID = "p1", .batchID = "batch-1", .title = "Cedar Clinic", .supported = true})}, 0, 0, 10);
-    page->_didFetchResultsForQuerySearchResultsPageError("cedar", stale, nullptr);
+    // "cedar" is asked for; before its answer comes, the cached "birch" is typed again, which sends nothing.
+    D::setSearchLatency(1);
+    type(page, "cedar");
+    advance(0.3);
+    ASSERT_EQ(page->searchesInFlight(), 1);
+    type(page, "birch");
+    advance(0.3);
+    EXPECT_EQ(queries().size(), 2u);
+    advance(1);
+    runUntilIdle();
+    EXPECT_EQ(page->searchesInFlight(), 0);
     EXPECT_EQ(titles(page->supportedSearchResults()), std::vector<std::string>{"Birch Clinic"});
     ASSERT_EQ(page->resultsCache().count("cedar"), 1u);
     EXPECT_EQ(titles(page->resultsCache().at("cedar").supported), std::vector<std::string>{"Cedar Clinic"});
@@ -607,6 +652,10 @@ TEST_F(QVClinicalProviderDetailsTest, GatewaysSplitByAccountOrderedWithoutCaseRe
     EXPECT_EQ(table.titleForHeaderInSection(1), L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_UNCONNECTED"));
     EXPECT_EQ(table.titleForHeaderInSection(2), L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_CONNECTED"));
     EXPECT_FALSE(table.titleForHeaderInSection(0));
+    EXPECT_GT(table.rectForHeaderInSection(1).height(), 0.0);
+    EXPECT_GT(table.rectForHeaderInSection(2).height(), 0.0);
+    EXPECT_EQ(drawnHeaders(table), (std::vector<std::string>{L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_UNCONNECTED"),
+                                                             L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_CONNECTED")}));
     // A portal to connect shows the chevron of a row that opens; a connected one does not.
     auto unconnectedCell = kq::as<QVClinicalOnboardingGatewayCell>(page->tableViewCellForRowAtIndexPath(table, {1, 0}));
     ASSERT_TRUE(unconnectedCell);

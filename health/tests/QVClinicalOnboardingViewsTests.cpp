@@ -221,6 +221,16 @@ TEST_F(QVClinicalOnboardingViewsTest, TheMessageRowHasItsFixedGapsAndABottomPadd
     const double titleBaseline = std::max(36.0, std::ceil(cell->titleLabel()->font()->ascender()) + 20);
     EXPECT_GT(titleBaseline, 36) << "the large title needs more than 36";
     EXPECT_EQ(constants, (std::vector<double>{XJCellXPadding, -XJCellXPadding, XJCellXPadding, -XJCellXPadding, titleBaseline, 32, 44}));
+    // Laid out, the title's letters stand at least 20 below the row's top and its baseline at least 36, the
+    // nearer of the two.
+    cell->setFrame({0, 0, 375, 300});
+    cell->layoutIfNeeded();
+    const auto& title = *cell->titleLabel();
+    const double baseline = title.convertPointToView({0, title.firstBaseline()}, cell.get()).y;
+    const double letters = baseline - std::ceil(title.font()->ascender());
+    EXPECT_GE(baseline, 36);
+    EXPECT_GE(letters, 20);
+    EXPECT_TRUE(baseline == 36 || letters == 20) << baseline << " " << letters;
     cell->setBottomPadding(12);
     EXPECT_EQ(cell->bottomLayoutConstraint()->constant(), 12);
     EXPECT_EQ(cell->bottomPadding(), 12);

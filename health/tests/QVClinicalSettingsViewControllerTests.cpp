@@ -16,6 +16,7 @@
 #include "platform/log/KQLogTesting.h"
 #include "platform/stores/health/XJClinicalDataCollection.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ TEST_F(QVClinicalSettingsTest, TheFooterLinkOpensOnlyTheFixedSettingsAddressAndA
     auto page = show();
     auto text = QVClinicalSettingsOptInLayout::_footerTextViewString();
     const auto linkTitle = XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_SETTINGS_ANALYTICS_SETTINGS_LINK_TITLE");
-    if (auto range = text->rangeOfString(linkTitle)) { EXPECT_EQ(text->attributesAtIndex(range->location).link, QVClinicalSettingsShareHealthDataSettingsURL); }
+    const auto range = text->rangeOfString(linkTitle);
+    ASSERT_TRUE(range) << "the footer carries the link's title";
+    EXPECT_EQ(text->attributesAtIndex(range->location).link, QVClinicalSettingsShareHealthDataSettingsURL);
     KQApplicationTesting::installApplication("com.orvane.settings", {"settingshost"});
     auto view = UXTextView::initWithFrame({});
     EXPECT_FALSE(page->textViewShouldInteractWithURLInRangeInteraction(*view, *KQURL::URLWithString("https://elsewhere.example/x"), {},
@@ -97,8 +100,9 @@ TEST_F(QVClinicalSettingsTest, TheFooterLinkOpensOnlyTheFixedSettingsAddressAndA
 TEST_F(QVClinicalSettingsTest, TheRowsPushTheirPagesAndDeselectWithoutAnimation) {
     auto page = show();
     auto& table = *page->tableView();
-    page->tableViewDidSelectRowAtIndexPath(table, {0, 1});
+    ASSERT_TRUE(UXTestDriver::selectRow(table, {0, 1}));
     runUntilIdle();
+    EXPECT_FALSE(table.indexPathForSelectedRow()) << "the tapped row is deselected";
     auto data = std::dynamic_pointer_cast<QVClinicalSettingsViewAnalyticsDataViewController>(navigation->topViewController());
     ASSERT_TRUE(data);
     EXPECT_EQ(data->healthRecordsStore(), profile->healthRecordsStore());
@@ -113,11 +117,12 @@ TEST_F(QVClinicalSettingsTest, TheFilesPageListsTheCollectedFilesAndReadsOnlyTho
     std::filesystem::create_directories(folder);
     writeFile(folder + "/b.json", "{\"b\":1}");
     writeFile(folder + "/a.json", "{\"a\":1}");
+    writeFile(folder + "/c.json", std::string("\xFF\xFE" "a"));
     auto page = QVClinicalSettingsViewAnalyticsDataViewController::init();
     page->setHealthRecordsStore(profile->healthRecordsStore());
     navigation->pushViewControllerAnimated(page, false);
     runUntilIdle();
-    ASSERT_EQ(page->filePaths(), (std::vector<std::string>{folder + "/a.json", folder + "/b.json"}));
+    ASSERT_EQ(page->filePaths(), (std::vector<std::string>{folder + "/a.json", folder + "/b.json", folder + "/c.json"}));
     EXPECT_EQ(page->tableView()->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "a.json");
     page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {0, 1});
     runUntilIdle();
@@ -128,6 +133,17 @@ TEST_F(QVClinicalSettingsTest, TheFilesPageListsTheCollectedFilesAndReadsOnlyTho
     EXPECT_EQ(XJConfinedClinicalDataCollectionFilePath(folder + "/../a.json"), std::nullopt);
     EXPECT_EQ(XJConfinedClinicalDataCollectionFilePath(folder + "/missing.json").has_value(), true);
     EXPECT_EQ(page->description().rfind("<QVClinicalSettingsViewAnalyticsDataViewController:", 0), 0u);
+    const auto row = page->tableView()->cellForRowAtIndexPath({0, 0})->description();
+    EXPECT_EQ(row.rfind("<QVClinicalSettingsViewAnalyticsDataViewControllerFileCell:", 0), 0u) << row;
+    EXPECT_TRUE(row.ends_with(" file://" + folder + "/a.json>")) << row;
+    // A file that is not UTF-8 text is shown as no text.
+    navigation->popViewControllerAnimated(false);
+    page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {0, 2});
+    runUntilIdle();
+    auto bad = std::dynamic_pointer_cast<XJFullScreenTextViewController>(navigation->topViewController());
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->navigationItem()->title(), "c.json");
+    EXPECT_FALSE(bad->detailText());
 }
 
 TEST_F(QVClinicalSettingsTest, AppSettingsNeedAProfileAndFallBackToAnEmptyUsageDescription) {

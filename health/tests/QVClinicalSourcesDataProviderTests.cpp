@@ -11,6 +11,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/log/KQLogTesting.h"
+#include "platform/net/KQURLSession.h"
 #include "platform/stores/contacts/PCMonogrammer.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -158,6 +159,16 @@ TEST_F(QVClinicalSourcesDataProviderTest, LogosComeAtTheirSizeOrAsTheMonogramOfT
     EXPECT_EQ(PCMonogrammer::initialsOfMonogram(monogram), "N");
     EXPECT_EQ(monogram->size(), (GRSize{60, 60}));
     EXPECT_TRUE(errorLines().empty()) << "a missing logo (608) is not logged";
+    // Any other failure is logged, and the row still gets the monogram.
+    XJBrandImageManagerTesting::failBrand("brand-down", KQError::make(KQURLErrorDomain, KQURLErrorNotConnectedToInternet));
+    auto down = T::account("Down Clinic", "", {}, 1, T::gateway("down"));
+    auto failed = fetch([&](auto done) { provider->fetchLogoForAccountCompletion(down, done); });
+    EXPECT_EQ(PCMonogrammer::initialsOfMonogram(failed), "D");
+    const auto lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("Unable to fetch image for brand ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(KQURLErrorDomain), std::string::npos) << lines[0];
+    log().clear();
 
     for (const char* fallback : {"", "ada lane"}) {
         SCOPED_TRACE(fallback);
@@ -290,7 +301,7 @@ TEST_F(QVClinicalSourcesDataProviderTest, ReloginFollowsTheGatewayStatus) {
         if (c.logged) {
             EXPECT_EQ(lines, std::vector<std::string>{c.logged});
         } else {
-            EXPECT_TRUE(lines.empty());
+            EXPECT_TRUE(lines.empty()) << testing::PrintToString(lines);
         }
     }
 }

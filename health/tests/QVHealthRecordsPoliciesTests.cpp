@@ -51,6 +51,7 @@ protected:
     static UXNotification notification(std::optional<int64_t> domain) {
         UXNotification n;
         n.identifier = "n1";
+        n.content.title = "SOS";
         if (domain) n.content.userInfo.set(kXJNotificationsDomainKey, KQValue(*domain));
         return n;
     }
@@ -94,8 +95,11 @@ TEST_F(QVHealthRecordsPoliciesTest, ARecordsNotificationHidesOnlyWhileTheDataTab
     KQLogCapture log;
     EXPECT_EQ(presented(0), 7u);
     ASSERT_FALSE(log.linesAtLevel(KQLogLevel::Error).empty());
-    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).back().fullText.find("received unhandled notification from domain EmergencySOS"),
-              log.linesAtLevel(KQLogLevel::Error).back().fullText.find("received"));
+    // The line names the policy, the domain and the notification itself (its identifier and content).
+    const auto line = log.linesAtLevel(KQLogLevel::Error).back().fullText;
+    EXPECT_EQ(line.rfind("Notification policy <QVHealthRecordsNotificationPolicy", 0), 0u) << line;
+    EXPECT_NE(line.find("received unhandled notification from domain EmergencySOS: <UXNotification identifier: n1,"), std::string::npos) << line;
+    EXPECT_NE(line.find("title: SOS"), std::string::npos) << line;
 }
 
 TEST_F(QVHealthRecordsPoliciesTest, ADataTabOfAnotherShapeIsLoggedAndTheNotificationShown) {
@@ -122,11 +126,19 @@ TEST_F(QVHealthRecordsPoliciesTest, TappingARecordsNotificationOpensTheRecordsPa
     runUntilIdle();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(delegate->tabBarController()->selectedViewController(), dataNavigation());
-    // The records page goes over the category page that was open, which stays beneath it.
-    const auto& stack = dataNavigation()->viewControllers();
-    ASSERT_EQ(stack.size(), 3u);
-    EXPECT_EQ(stack[1]->className(), "QVZeroruZataCategoryViewController");
-    EXPECT_EQ(stack[2]->className(), "QVMedicalRecordCategoryViewController");
+    // The records page comes from the tab's root, in place of the category page that was open.
+    auto classNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& page : dataNavigation()->viewControllers()) names.push_back(page->className());
+        return names;
+    };
+    const std::vector<std::string> fromRoot{"QVZeroruZataViewController", "QVMedicalRecordCategoryViewController"};
+    EXPECT_EQ(classNames(), fromRoot);
+    // A second tap while the records page is open opens it once, not over itself.
+    policy->userNotificationCenterDidReceiveNotificationResponseWithCompletionHandler(*UXUserNotificationCenter::currentNotificationCenter(),
+                                                                                     response, [&] { ++completions; });
+    runUntilIdle();
+    EXPECT_EQ(classNames(), fromRoot);
 
     // Another domain's tap only completes.
     selectTab(2);
@@ -134,7 +146,7 @@ TEST_F(QVHealthRecordsPoliciesTest, TappingARecordsNotificationOpensTheRecordsPa
     policy->userNotificationCenterDidReceiveNotificationResponseWithCompletionHandler(*UXUserNotificationCenter::currentNotificationCenter(),
                                                                                      response, [&] { ++completions; });
     runUntilIdle();
-    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(completions, 3);
     EXPECT_NE(delegate->tabBarController()->selectedViewController(), dataNavigation());
     EXPECT_THROW(QVHealthRecordsNotificationPolicy::init(), KQException);
 }
@@ -152,6 +164,11 @@ TEST_F(QVHealthRecordsPoliciesTest, AnAuthorizationSettingsActivityRestoresThatA
     EXPECT_EQ(activities->activityChainForActivity(bare), std::nullopt);
     ASSERT_FALSE(log.linesAtLevel(KQLogLevel::Fault).empty());
     EXPECT_EQ(log.linesAtLevel(KQLogLevel::Fault).back().fullText.rfind("Attemping to restore from health records authorization settings", 0), 0u);
+    // The line carries the activity itself, its user info too.
+    const UXUserActivity keyless(XJHealthAppActivityTypeHealthRecordsAuthorizationSettings, {{"otherKey", "x"}});
+    EXPECT_EQ(activities->activityChainForActivity(keyless), std::nullopt);
+    EXPECT_NE(log.linesAtLevel(KQLogLevel::Fault).back().fullText.find("otherKey"), std::string::npos)
+        << log.linesAtLevel(KQLogLevel::Fault).back().fullText;
 
     const UXUserActivity settings(XJHealthAppActivityTypeHealthRecordsAuthorizationSettings,
                                   {{XJHealthAppActivityBundleIdentifierKey, "com.example.chart"}});

@@ -128,6 +128,12 @@ TEST_F(QVMedicalRecordBrandCellsTest, TheSourceRowShowsTheConnectionErrorAndReco
     cell->setConnectionError(true);
     cell->prepareForReuse();
     EXPECT_FALSE(cell->hasConnectionError());
+    // The reused row of an account without error shows that account's own subtitle, not the old error.
+    auto other = T::account("New Clinic", "Other Portal", {}, 1, T::gateway("new"));
+    cell->setBrandableDataProvider(other, provider);
+    cell->setConnectionError(false);
+    EXPECT_EQ(subtitle->text(), QVBrandableSubtitle(other));
+    EXPECT_NE(subtitle->text(), XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_ACCOUNT_ERROR"));
 }
 
 TEST_F(QVMedicalRecordBrandCellsTest, TheReconnectRowDropsThePagesTargetsOnReuseAndWrapsOnlyAtAccessibilitySizes) {

@@ -275,7 +275,8 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, ARemovedAppOpensTheMessagePageWith
     EXPECT_EQ(top()->className(), "QVSourceMessageViewController");
     EXPECT_EQ(profile->userActivityManager()->_activityChain().count(), before);
     ASSERT_FALSE(log.linesAtLevel(KQLogLevel::Error).empty());
-    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).back().publicText.rfind("Failed to fetch app bundle for source", 0), 0u);
+    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).back().publicText.rfind("Failed to fetch app bundle for source", 0), 0u)
+        << log.linesAtLevel(KQLogLevel::Error).back().publicText;
 
     navigation->popToViewControllerAnimated(page, false);
     auto next = page->applyTransitionActivity({{QVMedicalRecordCategoryAuthorizationBundleIdentifierKey, "com.example.chart"}});
@@ -301,6 +302,16 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, ThePageRecordsItsOwnActivityOnEver
     ASSERT_GE(chain.count(), 1u);
     EXPECT_EQ(profile->userActivityManager()->currentNode()->responder(), std::dynamic_pointer_cast<QVUserActivityResponder>(page));
     EXPECT_TRUE(profile->userActivityManager()->indexedActivities().contains(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS")));
+
+    // A page over it records itself; back on screen, the records page records itself again.
+    auto over = std::make_shared<QVTestActivityRoot>();
+    profile->userActivityManager()->transitionActivityForResponderNewResponderTransitionDictionary(page, over, {});
+    navigation->pushViewControllerAnimated(over, false);
+    runUntilIdle();
+    ASSERT_EQ(profile->userActivityManager()->currentNode()->responder(), std::dynamic_pointer_cast<QVUserActivityResponder>(over));
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(profile->userActivityManager()->currentNode()->responder(), std::dynamic_pointer_cast<QVUserActivityResponder>(page));
 }
 
 TEST_F(QVMedicalRecordCategoryNavigationTest, TheFeedbackButtonShowsOnlyOnInternalInstallsWithTheSettingOffAndFilesAReport) {
@@ -315,6 +326,8 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, TheFeedbackButtonShowsOnlyOnIntern
         auto button = page->navigationItem()->rightBarButtonItem();
         ASSERT_EQ(button != nullptr, c.button);
         if (!button) continue;
+        ASSERT_TRUE(button->image());
+        EXPECT_FALSE(button->image()->isPlaceholder()) << "the bug-report glyph is one the app has";
         button->_tap();
         runUntilIdle();
         auto alert = kq::as<UXAlertController>(page->presentedViewController());

@@ -61,6 +61,7 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithoutAccountsTheCardAndTheDocumentsRow
     EXPECT_EQ(table.metrics().separatorStyle, 0);
     EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, {0, 0}));
     EXPECT_TRUE(UXViewControllerDefinesPresentationContext(*page)) << "from the view's loading on";
+    EXPECT_TRUE(page->navigationItem()->allowsTwoLineLargeTitles());
 
     XJHealthStoreTesting::addObjects({document(), document()});
     runUntilIdle();
@@ -68,6 +69,8 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithoutAccountsTheCardAndTheDocumentsRow
     auto row = kq::as<QVMedicalRecordStandaloneImageCell>(table.cellForRowAtIndexPath({0, 1}));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->detail(), "2");
+    ASSERT_TRUE(row->titleImage());
+    EXPECT_FALSE(row->titleImage()->isPlaceholder()) << "the documents glyph comes from the kit's bundle";
     EXPECT_EQ(row->intendedPlacement(), QVMedicalRecordCellPlacementSingle);
     EXPECT_TRUE(page->tableViewWillSelectRowAtIndexPath(table, {0, 1}));
 
@@ -110,6 +113,10 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithAccountsTheSectionsComeInOrderAndCat
     withDocuments.push_back(Section::Documents);
     EXPECT_EQ(page->sectionsToDisplay(), withDocuments);
     EXPECT_EQ(page->tableView()->numberOfSections(), 6);
+    auto documents = page->tableView()->cellForRowAtIndexPath({5, 0});
+    ASSERT_TRUE(documents);
+    ASSERT_TRUE(documents->imageView()->image());
+    EXPECT_FALSE(documents->imageView()->image()->isPlaceholder()) << "the documents row shows its glyph as the categories show theirs";
 
     XJHealthStoreTesting::addObjects({unknownRecord()});
     runUntilIdle();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "health/Views/Clinical/QVMedicalRecordSimpleCells.h"
+#include "platform/stores/health/XJInspectableValue.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXLayer.h"
@@ -157,6 +158,23 @@ TEST_F(QVMedicalRecordCellsTest, AHeaderWithRoomAboveItGrowsByItAndKeepsItsHeigh
         cell->layoutIfNeeded();
         EXPECT_EQ(cell->pillBackgroundView()->frame().height(), 44) << padded;
     }
+}
+
+// A self-sizing row holds its whole range bar: the range view's own height is the row's.
+TEST_F(QVMedicalRecordCellsTest, AReferenceRangeRowIsAsTallAsItsRangeView) {
+    auto cell = QVMedicalRecordReferenceRangeViewCell::init();
+    cell->setValueInRange(XJInspectableValueInRange::valueInRange(15, 10, 20, "mg"));
+    const auto& range = *cell->referenceRangeView();
+    ASSERT_GT(range.intrinsicHeight(), 44);
+    cell->setFrame({0, 0, 375, 44});
+    cell->layoutIfNeeded();
+    const auto fitted = kq::detail::fittingHeight(*cell->contentView(), 375);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(*fitted, range.intrinsicHeight());
+    cell->setFrame({0, 0, 375, *fitted});
+    cell->layoutIfNeeded();
+    EXPECT_EQ(range.frame().height(), range.intrinsicHeight());
+    EXPECT_LE(range.referenceRangeView()->frame().maxY(), range.bounds().height()) << "the bar lies inside the row";
 }
 
 }  // namespace

@@ -231,9 +231,11 @@ TEST_F(QVMedicalRecordCountProviderTest, AReleasedObserverIsNeverCalled) {
 TEST_F(QVMedicalRecordCountProviderTest, TearDownRemovesTheRegistration) {
     start();
     runUntilIdle();
+    ASSERT_EQ(XJHealthStoreTesting::observedTypes().size(), 11u) << "the ten record types and the documents are watched";
     std::weak_ptr<QVMedicalRecordCountProvider> weak = provider;
     provider.reset();
     EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(XJHealthStoreTesting::observedTypes().empty()) << "the provider takes its types off the update controller";
     XJHealthStoreTesting::addObjects({condition()});
     runUntilIdle();
     EXPECT_TRUE(recorder->calls.size() == 3u) << "no pass after the provider is gone";

@@ -12,6 +12,7 @@
 #include "health/ViewControllers/Clinical/QVMedicalRecordSourceDataViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/kits/healthinterface/XJErrorTableViewCell.h"
 #include "platform/fs/KQFileManagerTesting.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJBehavior.h"
@@ -188,7 +189,9 @@ TEST_F(QVMedicalRecordPagesTest, ARecordWithoutAccountStillShowsEverySection) {
     EXPECT_EQ(page->accountOwner(), nullptr);
     auto& table = *page->tableView();
     const int64_t accountSection = page->numberOfSectionsInTableView(table) - 2;
-    EXPECT_NE(page->tableViewCellForRowAtIndexPath(table, {accountSection, 1}), nullptr) << "the error cell in the account row";
+    auto accountRow = std::dynamic_pointer_cast<XJErrorTableViewCell>(page->tableViewCellForRowAtIndexPath(table, {accountSection, 1}));
+    ASSERT_TRUE(accountRow) << "the error cell in the account row";
+    EXPECT_EQ(accountRow->madeByClassName(), "QVMedicalRecordTableViewUtility");
 }
 
 TEST_F(QVMedicalRecordPagesTest, TheSourceTextIsFetchedOnceAndSharedOnInternalInstallsAsAnOwnerOnlyFileGoneAfterTheSheet) {

@@ -199,6 +199,25 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, TheSameFilterIsANoOpAnotherStopsT
     EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 20, 2025 / Beta Clinic"})) << "answers for the dropped filter never show";
 }
 
+TEST_F(QVMedicalRecordDisplayItemProviderTest, AFilterWithoutMatchesShowsNothingOfAGroupingStillBuildingForTheOldOne) {
+    // A record of no account: its grouping asks the records store nothing, and then waits for its title, which
+    // the records store's queue holds.
+    auto fields = T::recordFields(T::day(2025, 12, 20), "onsetDate");
+    fields.fallbackDisplayString = "c";
+    add({XJConditionRecord::make(fields, {})});
+    const auto titles = profile->healthRecordsStore()->queue();
+    titles->suspend();
+    start();
+    runUntilIdle();
+    ASSERT_EQ(updates, 0) << "the first grouping is still building";
+    provider->setFilter(XJQuery::predicateForRecordsFromClinicalAccountIdentifier(KQUUID::random()));
+    runUntilIdle();
+    titles->resume();
+    runUntilIdle();
+    EXPECT_EQ(provider->numberOfGroups(), 0) << "nothing of the old filter shows";
+    EXPECT_EQ(updates, 1);
+}
+
 TEST_F(QVMedicalRecordDisplayItemProviderTest, RecordsRemovedWhilePagingStillCommitWhatCameOnceTheWindowsReachTheDistantPast) {
     std::vector<XJMedicalRecordRef> records;
     for (int i = 0; i < 12; ++i) records.push_back(conditionOn(beta, {2025, 12, 20}, "c" + std::to_string(i)));

@@ -316,8 +316,8 @@ TEST_F(QVMedicalRecordDisplayableTest, ResultRowsPutTheRangeRowInPlaceOfTheValue
         f.performers = std::vector<std::string>{};
         return XJDiagnosticTestResult::make(R::recordFields(nullptr), f);
     };
-    // An empty performer list names no one: no "Confirmed By" row over an empty line.
-    const std::vector<Row> tail{{"Status", "Active"}, {"Released", "Apr 2, 2022"}};
+    // A performer list that is present but empty still gives its row, with an empty text.
+    const std::vector<Row> tail{{"Status", "Active"}, {"Released", "Apr 2, 2022"}, {"Confirmed By", ""}};
     auto with = [&](std::vector<Row> head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -443,7 +443,8 @@ TEST_F(QVMedicalRecordDisplayableTest, ReportConditionProcedureAndVaccinationRow
         {"procedure not performed", XJProcedureRecord::make(R::recordFields(nullptr), procedure),
          {{"Not Performed", "Not Performed"},
           {"Date Performed", "Jul 1, 2020"},
-          {"Reason Not Performed", "Healed"}}},
+          {"Reason Not Performed", "Healed"},
+          {"Performed By", ""}}},
         {"vaccination not given", XJVaccinationRecord::make(R::recordFields(nullptr), vaccination),
          {{"Not Administered", "Sep 9, 2021"},
           {"Not Given", "Yes"},

@@ -7,6 +7,7 @@
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLayoutFitting.h"
 
 namespace {
 
@@ -40,6 +41,35 @@ TEST_F(QVMedicalRecordPathmateCellTest, TheCardsConstraintsCarryTheFixedConstant
     EXPECT_EQ(cell->selectionStyle(), UXTableViewCellSelectionStyle::None);
     EXPECT_EQ(cell->roundedContentView()->cornerRadius(), 12);
     EXPECT_EQ(cell->logoView()->superview(), cell->contentView()) << "the picture is drawn over the card, not in it";
+}
+
+// Laid out, each view stands where its anchors put it: a constraint tied to another view shows here.
+TEST_F(QVMedicalRecordPathmateCellTest, LaidOutTheCardStacksPictureTitleTextLinkAndButtonInsideItsInsets) {
+    auto cell = card();
+    auto& content = *cell->contentView();
+    cell->setFrame({0, 0, 375, 600});
+    cell->layoutIfNeeded();
+    const auto fitted = kq::detail::fittingHeight(content, 375);
+    ASSERT_TRUE(fitted);
+    cell->setFrame({0, 0, 375, *fitted});
+    cell->layoutIfNeeded();
+    auto in = [&](const std::shared_ptr<UXView>& view) { return view->convertRectToView(view->bounds(), &content); };
+    const GRRect card = in(cell->roundedContentView());
+    EXPECT_EQ(card, GRRect(16, 10, 375 - 32, *fitted - 26));
+    const GRRect logo = in(cell->logoView());
+    EXPECT_EQ(logo.y(), card.y() + 30);
+    EXPECT_DOUBLE_EQ(logo.midX(), card.midX());
+    const GRRect title = in(cell->titleLabel()), body = in(cell->bodyLabel());
+    const GRRect link = in(cell->learnMoreButton()), button = in(cell->getStartedButton());
+    EXPECT_GT(title.y(), logo.maxY() - 1);
+    for (const GRRect& row : std::vector<GRRect>{title, body, link, button}) {
+        EXPECT_EQ(row.x(), card.x() + 16);
+        EXPECT_EQ(row.width(), card.width() - 32);
+    }
+    EXPECT_GT(body.y(), title.y());
+    EXPECT_GT(link.y(), body.y());
+    EXPECT_GE(button.y(), link.maxY()) << "the set-up button stands below the link";
+    EXPECT_EQ(card.maxY(), button.maxY() + 16);
 }
 
 TEST_F(QVMedicalRecordPathmateCellTest, StoreDemoModeDisablesAndGreysOnlyTheSetUpButton) {

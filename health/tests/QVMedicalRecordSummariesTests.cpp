@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "health/Models/Clinical/QVMedicalRecordDisplayable.h"
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDaySummary.h"
 #include "health/tests/QVDataListTestSupport.h"
@@ -145,6 +146,22 @@ TEST_F(QVMedicalRecordSummariesTest, ReportsNeverCountAndStandBeforeTheirResults
     EXPECT_EQ(rows[11]->displayItemType, 9);
     EXPECT_EQ(rows[12]->separatorStyle, 1) << "a result's title row runs into its value row";
     EXPECT_EQ(rows[13]->valueString, "normal");
+}
+
+TEST_F(QVMedicalRecordSummariesTest, ARecordRowAndAResultTitleRowCarryTheDateCaptionAlone) {
+    // The group above them names the date; the row says only what the date is.
+    auto record = condition("asthma");
+    auto result = labResult("a");
+    for (const auto& [category, item] : {std::pair{int64_t(4), record}, std::pair{int64_t(2), result}}) {
+        SCOPED_TRACE(category);
+        auto s = summary(category);
+        s->addMedicalRecord(item);
+        const auto rows = built(s);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[1]->displayItemType, 5);
+        EXPECT_EQ(rows[1]->subtitle, QVMedicalRecordDisplayableForRecord(item)->meaningfulDateTitle());
+        EXPECT_FALSE(rows[1]->subtitle.value_or("").empty());
+    }
 }
 
 TEST_F(QVMedicalRecordSummariesTest, AReportClosingTheVisibleRowsMovesIntoTheHiddenRowsBeforeItsResults) {

@@ -9,6 +9,7 @@
 #include "health/Views/Clinical/QVMedicalRecordTimelineHeaderView.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLayer.h"
 
 namespace {
 
@@ -97,6 +98,13 @@ TEST_F(QVMedicalRecordTableViewUtilityTest, AProviderTitleRowIsAlwaysFloating) {
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->intendedPlacement(), QVMedicalRecordCellPlacementFloating);
     EXPECT_EQ(cell->title(), "Kept Clinic");
+    // The item's own placement (Last) leaves nothing on the row: its corners are a floating row's.
+    auto floating = QVMedicalRecordTimelineProviderTitleCell::init();
+    floating->setIntendedPlacement(QVMedicalRecordCellPlacementFloating);
+    const auto& pill = *cell->pillBackgroundView()->layer();
+    const auto& plain = *floating->pillBackgroundView()->layer();
+    EXPECT_EQ(pill.cornerRadius(), plain.cornerRadius());
+    EXPECT_EQ(pill.maskedCorners(), plain.maskedCorners());
 }
 
 TEST_F(QVMedicalRecordTableViewUtilityTest, RowsThatCannotBeMadeAreTheErrorRowNamingTheFactory) {

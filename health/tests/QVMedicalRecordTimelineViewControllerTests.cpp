@@ -35,13 +35,13 @@ XJMedicalRecordRef condition(const XJClinicalAccountRef& account, int day) {
     return XJConditionRecord::make(fields, {});
 }
 
-XJClinicalAccountRef accountWithLink(int64_t state, std::optional<std::string> informationURL) {
+XJClinicalAccountRef accountWithLink(int64_t state, std::optional<std::string> informationURL, const std::string& title = "Clinic") {
     XJClinicalGateway::Fields fields;
     fields.externalID = "gw";
     fields.title = "Clinic";
     fields.brand = XJClinicalBrand::brandWithExternalIDTitle("brand-gw", "Clinic");
     fields.informationURL = std::move(informationURL);
-    return T::account("Clinic", {}, {}, state, XJClinicalGateway::gatewayWithFields(fields));
+    return T::account(title, {}, {}, state, XJClinicalGateway::gatewayWithFields(fields));
 }
 
 class QVMedicalRecordTimelinePageTest : public QVPageTest {
@@ -102,6 +102,24 @@ TEST_F(QVMedicalRecordTimelinePageTest, AnAccountInErrorShowsSourceAndReconnectR
         runUntilIdle();
         T::resetAccounts();
     }
+}
+
+TEST_F(QVMedicalRecordTimelinePageTest, AGroupHeaderIsAsTallAsItsWrappedSubtitleNeeds) {
+    auto account = accountWithLink(XJClinicalAccountStateGateway, std::nullopt,
+                                   "Cedar Valley Regional Medical Center and Associated Community Clinics of the North");
+    T::seedAccount(account);
+    XJHealthStoreTesting::addObjects({condition(account, 3)});
+    auto page = show(Page::initWithProfileShowInitialSearchBar(profile, true));
+    auto& table = *page->tableView();
+    table.setFrame({0, 0, 320, 600});
+    ASSERT_EQ(table.numberOfSections(), 1);
+    auto header = kq::as<QVMedicalRecordTimelineHeaderView>(table.headerViewForSection(0));
+    ASSERT_TRUE(header);
+    ASSERT_EQ(header->subtitle(), account->title());
+    const double needed = header->sizeThatFits({320, 0}).height;
+    EXPECT_GT(needed, 90.0) << "the subtitle wraps";
+    EXPECT_DOUBLE_EQ(table.rectForHeaderInSection(0).height(), needed);
+    EXPECT_GE(table.rectForRowAtIndexPath({0, 0}).y(), needed) << "the first row starts below the whole header";
 }
 
 TEST_F(QVMedicalRecordTimelinePageTest, RecordsOpenTheirDetailWithABackTitleOnlyOnAccountPages) {
@@ -204,6 +222,12 @@ TEST_F(QVMedicalRecordTimelinePageTest, SearchWaitsForTheLastChangeKeepsTheAccou
     search->_setSearchTextFromUser("");
     advance(0.6);
     EXPECT_FALSE(page->searchPredicate());
+    EXPECT_EQ(page->displayItemProvider()->filter(), page->accountPredicate());
+    // Only white space (an ideographic and a no-break space) is no query either.
+    search->_setSearchTextFromUser("\xE3\x80\x80\xC2\xA0");
+    advance(0.6);
+    runUntilIdle();
+    EXPECT_FALSE(page->searchPredicate()) << "white space alone searches nothing";
     EXPECT_EQ(page->displayItemProvider()->filter(), page->accountPredicate());
 
     // An answer for "old" arrives after the text was cleared: it is dropped.

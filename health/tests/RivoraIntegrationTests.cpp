@@ -298,11 +298,11 @@ TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAcco
                      "row 0 \"Lakeside Hospital | This account could not be updated.\"\n    row 1 \"North Clinic | Springfield\""}},
         // Newest first, one group per day and account.
         {"all records", {"top=QVMedicalRecordTimelineViewController title=\"All Records\"",
-                         "section 0 header=\"Dec 3, 2023 | North Clinic\"", "row 1 \"Asthma | Onset Dec 3, 2023\"",
+                         "section 0 header=\"Dec 3, 2023 | North Clinic\"", "row 1 \"Asthma | Onset\"",
                          "section 2 header=\"Jun 14, 2023 | Lakeside Hospital\""}},
         {"account", {"top=QVMedicalRecordTimelineViewController title=\"Lakeside Hospital\"",
                      "row 0 \"Lakeside Hospital | This account could not be updated.\"\n    row 1 \"Reconnect\"",
-                     "row 1 \"Sprained ankle | Onset Jun 14, 2023\""}},
+                     "row 1 \"Sprained ankle | Onset\""}},
     });
     // The account page holds only its own account's records.
     EXPECT_EQ(pages[2].find("Asthma"), std::string::npos) << pages[2];

@@ -86,6 +86,9 @@ public:
     // 0 automatic, 1 always, 2 never; data only.
     int64_t largeTitleDisplayMode() const { return largeTitleDisplayMode_; }
     void setLargeTitleDisplayMode(int64_t mode) { largeTitleDisplayMode_ = mode; }
+    // Whether a large title may wrap onto a second line; data only.
+    bool allowsTwoLineLargeTitles() const { return allowsTwoLineLargeTitles_; }
+    void setAllowsTwoLineLargeTitles(bool allows) { allowsTwoLineLargeTitles_ = allows; }
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButtonAnimated(bool hides, bool) { hidesBackButton_ = hides; }
     // A line of text above the title, and a view shown in the title's place (a search bar).
@@ -109,6 +112,7 @@ private:
     std::vector<std::shared_ptr<UXBarButtonItem>> rightItems_;
     bool hidesBackButton_ = false;
     int64_t largeTitleDisplayMode_ = 0;
+    bool allowsTwoLineLargeTitles_ = false;
     std::string prompt_;
     std::shared_ptr<UXView> titleView_;
     std::shared_ptr<UXBarButtonItem> back_;

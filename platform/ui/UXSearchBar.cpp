@@ -10,7 +10,6 @@ KQ_REGISTER_CLASS(UXSearchBar)
 namespace {
 constexpr double kFieldInset = 8;
 constexpr double kLeadingTextInset = 28;
-constexpr double kTrailingTextInset = 8;
 }  // namespace
 
 std::shared_ptr<UXSearchBar> UXSearchBar::initWithFrame(GRRect frame)
@@ -25,8 +24,8 @@ std::shared_ptr<UXSearchBar> UXSearchBar::initWithFrame(GRRect frame)
 
 GRRect UXSearchBar::editingRectForBounds(GRRect bounds) const
 {
-    double width = std::max(0.0, bounds.width() - kLeadingTextInset - kTrailingTextInset);
-    double x = UXIsRightToLeft() ? bounds.x() + kTrailingTextInset : bounds.x() + kLeadingTextInset;
+    double width = std::max(0.0, bounds.width() - kLeadingTextInset - trailingTextInset_);
+    double x = UXIsRightToLeft() ? bounds.x() + trailingTextInset_ : bounds.x() + kLeadingTextInset;
     return GRRect(x, bounds.y(), width, bounds.height());
 }
 

@@ -8,6 +8,7 @@
 // delegate allows editing) posts the keyboard's will-show notification,
 // resigning its did-hide notification, all on the default centre.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,8 +57,11 @@ public:
     // The field inside the bar, placed 8 points in from each side.
     const std::shared_ptr<UXTextField>& searchField() const { return field_; }
     // Where text starts and ends in the field, in the field's coordinates:
-    // 28 points in on the leading side (the magnifier), 8 on the trailing.
+    // 28 points in on the leading side (the magnifier), the trailing padding on the other.
     GRRect editingRectForBounds(GRRect bounds) const;
+    // The room the field leaves after its text, on its right in left-to-right layout; 8 points unless set.
+    double searchTextTrailingPadding() const { return trailingTextInset_; }
+    void setSearchTextTrailingPadding(double padding) { trailingTextInset_ = std::max(0.0, padding); }
 
     // Looks and keyboard settings, data only.
     struct Traits {
@@ -101,4 +105,5 @@ private:
     Traits traits_;
     UXColorRef barTintColor_;
     bool inNavigationBar_ = false;
+    double trailingTextInset_ = 8;
 };

@@ -18,8 +18,8 @@ std::optional<std::string> displayOf(const XJMedicalDateRef& date) {
     return date ? std::optional<std::string>(date->displayString()) : std::nullopt;
 }
 
-// Rows in order; a nil row (a condition that failed) is left out, and so is a field with nothing to show (a
-// performer list that names no one), which would stand as a title over an empty line.
+// Rows in order; a nil row (a condition that failed) is left out, and so is a field with nothing to show. A
+// performer list is shown whenever the record has one, an empty list as an empty line.
 struct Rows {
     QVMedicalRecordDisplayItems items;
     void add(QVMedicalRecordDisplayItemRef item) {
@@ -30,6 +30,9 @@ struct Rows {
     }
     void addNonEmpty(const std::string& key, const std::string& text) {
         if (!text.empty()) items.push_back(DisplayItem(L(key), text));
+    }
+    void addPerformers(const std::string& key, const std::optional<std::vector<std::string>>& performers) {
+        if (performers) items.push_back(DisplayItem(L(key), NewlineJoinedStrings(*performers)));
     }
     void addConcepts(const std::string& key, const XJCodingTasks& tasks, const XJHealthRecordsStore::CodingTaskResults& results) {
         add(DisplayItemForConcept(L(key), tasks, results));
@@ -288,7 +291,7 @@ public:
                         rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_INTERPRETATION", k.interpretationCodingsTasks, results);
                         rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_BODY_SITE", k.bodySiteCodingsTasks, results);
                         rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_METHOD", k.methodCodingsTasks, results);
-                        if (k.performers) rows.add("MEDICAL_RECORD_DETAIL_TITLE_CONFIRMED_BY", NewlineJoinedStrings(*k.performers));
+                        rows.addPerformers("MEDICAL_RECORD_DETAIL_TITLE_CONFIRMED_BY", k.performers);
                         rows.addNonEmpty("MEDICAL_RECORD_DETAIL_TITLE_COMMENTS", k.comments);
                         rows.addNonEmpty("MEDICAL_RECORD_DETAIL_TITLE_NOTE", record->note());
                         return rows.items;
@@ -453,7 +456,7 @@ public:
                 rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_COMPLICATION", k.complicationsCodingsTasks, results);
                 rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_REASON_NOT_PERFORMED", k.reasonsNotPerformedCodingsTasks, results);
                 rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_STATUS", k.statusCodingTasks, results);
-                if (k.performers) rows.add("MEDICAL_RECORD_DETAIL_TITLE_PERFORMED_BY", NewlineJoinedStrings(*k.performers));
+                rows.addPerformers("MEDICAL_RECORD_DETAIL_TITLE_PERFORMED_BY", k.performers);
                 rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_CATEGORY", k.categoryCodingsTasks, results);
                 rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_FOLLOW_UP", k.followUpsCodingsTasks, results);
                 rows.addNonEmpty("MEDICAL_RECORD_DETAIL_TITLE_NOTE", record->note());
@@ -600,12 +603,6 @@ void QVMedicalRecordDisplayable::fetchChartValueWithRangeWithHealthStore(const S
 
 std::string QVMedicalRecordDisplayable::meaningfulDateTitle() const { return record_->sortDateTitle(); }
 
-std::string QVMedicalRecordDisplayable::meaningfulDateLine() const {
-    const std::string caption = meaningfulDateTitle();
-    const auto date = meaningfulDate() ? meaningfulDateString() : std::nullopt;
-    if (!date || date->empty()) return caption;
-    return KQFormat(L("MEDICAL_RECORD_DATE_WITH_CAPTION %@ %@"), caption, *date);
-}
 
 std::optional<std::string> QVMedicalRecordDisplayable::meaningfulDateString() const {
     return record_->sortDateDisplayStringWithPreferredForm(0);

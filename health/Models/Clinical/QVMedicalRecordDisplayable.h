@@ -42,9 +42,6 @@ public:
     virtual std::string subtitle() const { return {}; }
     virtual std::string meaningfulDateTitle() const;
     virtual std::optional<std::string> meaningfulDateString() const;
-    // A timeline row's second line: the date's caption with the date ("Onset Dec 3, 2023"); the caption alone
-    // when the record has no date to give.
-    std::string meaningfulDateLine() const;
     virtual std::optional<KQDate> meaningfulDate() const;
     virtual bool isDisplayable() const { return true; }
     virtual bool isDateLess() const;

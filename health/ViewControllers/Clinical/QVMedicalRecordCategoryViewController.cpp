@@ -194,6 +194,7 @@ std::shared_ptr<QVMedicalRecordCategoryViewController> QVMedicalRecordCategoryVi
     page->profile_ = std::move(profile);
     page->setAccounts(page->profile_->clinicalSourcesDataProvider()->accountsForDisplay());
     page->navigationItem()->setTitle(L("HEALTH_RECORDS"));
+    page->navigationItem()->setAllowsTwoLineLargeTitles(true);
     page->_loadCategories();
     return page;
 }

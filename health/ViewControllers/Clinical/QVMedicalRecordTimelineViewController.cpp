@@ -29,14 +29,10 @@ namespace {
 constexpr int64_t kAccountMetricCategoryId = 11;
 constexpr double kAccountHeaderHeight = 23;
 constexpr double kFooterHeight = 20;
-constexpr double kEstimatedSectionHeaderHeight = 90;
 
-std::string trimmedLowercase(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\n\r\f\v");
-    return KQLocalizedLowercaseString(std::string_view(text).substr(first, last - first + 1));
-}
+// Any white space a keyboard types (an ideographic or no-break space too) is trimmed, so that it alone
+// clears the search.
+std::string trimmedLowercase(const std::string& text) { return KQLocalizedLowercaseString(KQTrimWhiteSpace(text)); }
 
 }  // namespace
 
@@ -330,8 +326,8 @@ std::shared_ptr<UXView> QVMedicalRecordTimelineViewController::tableViewViewForH
 
 std::optional<double> QVMedicalRecordTimelineViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
     if (shouldShowTimelineSource_ && section == 0) return 0.0;
-    // Automatic: the header sizes itself; the estimate stands in for its height here.
-    return kEstimatedSectionHeaderHeight;
+    // Automatic: the header view's own fitting height, so that a wrapping subtitle is not cut off.
+    return std::nullopt;
 }
 
 bool QVMedicalRecordTimelineViewController::tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath path) {

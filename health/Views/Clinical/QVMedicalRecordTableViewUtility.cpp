@@ -41,8 +41,9 @@ std::shared_ptr<Cell> dequeue(UXTableView& table) {
 std::shared_ptr<UXTableViewCell> errorCell() { return XJErrorTableViewCell::initWithClassName("QVMedicalRecordTableViewUtility"); }
 
 // The steps rows share after their own content: separator insets, extra top padding and the
-// separator's dash style, each only where the row takes it.
-enum RowSteps : unsigned { Insets = 1, Padding = 2, Dash = 4, AllSteps = Insets | Padding | Dash };
+// separator's dash style, each only where the row takes it. `OwnPlacement`: the row places itself, and
+// the item's placement is never applied (another placement's corners and padding would stay on it).
+enum RowSteps : unsigned { Insets = 1, Padding = 2, Dash = 4, AllSteps = Insets | Padding | Dash, OwnPlacement = 8 };
 
 // Dequeues the row's cell, places it as the item says, lets `fill` set its content (false: the
 // row cannot be shown) and applies `steps`; a row that cannot be made is the error cell.
@@ -50,7 +51,7 @@ template <class Cell, class Fill>
 std::shared_ptr<UXTableViewCell> row(UXTableView& table, const QVMedicalRecordDisplayItem& item, unsigned steps, Fill&& fill) {
     auto cell = dequeue<Cell>(table);
     if (!cell) return errorCell();
-    cell->setIntendedPlacement(item.placement);
+    if (!(steps & OwnPlacement)) cell->setIntendedPlacement(item.placement);
     if (!fill(*cell)) return errorCell();
     if (steps & Insets) cell->setSeparatorInsets(item.separatorInsets);
     if (steps & Padding) cell->setExtraTopPadding(item.extraTopPadding);
@@ -81,7 +82,7 @@ QVMedicalRecordTableViewUtility::medicalRecordCellWithTableViewDisplayItemClinic
     const std::shared_ptr<QVClinicalSourcesDataProvider>& provider) {
     switch (item.displayItemType) {
         case 1:
-            return row<QVMedicalRecordTimelineProviderTitleCell>(table, item, AllSteps, [&](auto& cell) {
+            return row<QVMedicalRecordTimelineProviderTitleCell>(table, item, AllSteps | OwnPlacement, [&](auto& cell) {
                 cell.setIntendedPlacement(QVMedicalRecordCellPlacementFloating);
                 cell.setTitle(QVBrandableTitle(std::dynamic_pointer_cast<const XJClinicalBrandable>(item.brandableObject)));
                 return true;

@@ -2,6 +2,7 @@
 
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
+#include "platform/ui/UXLayoutFitting.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordTimelineHeaderView)
 KQ_REGISTER_CLASS(QVMedicalRecordTimelineReconnectCell)
@@ -40,6 +41,11 @@ void QVMedicalRecordTimelineHeaderView::_setupConstraints() {
                                                                        _titleLastBaselineToSubtitleFirstBaseline()),
         content->bottomAnchor().constraintEqualToAnchor(subtitleLabel_->lastBaselineAnchor(), _subtitleLastBaselineToBottom()),
     });
+}
+
+GRSize QVMedicalRecordTimelineHeaderView::sizeThatFits(GRSize size) const {
+    auto& content = const_cast<QVMedicalRecordTimelineHeaderView*>(this)->contentView();
+    return {size.width, kq::detail::fittingHeight(*content, size.width).value_or(0)};
 }
 
 UXFontRef QVMedicalRecordTimelineHeaderView::_titleFont() {
@@ -108,6 +114,9 @@ std::shared_ptr<QVMedicalRecordTimelineSourceCell> QVMedicalRecordTimelineSource
 }
 
 void QVMedicalRecordTimelineSourceCell::prepareForReuse() {
+    // Cleared before the base empties the labels: its reset fills them again through this cell's content
+    // update, which would otherwise write the old error text back for the next account.
+    connectionError_ = false;
     QVMedicalRecordBrandCell::prepareForReuse();
     setConnectionError(false);
 }

@@ -27,6 +27,9 @@ public:
     const std::optional<std::string>& subtitle() const { return subtitle_; }
     void setSubtitle(std::optional<std::string> subtitle);
     void setFloating(bool floating) override;
+    // As tall as its labels need at that width (the subtitle wraps), so that the table's automatic header
+    // height is the view's own.
+    GRSize sizeThatFits(GRSize size) const override;
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UXLabel>& subtitleLabel() const { return subtitleLabel_; }
 

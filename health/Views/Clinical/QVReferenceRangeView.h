@@ -55,6 +55,8 @@ public:
     static std::shared_ptr<QVReferenceRangeView> initWithFrameReferenceRange(GRRect frame, XJInspectableValueInRangeRef range);
 
     GRSize intrinsicContentSize() const { return {160, intrinsicHeight_}; }
+    // The toolkit's content size is the intrinsic one, so that a self-sizing row holds the whole bar.
+    std::optional<GRSize> _layoutContentSize() const override { return intrinsicContentSize(); }
     void layoutSubviews() override;
 
     const QVReferenceRangeViewConfigurationRef& configuration() const { return configuration_; }

@@ -15,6 +15,7 @@ struct Logos {
     std::map<std::string, UXImageRef> remote;
     std::set<std::string> featured;
     std::map<std::string, UXImageRef> cached;
+    std::map<std::string, KQErrorRef> failures;
     // One per live store; an entry of a store that is gone is dropped at the next look-up.
     std::map<std::weak_ptr<XJHealthRecordsStore>, std::shared_ptr<XJBrandImageManager>, std::owner_less<>> managers;
 };
@@ -54,6 +55,7 @@ std::shared_ptr<XJBrandImageManager> xj_brandImageManager(const std::shared_ptr<
 void XJBrandImageManager::retrieveLogoForBrandSizeOptionsCompletion(const XJClinicalBrandRef& brand, GRSize size, int64_t options,
                                                                     LogoCompletion completion) {
     UXImageRef found;
+    KQErrorRef failure = KQError::make(XJHealthRecordsErrorDomain, XJHealthRecordsErrorBrandLogoNotFound);
     if (brand) {
         auto& s = logos();
         std::lock_guard lock(s.mutex);
@@ -65,13 +67,15 @@ void XJBrandImageManager::retrieveLogoForBrandSizeOptionsCompletion(const XJClin
             if (remote != s.remote.end()) {
                 found = remote->second;
                 s.cached[brand->externalID()] = found;
+            } else if (auto failed = s.failures.find(brand->externalID()); failed != s.failures.end()) {
+                failure = failed->second;
             }
         }
     }
-    queue_->async([found, size, completion = std::move(completion)] {
+    queue_->async([found, failure, size, completion = std::move(completion)] {
         if (!completion) return;
         if (found) completion(atSize(found, size), nullptr);
-        else completion(nullptr, KQError::make(XJHealthRecordsErrorDomain, XJHealthRecordsErrorBrandLogoNotFound));
+        else completion(nullptr, failure);
     });
 }
 
@@ -104,6 +108,12 @@ void seedLogo(const std::string& brandExternalID, UXImageRef logo, bool featured
     if (featured) s.featured.insert(brandExternalID);
 }
 
+void failBrand(const std::string& brandExternalID, KQErrorRef error) {
+    auto& s = logos();
+    std::lock_guard lock(s.mutex);
+    s.failures[brandExternalID] = std::move(error);
+}
+
 bool isCached(const std::string& brandExternalID) {
     auto& s = logos();
     std::lock_guard lock(s.mutex);
@@ -116,6 +126,7 @@ void reset() {
     s.remote.clear();
     s.featured.clear();
     s.cached.clear();
+    s.failures.clear();
 }
 
 }  // namespace XJBrandImageManagerTesting

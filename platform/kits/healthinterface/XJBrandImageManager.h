@@ -48,6 +48,8 @@ std::shared_ptr<XJBrandImageManager> xj_brandImageManager(const std::shared_ptr<
 namespace XJBrandImageManagerTesting {
 // A logo the providers' servers have for the brand (by external ID).
 void seedLogo(const std::string& brandExternalID, UXImageRef logo, bool featured = false);
+// The servers fail for the brand with that error (a network failure, say) instead of having no logo.
+void failBrand(const std::string& brandExternalID, KQErrorRef error);
 // Whether the manager keeps the brand's logo.
 bool isCached(const std::string& brandExternalID);
 void reset();

@@ -1915,6 +1915,14 @@ XJ_JOURNAL(std::vector<XJDeletionRecord>, deletions)
 XJ_JOURNAL(std::vector<XJStatusWrite>, statusWrites)
 #undef XJ_JOURNAL
 
+std::vector<std::string> observedTypes() {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    std::vector<std::string> types;
+    for (const auto& [token, observer] : d.observers) types.push_back(observer.type);
+    return types;
+}
+
 std::vector<std::pair<std::string, std::vector<std::string>>> orderWrites() {
     Db& d = db();
     std::lock_guard lock(d.mutex);

@@ -92,10 +92,8 @@ std::vector<XJProviderDirectoryTesting::Entry> matching(const std::vector<XJProv
         for (auto& [d, entry] : near) found.push_back(std::move(entry));
         return found;
     }
-    std::vector<std::string> words;
-    for (const auto& word : KQString::split(KQLocalizedLowercaseString(query), " ")) {
-        if (!word.empty()) words.push_back(word);
-    }
+    // Words between any white space a keyboard types (an ideographic space between words too).
+    const std::vector<std::string> words = KQSplitAtWhiteSpace(KQLocalizedLowercaseString(query));
     for (const auto& entry : entries) {
         const std::string title = KQLocalizedLowercaseString(entry.provider->title());
         if (std::ranges::all_of(words, [&](const std::string& w) { return KQString::contains(title, w); })) found.push_back(entry);

@@ -157,6 +157,8 @@ void deliverAnchoredBatch(const std::shared_ptr<XJAnchoredObjectQuery>& query, s
 // Class names of the queries run and stopped, in order.
 std::vector<std::string> queriesRun();
 std::vector<std::string> queriesStopped();
+// The type identifiers the store's change observers watch, one per observer.
+std::vector<std::string> observedTypes();
 // The UUIDs of every committed save.
 std::vector<std::vector<KQUUID>> saves();
 std::vector<XJDeletionRecord> deletions();

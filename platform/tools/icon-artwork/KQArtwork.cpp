@@ -643,6 +643,8 @@ const std::vector<KQArtwork>& KQArtworkTable()
         }
         // The health records' category beside its row of the Health Data list, in the category's grey.
         rows.push_back(make(kitFolder + "/health_records_category", K::ListIcon, "TextPage", 0x8E8E93));
+        // The clinical documents' row of the Rivora Records page, beside the categories' icons, in its own blue.
+        rows.push_back(make(kitFolder + "/zeroruzata_glyph_documents", K::Icon, "TextPage", 0x007AFF));
         // The health records introduction card's picture: the records' page on the health pink, as large as the card shows it.
         rows.push_back(make("health/resources/health_records_pathmate", K::Icon, "TextPage", 0xFF2D55));
         rows.back().size = {66, 66};

@@ -63,7 +63,8 @@ void QVClinicalAccountEducationViewController::loadView() {
     _setupConstraints();
     fetchShouldPromptForDataCollection();
     if (auto navigation = navigationController()) {
-        navigation->navigationBar()->setShadowImage(nullptr);
+        // An empty image hides the hairline; none would be the bar's default one.
+        navigation->navigationBar()->setShadowImage(UXImage::imageWithOperations({0, 0}, 1, false, {}));
         navigation->navigationBar()->setBarTintColor(UXColor::whiteColor());
     }
 }

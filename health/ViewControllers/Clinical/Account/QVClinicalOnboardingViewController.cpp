@@ -17,6 +17,7 @@
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
 #include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
@@ -118,6 +119,7 @@ void QVClinicalOnboardingViewController::_configureSearchController() {
     searchController_->setDelegate(std::weak_ptr<UXSearchControllerDelegate>(self));
     searchController_->setSearchResultsUpdater(std::weak_ptr<UXSearchResultsUpdating>(self));
     searchController_->searchBar()->setPlaceholder(L("HEALTH_RECORDS_ONBOARDING_SEARCH_PLACEHOLDER"));
+    searchController_->searchBar()->setSearchTextTrailingPadding(27);
     searchController_->setObscuresBackgroundDuringPresentation(false);
     UXNavigationItemSetSearchController(navigationItem(), searchController_);
     UXNavigationItemSetHidesSearchBarWhenScrolling(navigationItem(), false);
@@ -470,9 +472,8 @@ int64_t QVClinicalOnboardingViewController::tableViewNumberOfRowsInSection(UXTab
 std::shared_ptr<UXTableViewCell> QVClinicalOnboardingViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     if (spinnerIndexPath_ && *spinnerIndexPath_ == path) return table.dequeueReusableCellWithIdentifier(QVSpinnerTableViewCell::defaultReuseIdentifier());
     auto cell = kq::as<QVClinicalOnboardingSearchResultCell>(table.dequeueReusableCellWithIdentifier(QVClinicalOnboardingSearchResultCellIdentifier));
-    std::vector<std::string> terms;
-    for (const auto& word : KQString::split(_searchBarText(), " ")) terms.push_back(word);
-    cell->setSearchResultDataProviderSearchTerms(searchResultAtIndexPath(path), profile_->clinicalSourcesDataProvider(), terms);
+    cell->setSearchResultDataProviderSearchTerms(searchResultAtIndexPath(path), profile_->clinicalSourcesDataProvider(),
+                                                 KQSplitAtWhiteSpace(_searchBarText()));
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::Default);
     return cell;
 }
@@ -483,7 +484,9 @@ std::optional<std::string> QVClinicalOnboardingViewController::tableViewTitleFor
 
 std::optional<double> QVClinicalOnboardingViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
     if (section == 0 && !searchQuery_.empty()) return 0.0;
-    return UXTableViewAutomaticDimension;
+    // No answer is the table's automatic height (the title's room); its automatic-dimension constant would
+    // be taken as a height and clamped to 0, hiding the title.
+    return std::nullopt;
 }
 
 std::optional<UXIndexPath> QVClinicalOnboardingViewController::tableViewWillSelectRowAtIndexPath(UXTableView&, UXIndexPath path) {

@@ -279,7 +279,8 @@ std::optional<std::string> QVClinicalProviderDetailsViewController::tableViewTit
 
 std::optional<double> QVClinicalProviderDetailsViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
     if (section == 0) return 0.0;
-    return UXTableViewAutomaticDimension;
+    // The table's automatic height: the title's room, or none without a title.
+    return std::nullopt;
 }
 
 int64_t QVClinicalProviderDetailsViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {

@@ -10,6 +10,7 @@
 #include "platform/core/KQException.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQString.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/kits/healthinterface/XJFullScreenTextViewController.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
@@ -29,7 +30,7 @@ KQ_REGISTER_CLASS(QVClinicalSettingsOptInSection)
 KQ_REGISTER_CLASS(QVClinicalSettingsAboutSection)
 KQ_REGISTER_CLASS(QVClinicalSettingsViewAnalyticsDataCell)
 KQ_REGISTER_CLASS(QVClinicalSettingsOptInLayout)
-KQ_REGISTER_CLASS(QVClinicalSettingsViewAnalyticsDataFileCell)
+KQ_REGISTER_CLASS(QVClinicalSettingsViewAnalyticsDataViewControllerFileCell)
 KQ_REGISTER_CLASS(QVClinicalSettingsViewAnalyticsDataViewController)
 KQ_REGISTER_CLASS(QVClinicalAuthorizationSettingsViewController)
 
@@ -51,7 +52,10 @@ std::optional<std::string> readUTF8(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return std::nullopt;
-    return text.str();
+    // Bytes that are not text read as none, as a file that cannot be read.
+    std::string bytes = text.str();
+    if (!KQString::isValidUTF8(bytes)) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
@@ -262,20 +266,20 @@ std::vector<std::shared_ptr<UXView>> QVClinicalSettingsOptInLayout::instantiate(
     return {footer};
 }
 
-std::shared_ptr<QVClinicalSettingsViewAnalyticsDataFileCell> QVClinicalSettingsViewAnalyticsDataFileCell::initWithReuseIdentifier(
+std::shared_ptr<QVClinicalSettingsViewAnalyticsDataViewControllerFileCell> QVClinicalSettingsViewAnalyticsDataViewControllerFileCell::initWithReuseIdentifier(
     std::string reuseIdentifier) {
-    auto cell = std::shared_ptr<QVClinicalSettingsViewAnalyticsDataFileCell>(new QVClinicalSettingsViewAnalyticsDataFileCell());
+    auto cell = std::shared_ptr<QVClinicalSettingsViewAnalyticsDataViewControllerFileCell>(new QVClinicalSettingsViewAnalyticsDataViewControllerFileCell());
     cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, std::move(reuseIdentifier));
     cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
 
-void QVClinicalSettingsViewAnalyticsDataFileCell::setFilePath(std::string path) {
+void QVClinicalSettingsViewAnalyticsDataViewControllerFileCell::setFilePath(std::string path) {
     filePath_ = std::move(path);
     textLabel()->setText(lastPathComponent(filePath_));
 }
 
-std::string QVClinicalSettingsViewAnalyticsDataFileCell::description() const {
+std::string QVClinicalSettingsViewAnalyticsDataViewControllerFileCell::description() const {
     return KQFormat("<%@:%p %@>", className(), static_cast<const void*>(this), "file://" + filePath_);
 }
 
@@ -291,8 +295,8 @@ void QVClinicalSettingsViewAnalyticsDataViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
     navigationItem()->setTitle(L("CLINICAL_ACCOUNTS_SETTINGS_VIEW_ANALYTICS_DATA_TITLE"));
     tableView()->registerCellFactoryForCellReuseIdentifier(
-        [](const std::string& id) -> std::shared_ptr<UXTableViewCell> { return QVClinicalSettingsViewAnalyticsDataFileCell::initWithReuseIdentifier(id); },
-        QVClinicalSettingsViewAnalyticsDataFileCell::defaultReuseIdentifier());
+        [](const std::string& id) -> std::shared_ptr<UXTableViewCell> { return QVClinicalSettingsViewAnalyticsDataViewControllerFileCell::initWithReuseIdentifier(id); },
+        QVClinicalSettingsViewAnalyticsDataViewControllerFileCell::defaultReuseIdentifier());
     fetchClinicalOptInDataCollectionFilePaths();
 }
 
@@ -313,8 +317,8 @@ void QVClinicalSettingsViewAnalyticsDataViewController::fetchClinicalOptInDataCo
 int64_t QVClinicalSettingsViewAnalyticsDataViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t) { return int64_t(filePaths_.size()); }
 
 std::shared_ptr<UXTableViewCell> QVClinicalSettingsViewAnalyticsDataViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
-    auto cell = kq::as<QVClinicalSettingsViewAnalyticsDataFileCell>(
-        table.dequeueReusableCellWithIdentifier(QVClinicalSettingsViewAnalyticsDataFileCell::defaultReuseIdentifier()));
+    auto cell = kq::as<QVClinicalSettingsViewAnalyticsDataViewControllerFileCell>(
+        table.dequeueReusableCellWithIdentifier(QVClinicalSettingsViewAnalyticsDataViewControllerFileCell::defaultReuseIdentifier()));
     if (size_t(path.row) < filePaths_.size()) cell->setFilePath(filePaths_[size_t(path.row)]);
     return cell;
 }

@@ -98,18 +98,18 @@ private:
     std::weak_ptr<UXTextViewDelegate> textViewDelegate_;
 };
 
-class QVClinicalSettingsViewAnalyticsDataFileCell : public UXTableViewCell {
-    KQ_CLASS(QVClinicalSettingsViewAnalyticsDataFileCell, UXTableViewCell)
+class QVClinicalSettingsViewAnalyticsDataViewControllerFileCell : public UXTableViewCell {
+    KQ_CLASS(QVClinicalSettingsViewAnalyticsDataViewControllerFileCell, UXTableViewCell)
 
 public:
     static std::string defaultReuseIdentifier() { return "QVClinicalSettingsViewAnalyticsDataViewControllerFileCell"; }
-    static std::shared_ptr<QVClinicalSettingsViewAnalyticsDataFileCell> initWithReuseIdentifier(std::string reuseIdentifier);
+    static std::shared_ptr<QVClinicalSettingsViewAnalyticsDataViewControllerFileCell> initWithReuseIdentifier(std::string reuseIdentifier);
     const std::string& filePath() const { return filePath_; }
     void setFilePath(std::string path);
     std::string description() const override;
 
 protected:
-    QVClinicalSettingsViewAnalyticsDataFileCell() = default;
+    QVClinicalSettingsViewAnalyticsDataViewControllerFileCell() = default;
 
 private:
     std::string filePath_;

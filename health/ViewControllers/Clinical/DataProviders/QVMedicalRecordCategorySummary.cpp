@@ -241,7 +241,7 @@ void QVMedicalRecordCategorySummary::_displayItemsForRecord(const XJMedicalRecor
             self->summaryQueue_->async([self, displayable, completion, title] {
                 auto row = QVMedicalRecordDisplayItem::timelineSummaryContentWithSubtitleItem();
                 row->title = title;
-                row->subtitle = displayable->meaningfulDateLine();
+                row->subtitle = displayable->meaningfulDateTitle();
                 row->recordCategoryType = displayable->recordCategoryType();
                 row->placement = QVMedicalRecordCellPlacementMiddle;
                 row->separatorStyle = 0;
@@ -292,7 +292,7 @@ void QVMedicalRecordCategorySummary::_displayItemsForObservation(const ResultRef
         self->summaryQueue_->async([self, slots, group, result, category, title] {
             auto row = QVMedicalRecordDisplayItem::timelineSummaryContentWithSubtitleItem();
             row->title = title;
-            row->subtitle = QVMedicalRecordDisplayableForRecord(result)->meaningfulDateLine();
+            row->subtitle = QVMedicalRecordDisplayableForRecord(result)->meaningfulDateTitle();
             row->recordCategoryType = category;
             row->placement = QVMedicalRecordCellPlacementMiddle;
             row->separatorStyle = 1;
@@ -339,7 +339,7 @@ void QVMedicalRecordCategorySummary::_displayItemsForTitle(std::optional<std::st
         if (separateTitleItem) {
             auto row = QVMedicalRecordDisplayItem::timelineSummaryContentWithSubtitleItem();
             row->title = title;
-            row->subtitle = QVMedicalRecordDisplayableForRecord(record)->meaningfulDateLine();
+            row->subtitle = QVMedicalRecordDisplayableForRecord(record)->meaningfulDateTitle();
             row->recordCategoryType = categoryType;
             row->placement = QVMedicalRecordCellPlacementMiddle;
             row->separatorStyle = 1;

@@ -192,6 +192,9 @@ void QVMedicalRecordDisplayItemProvider::_resetPagingInformation() {
         if (auto query = weakQuery.lock()) store->stopQuery(query);
     }
     context_->resetPagingContext();
+    // A grouping of the old filter may wait for its day summaries; the new filter's first commit must not take it.
+    pendingMedicalRecordGroups_.reset();
+    pendingDateLessGroups_.reset();
 }
 
 void QVMedicalRecordDisplayItemProvider::_populateExpectedRecordCountsIfNeededWithCompletion(std::function<void()> block) {
