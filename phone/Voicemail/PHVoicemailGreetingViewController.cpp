@@ -191,6 +191,17 @@ void PHVoicemailGreetingSliderCell::loadConstraints() {
     timelineSliderLeadingAnchorConstraint = timelineSlider_->leadingAnchor().constraintEqualToAnchor(progressView_->leadingAnchor());
     timelineSliderTrailingAnchorConstraint = timelineSlider_->trailingAnchor().constraintEqualToAnchor(progressView_->trailingAnchor());
     timelineSliderCenterYAnchorConstraint = timelineSlider_->centerYAnchor().constraintEqualToAnchor(progressView_->centerYAnchor());
+    // Each named as the member that keeps it, so a layout dump names it.
+    const std::pair<UXLayoutConstraintRef*, const char*> named[] = {
+        {&progressViewLeadingAnchorConstraint, "progressViewLeadingAnchorConstraint"},
+        {&progressViewTrailingAnchorConstraint, "progressViewTrailingAnchorConstraint"},
+        {&progressViewCenterYAnchorConstraint, "progressViewCenterYAnchorConstraint"},
+        {&progressViewHeightAnchorConstraint, "progressViewHeightAnchorConstraint"},
+        {&timelineSliderLeadingAnchorConstraint, "timelineSliderLeadingAnchorConstraint"},
+        {&timelineSliderTrailingAnchorConstraint, "timelineSliderTrailingAnchorConstraint"},
+        {&timelineSliderCenterYAnchorConstraint, "timelineSliderCenterYAnchorConstraint"},
+    };
+    for (const auto& [constraint, name] : named) (*constraint)->setIdentifier(name);
     UXLayoutConstraint::activateConstraints({progressViewLeadingAnchorConstraint, progressViewTrailingAnchorConstraint,
                                              progressViewCenterYAnchorConstraint, progressViewHeightAnchorConstraint,
                                              timelineSliderLeadingAnchorConstraint, timelineSliderTrailingAnchorConstraint,

@@ -112,6 +112,11 @@ TEST_F(GreetingAndSetUpTest, TheScreenRendersEachStateOfTheModel) {
     auto slider = screen->sliderCell();
     auto playback = screen->playbackControlsCell();
     ASSERT_TRUE(slider && playback);
+    slider->updateConstraintsIfNeeded();
+    ASSERT_TRUE(slider->progressViewLeadingAnchorConstraint && slider->timelineSliderCenterYAnchorConstraint);
+    EXPECT_EQ(slider->progressViewLeadingAnchorConstraint->identifier(), "progressViewLeadingAnchorConstraint");
+    EXPECT_EQ(slider->progressViewHeightAnchorConstraint->identifier(), "progressViewHeightAnchorConstraint");
+    EXPECT_EQ(slider->timelineSliderCenterYAnchorConstraint->identifier(), "timelineSliderCenterYAnchorConstraint");
     struct Case {
         int64_t state;
         std::string prompt;

@@ -75,6 +75,7 @@ TEST_F(ApplicationRequestsTests, QuickActionsListTheLocalCityTwoOthersAndAdd)
     EXPECT_EQ(items[0]->icon()->type(), UXApplicationShortcutIcon::Type::Location);
     EXPECT_EQ(items[1]->localizedTitle(), "A");
     EXPECT_EQ(items[1]->icon()->templateImageName(), "shortcut-icon-city");
+    EXPECT_FALSE(UXImage::imageNamedInBundleScale("shortcut-icon-city", nullptr, 2)->isPlaceholder()) << "the app has that icon";
     EXPECT_EQ(items[2]->localizedTitle(), "C");
     EXPECT_EQ(items[3]->type(), YBShortcutItemTypeAddCity);
     EXPECT_EQ(items[3]->icon()->type(), UXApplicationShortcutIcon::Type::Add);
