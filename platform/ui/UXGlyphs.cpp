@@ -127,6 +127,46 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, 2);
              strokeLines(cr, w, h, {{{0.1, 0.5}, {0.9, 0.5}}});
          }},
+        // The two ends of a speed slider: fast and slow, as side-on silhouettes facing right.
+        {"Hare", {28, 20},
+         [](cairo_t* cr, double w, double h) {
+             cairo_save(cr);
+             cairo_translate(cr, w * 0.42, h * 0.66);
+             cairo_scale(cr, w * 0.3, h * 0.26);
+             circle(cr, 0, 0, 1);
+             cairo_restore(cr);
+             cairo_fill(cr);
+             circle(cr, w * 0.76, h * 0.5, h * 0.17);
+             cairo_fill(cr);
+             for (double lean : {0.0, 0.09}) {
+                 cairo_save(cr);
+                 cairo_translate(cr, w * (0.74 + lean), h * 0.22);
+                 cairo_rotate(cr, 0.35 + lean * 3);
+                 cairo_scale(cr, w * 0.05, h * 0.22);
+                 circle(cr, 0, 0, 1);
+                 cairo_restore(cr);
+                 cairo_fill(cr);
+             }
+             circle(cr, w * 0.1, h * 0.58, h * 0.1);
+             cairo_fill(cr);
+             for (double x : {0.22, 0.58}) {
+                 cairo_rectangle(cr, w * x, h * 0.78, w * 0.12, h * 0.2);
+                 cairo_fill(cr);
+             }
+         }},
+        {"Tortoise", {28, 20},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w * 0.12, h * 0.72);
+             cairo_curve_to(cr, w * 0.14, h * 0.12, w * 0.76, h * 0.12, w * 0.78, h * 0.72);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             circle(cr, w * 0.88, h * 0.6, h * 0.13);
+             cairo_fill(cr);
+             for (double x : {0.18, 0.34, 0.52, 0.66}) {
+                 cairo_rectangle(cr, w * x, h * 0.74, w * 0.09, h * 0.22);
+                 cairo_fill(cr);
+             }
+         }},
         // A choice's two states: chosen is a disc with the check cut out of it, not chosen its empty ring.
         {"CheckMarkInDisc", {22, 22},
          [](cairo_t* cr, double w, double h) {
