@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/fs/KQBundle.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/stores/media/XNModelLibraryRequest.h"
@@ -491,10 +493,11 @@ UXImageRef ZYZizaziSyncedMusicController::_addMusicImage() {
     if (auto* context = UXGraphicsGetCurrentContext()) {
         context->setFillColor(UXColor::colorWithRedGreenBlueAlpha(63.0 / 255, 63.0 / 255, 65.0 / 255, 1));
         UXBezierPath::bezierPathWithRect({0, 0, size.width, size.height}).fill();
-        // The "AddMusic" glyph as a template: drawn in the tint colour.
+        // The pane's "AddMusic" glyph as a template: drawn in the tint colour.
         GRFloat at = (size.width - 24) / 2;
-        context->setFillColor(XKTZizaziTintColor());
-        UXBezierPath::bezierPathWithRect({at, at, 24, 24}).fill();
+        auto bundle = KQBundle::bundleForClass(ZYZizaziSyncedMusicController::kqClass());
+        context->drawImageInTint(UXImage::imageNamedInBundleScale("AddMusic", bundle, UXScreen::mainScreen()->scale()),
+                                 {at, at, 24, 24}, XKTZizaziTintColor());
     }
     auto image = UXGraphicsGetImageFromCurrentImageContext();
     UXGraphicsEndImageContext();
@@ -502,8 +505,9 @@ UXImageRef ZYZizaziSyncedMusicController::_addMusicImage() {
 }
 
 UXImageRef ZYZizaziSyncedMusicController::_musicArtworkPlaceholderImage() {
-    static const UXImageRef placeholder = UXImage::imageWithOperations(QOXUIMediaTableCell::artworkSize(), 1, false, {});
-    return placeholder;
+    return UXImage::imageNamedInBundleScale("MissingArtworkMusicNote",
+                                            KQBundle::bundleForClass(ZYZizaziSyncedMusicController::kqClass()),
+                                            UXScreen::mainScreen()->scale());
 }
 
 KQ_REGISTER_CLASS(ZYZizaziSyncedMusicController)
