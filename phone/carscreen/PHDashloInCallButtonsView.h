@@ -231,7 +231,6 @@ public:
     void buttonWasTapped(UXControl& button);
     std::vector<std::shared_ptr<UXView>> preferredFocusEnvironments() const;
     bool canBecomeFirstResponder() const override { return true; }
-    // How often the view asked for a focus update because a focused button went.
 
 protected:
     PHDashloInCallButtonsView() = default;

@@ -38,6 +38,7 @@ std::shared_ptr<VMDetailSlider> VMDetailSlider::initWithFrame(GRRect frame)
     auto slider = std::shared_ptr<VMDetailSlider>(new VMDetailSlider());
     slider->_initWithFrame(frame);
     slider->commonInit();
+    slider->tintObserver_.observe(slider);
     return slider;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "phone/voicemail-views/VMLayoutSupport.h"
 #include "platform/media/MDDetailScrubController.h"
 #include "platform/ui/UXControls.h"
 
@@ -93,6 +94,7 @@ protected:
     VMDetailSlider() = default;
 
 private:
+    VMTintChangeObserver tintObserver_;
     UXImageRef trackImage() const;
 
     bool accessibilityConstraintsEnabled_ = false;

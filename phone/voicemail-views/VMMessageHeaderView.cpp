@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
+#include "platform/core/KQUnavailable.h"
 #include "platform/kits/telephonyinterface/KJView.h"
 
 KQ_REGISTER_CLASS(VMMessageHeaderView)
@@ -116,4 +117,9 @@ double VMMessageHeaderView::subheadlineLabelFirstBaselineAnchorLayoutConstraintC
 double VMMessageHeaderView::dateLabelFirstBaselineAnchorLayoutConstraintConstant() const
 {
     return std::ceil(KJFonts::shortBodyFont()->_scaledValueForValue(20));
+}
+
+std::shared_ptr<VMMessageHeaderView> VMMessageHeaderView::initWithCoder()
+{
+    return KQSelectors::unavailableInitializer<VMMessageHeaderView>("initWithCoder:");
 }

@@ -20,6 +20,8 @@ public:
 
     static std::shared_ptr<VMMessageHeaderView> init() { return initWithFrame({}); }
     static std::shared_ptr<VMMessageHeaderView> initWithFrame(GRRect frame);
+    // Not offered: reports its selector and gives nothing.
+    static std::shared_ptr<VMMessageHeaderView> initWithCoder();
     static bool requiresConstraintBasedLayout() { return true; }
 
     // A setter writes the label unless handed the very object it shows now

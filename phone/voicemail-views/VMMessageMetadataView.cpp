@@ -1,5 +1,7 @@
 #include "phone/voicemail-views/VMMessageMetadataView.h"
 
+#include "platform/core/KQUnavailable.h"
+
 #include <cmath>
 
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
@@ -26,6 +28,7 @@ std::shared_ptr<VMMessageMetadataView> VMMessageMetadataView::init()
 {
     auto view = std::shared_ptr<VMMessageMetadataView>(new VMMessageMetadataView());
     view->_initWithFrame({});
+    view->tintObserver_.observe(view);
     return view;
 }
 
@@ -485,4 +488,9 @@ void VMMessageMetadataView::_updateTextColor()
     durationLabel->setTextColor(grey);
     dateTimeLabel->setTextColor(grey);
     subtitleLabel->setTextColor(grey);
+}
+
+std::shared_ptr<VMMessageMetadataView> VMMessageMetadataView::initWithCoder()
+{
+    return KQSelectors::unavailableInitializer<VMMessageMetadataView>("initWithCoder:");
 }

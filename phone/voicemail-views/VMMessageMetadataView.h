@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "phone/voicemail-views/VMActivityButtonsView.h"
+#include "phone/voicemail-views/VMLayoutSupport.h"
 #include "platform/kits/telephonyinterface/KJView.h"
 #include "platform/ui/UXDateLabel.h"
 #include "platform/ui/UXLabel.h"
@@ -28,6 +29,8 @@ public:
     using Completion = std::function<void(bool finished)>;
 
     static std::shared_ptr<VMMessageMetadataView> init();
+    // Not offered: reports its selector and gives nothing.
+    static std::shared_ptr<VMMessageMetadataView> initWithCoder();
     static constexpr double kExpansionDuration = 0.3;
 
     // Each setter writes its label only when the text differs (string equality).
@@ -126,6 +129,7 @@ protected:
     VMMessageMetadataView() = default;
 
 private:
+    VMTintChangeObserver tintObserver_;
     static void setText(UXLabel& label, const Text& text);
     using Maker = std::function<UXLayoutConstraintRef()>;
     const UXLayoutConstraintRef& lazy(UXLayoutConstraintRef& slot, const char* name, const Maker& make);

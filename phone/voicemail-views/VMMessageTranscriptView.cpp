@@ -23,6 +23,7 @@ std::shared_ptr<VMMessageTranscriptView> VMMessageTranscriptView::init()
 {
     auto view = std::shared_ptr<VMMessageTranscriptView>(new VMMessageTranscriptView());
     view->_initWithFrame({});
+    view->tintObserver_.observe(view);
     return view;
 }
 

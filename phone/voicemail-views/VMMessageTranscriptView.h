@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "phone/voicemail-views/VMMessageTranscriptViewModel.h"
+#include "phone/voicemail-views/VMLayoutSupport.h"
 #include "platform/kits/telephonyinterface/KJView.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXGestureRecognizer.h"
@@ -83,6 +84,7 @@ protected:
     VMMessageTranscriptView() = default;
 
 private:
+    VMTintChangeObserver tintObserver_;
     void applyTitlePriorities();
     void applyTextPriorities();
 

@@ -20,6 +20,7 @@ std::shared_ptr<VMPlayerTimelineSlider> VMPlayerTimelineSlider::init()
 {
     auto view = std::shared_ptr<VMPlayerTimelineSlider>(new VMPlayerTimelineSlider());
     view->_initWithFrame({});
+    view->tintObserver_.observe(view);
     return view;
 }
 

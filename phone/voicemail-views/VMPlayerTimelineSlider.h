@@ -10,6 +10,7 @@
 #include <string>
 
 #include "phone/voicemail-views/VMDetailSlider.h"
+#include "phone/voicemail-views/VMLayoutSupport.h"
 #include "platform/kits/telephonyinterface/KJView.h"
 #include "platform/media/MDTimeFormatter.h"
 #include "platform/ui/UXLabel.h"
@@ -94,6 +95,7 @@ protected:
     VMPlayerTimelineSlider() = default;
 
 private:
+    VMTintChangeObserver tintObserver_;
     void updateLabels();
     std::shared_ptr<UXLabel> makeLabel(UXTextAlignment alignment) const;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/voicemail-views/VMMessageHeaderView.h"
 #include "phone/voicemail-views/VMMessageMetadataView.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -22,6 +23,8 @@ protected:
 
 TEST_F(MetadataViewTest, ANewRowIsCollapsed)
 {
+    EXPECT_FALSE(VMMessageMetadataView::initWithCoder()) << "not offered";
+    EXPECT_FALSE(VMMessageHeaderView::initWithCoder()) << "not offered";
     auto row = VMMessageMetadataView::init();
     EXPECT_FALSE(row->isExpanded());
     EXPECT_EQ(row->dateLabel->alpha(), 1);

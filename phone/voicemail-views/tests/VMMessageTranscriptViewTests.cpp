@@ -198,16 +198,18 @@ TEST_F(TranscriptTapTest, UnknownLinksAreNeutralAndNothingOpensThem)
 }
 
 // Every secondary grey of the message views is the view's higher-contrast variant: darker while darker
-// system colours are on.
+// system colours are on, also for views already on screen when the setting changes.
 TEST_F(TranscriptViewTest, DarkerSystemColoursDarkenEverySecondaryGrey)
 {
+    auto row = VMMessageMetadataView::init();
+    auto timeline = VMPlayerTimelineSlider::init();
+    auto transcript = VMMessageTranscriptView::init();
+    transcript->setViewModel(model());
+    const auto thumb = [&] { return timeline->slider()->currentThumbImage(); };
+    const auto plainThumb = thumb();
     for (bool darker : {false, true}) {
         SCOPED_TRACE(darker ? "darker" : "plain");
         UXAccessibilityTesting::setDarkerSystemColorsEnabled(darker);
-        auto row = VMMessageMetadataView::init();
-        auto timeline = VMPlayerTimelineSlider::init();
-        auto transcript = VMMessageTranscriptView::init();
-        transcript->setViewModel(model());
         const UXColorRef grey = UXColor::systemGrayColor();
         const UXColorRef expected = row->accessibilityHigherContrastTintColorForColor(grey);
         EXPECT_EQ(expected->isEqual(*grey), !darker);
@@ -220,6 +222,7 @@ TEST_F(TranscriptViewTest, DarkerSystemColoursDarkenEverySecondaryGrey)
         const UXColorRef title = transcript->titleLabel->attributedText()->attributesAtIndex(0).foregroundColor;
         ASSERT_TRUE(title);
         EXPECT_TRUE(title->isEqual(*expected)) << "the transcript's title";
+        EXPECT_EQ(thumb() != plainThumb, darker) << "the slider's thumb is drawn again in the darker grey";
     }
     UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
 }
