@@ -10,6 +10,7 @@ text or a word inside one. It is not a key when it is
 - a name in a dictionary dump ("NAME": or NAME=), which is a field, not shown text, and the
   value of a field that names an identifier ("id": "GENERAL_LINK", key=...);
 - a part of a link ("settingshost:root=BRENNOCK"), which names a place, not a text;
+- a part of a file path ("/tmp/kqex.PJBCQB/out.png": a temporary folder's random name, a file's name);
 - what a settings page dump holds as a row's "properties": its raw data (the keys of
   its row file among them); the texts the row shows are its name, value and footer;
 - the capitals that begin a name of code in camel case (a view's class: "PHLCDViewTextField");
@@ -90,10 +91,24 @@ def capitalised_word(token, line, start, end, tables):
     return not ROW_FIELD.search(before) and not any(c.islower() for c in text)
 
 
+def in_path(line, start, end):
+    """Whether the token lies in a file path: the run of characters around it, up to white space or a quote,
+    holds a slash."""
+    begin = start
+    while begin > 0 and not line[begin - 1].isspace() and line[begin - 1] not in "\"'<>":
+        begin -= 1
+    stop = end
+    while stop < len(line) and not line[stop].isspace() and line[stop] not in "\"'<>":
+        stop += 1
+    return "/" in line[begin:stop]
+
+
 def is_key(token, line, start, end, tables):
     if not re.search("[A-Z]", token):
         return False
     if any(u.start() <= start and end <= u.end() for u in URL.finditer(line)):
+        return False
+    if in_path(line, start, end):
         return False
     if IDENTIFIER_FIELD.search(line[:start]):
         return False
