@@ -264,6 +264,11 @@ TEST_F(AppDelegateTest, InternalInstallsAskOnceAndMoveTheOldAnswer) {
     EXPECT_TRUE(alert->_tapActionTitled("Don't Send"));
     runUntilIdle();
     EXPECT_EQ(domain->objectForKey(kQYFitnessDataCollectionKey), KQValue(false));
+    // The stored refusal is an answer: the prompt never comes back.
+    EXPECT_FALSE(delegate->navController()->presentedViewController());
+    delegate->_showCoachingDataCollectionMessageIfNeeded();
+    runUntilIdle();
+    EXPECT_FALSE(delegate->navController()->presentedViewController());
 }
 
 }  // namespace
