@@ -137,7 +137,9 @@ void QYAchievementDetailViewController::layOutBadgeContainer() {
     const double inset = QYAchievementDetailTextInset, spacing = QYAchievementDetailGuideSpacing;
     const double textWidth = std::max(0.0, root->bounds().size.width - 2 * inset);
     const double textHeight = label_->sizeThatFits({textWidth, 0}).height;
-    label_->setFrame({{inset, safe.maxY() + textBottomBaselineConstraint_->constant() - textHeight}, {textWidth, textHeight}});
+    // The constraint holds the text's last baseline, so the descent below it stays inside the safe area.
+    label_->setFrame({{inset, 0}, {textWidth, textHeight}});
+    label_->setFrame({{inset, safe.maxY() + textBottomBaselineConstraint_->constant() - label_->lastLineBaseline()}, {textWidth, textHeight}});
     const GRRect guide{{inset, safe.minY() + spacing},
                        {std::max(0.0, root->bounds().size.width - 2 * inset),
                         std::max(0.0, label_->frame().minY() - spacing - (safe.minY() + spacing))}};

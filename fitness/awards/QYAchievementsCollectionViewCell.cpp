@@ -9,6 +9,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTableAppearance.h"
 
 KQ_REGISTER_CLASS(QYAchievementsCollectionViewCell)
 
@@ -51,11 +52,14 @@ std::shared_ptr<QYAchievementsCollectionViewCell> QYAchievementsCollectionViewCe
     cell->countLabelBackgroundColor_ = QYAchievementsSystemTextGrayColor();
     cell->resourceProvider_ = QAUIAchievementResourceProvider::init();
     cell->badgeView_ = UXImageView::initWithImage(nullptr);
+    // The thumbnail is rendered at the badge's own size; stretching it to the cell would blur it.
+    cell->badgeView_->setContentMode(UXViewContentMode::Center);
     cell->label_ = UXLabel::initWithFrame({});
     cell->label_->setTextColor(UXColor::whiteColor());
     cell->label_->setNumberOfLines(0);
     cell->label_->setTextAlignment(UXTextAlignment::Center);
     cell->label_->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
+    UXLabelSetHyphenationFactor(*cell->label_, 0.1);
     const auto& content = cell->contentView();
     content->addSubview(cell->badgeView_);
     content->addSubview(cell->label_);

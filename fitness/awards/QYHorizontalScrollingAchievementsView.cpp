@@ -149,6 +149,7 @@ std::shared_ptr<QYAchievementCollectionViewCell> QYAchievementCollectionViewCell
 void QYAchievementCollectionViewCell::_createAndAddSubviews() {
     setBackgroundColor(UXColor::clearColor());
     imageView_ = UXImageView::initWithImage(nullptr);
+    imageView_->setContentMode(UXViewContentMode::ScaleAspectFit);
     contentView()->addSubview(imageView_);
 }
 

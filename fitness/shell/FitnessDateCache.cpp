@@ -11,8 +11,8 @@ std::shared_ptr<FitnessDateCache> FitnessDateCache::init() {
     struct Made : FitnessDateCache {};
     auto cache = std::make_shared<Made>();
     cache->currentDate_ = KQDate::now();
-    cache->calendar_ = KQGregorianCalendar::currentCalendar();
-    cache->dateCache_ = XJDateCache::initWithCalendar(cache->calendar_);
+    // The platform cache reads the current calendar again at each change, so a new zone moves "yesterday" with it.
+    cache->dateCache_ = XJDateCache::init();
     cache->dateCache_->registerObserver(cache);
     return cache;
 }
@@ -30,11 +30,12 @@ void FitnessDateCache::timeChanged() {
     std::weak_ptr<FitnessDateCache> weak = std::static_pointer_cast<FitnessDateCache>(shared_from_this());
     KQQueue::main()->async([weak] {
         auto self = weak.lock();
-        if (!self || !self->calendar_) return;
+        if (!self || !self->dateCache_) return;
+        const auto& calendar = *self->calendar();
         const KQDate now = KQDate::now();
-        auto yesterday = self->calendar_->dateByAddingUnit(KQCalendarUnitDay, -1, now);
+        auto yesterday = calendar.dateByAddingUnit(KQCalendarUnitDay, -1, now);
         // The screens showed the day that has just ended: follow the clock.
-        if (yesterday && self->calendar_->isDateInSameDayAsDate(self->currentDate_, *yesterday))
+        if (yesterday && calendar.isDateInSameDayAsDate(self->currentDate_, *yesterday))
             self->setCurrentDateFrom(now, nullptr);
     });
 }

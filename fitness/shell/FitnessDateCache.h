@@ -28,8 +28,8 @@ public:
 
     const KQDate& currentDate() const { return currentDate_; }
     const std::shared_ptr<XJDateCache>& dateCache() const { return dateCache_; }
-    const std::shared_ptr<KQGregorianCalendar>& calendar() const { return calendar_; }
-    void setCalendar(std::shared_ptr<KQGregorianCalendar> calendar) { calendar_ = std::move(calendar); }
+    // The user's current calendar, following zone and locale changes.
+    const std::shared_ptr<KQGregorianCalendar>& calendar() const { return dateCache_->calendar(); }
 
 protected:
     FitnessDateCache() = default;
@@ -37,5 +37,4 @@ protected:
 private:
     KQDate currentDate_;
     std::shared_ptr<XJDateCache> dateCache_;
-    std::shared_ptr<KQGregorianCalendar> calendar_;
 };

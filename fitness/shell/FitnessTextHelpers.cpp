@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
 
@@ -55,16 +56,9 @@ bool isWhiteSpaceOrLineEnd(char32_t c) {
 }
 
 // Control and format characters.
-bool isControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
-}
+bool isControl(char32_t c) { return KQIsControlOrFormatCharacter(c); }
 
-bool isDecimalDigit(char32_t c) {
-    for (char32_t zero : {U'0', U'\u0660', U'\u06F0', U'\u0966', U'\uFF10'})
-        if (c >= zero && c <= zero + 9) return true;
-    return false;
-}
+bool isDecimalDigit(char32_t c) { return KQIsDecimalDigitCharacter(c); }
 
 bool isASCIILetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -63,6 +63,7 @@ void SplashMessageView::_build() {
     UXTextAttributes linkLook;
     linkLook.foregroundColor = splashGrey();
     learnMoreTextView_->setLinkTextAttributes(linkLook);
+    learnMoreTextView_->setDelegate(std::dynamic_pointer_cast<SplashMessageView>(shared_from_this()));
     addSubview(learnMoreTextView_);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/stores/health/XJAnchoredObjectQueryManager.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/ui/UXInterfaceOrientationMask.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTabBarController.h"
@@ -48,7 +49,8 @@ protected:
     QYLightContentStatusBarViewController() = default;
 };
 
-class QYRootViewController : public UXViewController {
+// Answers the window's orientation query itself, so no tab's screen can turn the app.
+class QYRootViewController : public UXViewController, public UXInterfaceOrientationSource {
     KQ_CLASS(QYRootViewController, UXViewController)
 
 public:
@@ -60,7 +62,7 @@ public:
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     int64_t preferredStatusBarStyle() const override { return 1; }
-    UXInterfaceOrientationMask supportedInterfaceOrientations() const { return UXInterfaceOrientationMask::Portrait; }
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
     bool shouldAutorotate() const { return true; }
     // For performance tests; the app never calls it.
     const std::shared_ptr<UXTabBarController>& _ppt_tabBarController() const { return tabBarController_; }

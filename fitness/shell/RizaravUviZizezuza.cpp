@@ -100,6 +100,9 @@ void RizaravUviZizezuza::_checkAndWaitForNewCalorieGoal() {
     auto query = XJAnchoredObjectQuery::initWithTypePredicateAnchorLimitResultsHandler(XJCalorieGoalType(), std::nullopt,
                                                                                        std::nullopt, 0, handler);
     query->setUpdateHandler(handler);
+    // A retry replaces the query that failed.
+    if (calorieGoalQuery_) healthStore_->stopQuery(calorieGoalQuery_);
+    calorieGoalQuery_ = query;
     healthStore_->executeQuery(query);
 }
 
@@ -117,7 +120,8 @@ void RizaravUviZizezuza::_handleCalorieGoalQueryObjectsWithError(const std::shar
         KQLogDefault(appLog(), "[setup] Fetched %lu calorie goals; show navigation view and stop query", static_cast<unsigned long>(count));
         healthStore_->stopQuery(query);
         KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), kQYShouldSkipSplashScreenKey);
-        KQQueue::main()->async([weak] {
+        KQQueue::main()->async([weak, query] {
+            if (auto self = weak.lock(); self && self->calorieGoalQuery_ == query) self->calorieGoalQuery_.reset();
             // A later update may arrive before the hop; build once.
             if (auto self = weak.lock(); self && !self->tabBarController_) self->_setupActivityAppAndLoadData();
         });
@@ -433,8 +437,6 @@ void RizaravUviZizezuza::_handleTodayShortcut() {
     KQLogDefault(appLog(), "Opening Today view");
     if (!tabBarController_) return;
     _selectTab(0);
-    // The widget's link opens today, whichever day the history showed last.
-    if (dateCache_) dateCache_->setCurrentDateFrom(KQDate::now(), this);
     navController_->setViewControllersAnimated({monthVC_, _makeDayPager()}, false);
     navController_->setPaletteExpanded(true);
 }

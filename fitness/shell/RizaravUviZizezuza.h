@@ -150,6 +150,8 @@ private:
     std::shared_ptr<QAUIBadgeImageFactory> badgeImageFactory_;
     // Written by the goal query's handler on a store queue, read on the main thread.
     std::atomic<bool> shouldRetryQuery_{false};
+    // The store holds running queries weakly: the goal query lives here until a goal stops it.
+    std::shared_ptr<XJAnchoredObjectQuery> calorieGoalQuery_;
     int fitnessWeekRedefined_ = -1;
     std::shared_ptr<KVUIModel> model_;
     std::shared_ptr<FitnessDateCache> dateCache_;

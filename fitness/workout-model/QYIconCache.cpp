@@ -53,7 +53,7 @@ std::shared_ptr<MemoryCache> memoryCache() {
 
 // Touched only on the lookup queue.
 struct StoreState {
-    KQQueueRef queue = KQQueue::serial(XJSingletonDispatchQueueName(KQClass::named("QYIconParameters"), "icon_queue"));
+    KQQueueRef queue = KQQueue::serial(XJSingletonDispatchQueueName("QYIconCacheStoreLookup", "icon_queue"));
     std::map<std::string, std::vector<QYIconCompletion>> pending;
     bool folderMade = false;
 };
@@ -136,7 +136,7 @@ void finishDownload(const std::string& cacheID, UXImageRef image, KQErrorRef err
 
 void download(const std::shared_ptr<QYIconParameters>& parameters, const std::string& cacheID) {
     auto request = KQStoreLookupRequest::init();
-    request->setKeyProfile(KQStoreLookupKeyProfileItemSummary);
+    request->setKeyProfile(KQStoreLookupKeyProfileCompact);
     request->setBundleIdentifiers({parameters->bundleID()});
     request->setPersonalizationStyle(2);
     request->setValueForRequestParameter("2", KQStoreLookupParameterProtocolVersion);

@@ -71,11 +71,7 @@ std::string QYWorkoutSegment::formattedDistanceValueForUnit(const XJUnit& unit) 
 
 std::string QYWorkoutSegment::formattedPaceUsingFormatTypeFormattingManager(int64_t paceFormat, const KVUIFormattingManager& manager) const {
     double seconds = std::fabs(elapsed_) < DBL_EPSILON ? end_.timeIntervalSinceDate(start_) : elapsed_;
-    auto meter = XJUnit::meterUnit();
-    double meters = distance_ && distance_->isCompatibleWithUnit(*meter) ? distance_->doubleValueForUnit(*meter) : 0;
-    // Pace format 1 is per whole unit; the others per 100, 50 or 25 swimming units.
-    return manager.stringWithDistanceOverDurationPaceFormat(meters, seconds, paceFormat,
-                                                            paceFormat == 1 ? KVUIDistanceType::WalkingRunning : KVUIDistanceType::Swimming);
+    return manager.localizedPaceStringWithDistanceOverDurationPaceFormat(distance_, seconds, paceFormat);
 }
 
 std::string QYWorkoutSegment::description() const {

@@ -583,8 +583,11 @@ std::shared_ptr<UXTableViewCell> QYWorkoutDetailDataSource::tableViewCellForRowA
         summary->summaryConfigureWithWorkoutFormattingManager(workout_, formattingManager_);
         std::weak_ptr<QYWorkoutDetailSummaryTableViewCell> weakCell = summary;
         if (!summary->location()) {
-            if (summaryItem->firstCoordinate)
+            if (summaryItem->firstCoordinate) {
+                summary->setLocation(summaryItem->firstCoordinate);
+                // The row shows the place of the route's start too, not only the weather's.
                 summary->setLocationCompletion(summaryItem->firstCoordinate, remeasure);
+            }
             else
                 summaryItem->firstCoordinateUpdatedBlock = [weakCell, remeasure](const std::shared_ptr<KQLocation>& location) {
                     if (auto cell = weakCell.lock()) cell->setLocationCompletion(location, remeasure);

@@ -12,6 +12,7 @@
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocalizedSearch.h"
+#include "platform/intl/KQNumberFormatter.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutData.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
@@ -80,14 +81,20 @@ UXAttributedStringRef plainValue(const Context& context, const std::string& valu
     return UXAttributedString::initWithString(value, attributes(context->valueFont(), color));
 }
 
-// A whole number without grouping.
-std::string wholeNumber(double value) { return KQFormat("%lld", (long long)std::llround(value)); }
+// A whole number without grouping, in the locale's digits.
+std::string wholeNumber(double value) {
+    auto formatter = KQNumberFormatter::init();
+    formatter->setLocale(KQLocale::currentLocale());
+    formatter->setNumberStyle(KQNumberFormatterStyle::None);
+    formatter->setMaximumFractionDigits(0);
+    return formatter->stringFromNumber(KQDecimalNumber::fromDouble(value)).value_or(KQFormat("%lld", (long long)std::llround(value)));
+}
 
 double meters(const XJQuantityRef& quantity) {
     return quantity && quantity->isCompatibleWithUnit(*XJUnit::meterUnit()) ? quantity->doubleValueForUnit(*XJUnit::meterUnit()) : 0;
 }
 
-UXColorRef systemGray() { return UXColor::colorWithWhiteAlpha(0.56, 1); }
+UXColorRef systemGray() { return UXColor::systemGrayColor(); }
 
 }  // namespace
 

@@ -139,6 +139,7 @@ std::shared_ptr<XJCareAccessServicePromptController> Self::_promptControllerForP
             healthStore_, healthRecordsStore(), source, request->typesRequiringReadAuthorization());
         auto context = XJClinicalAuthorizationSequenceContext::initWithAuthorizationController(authorization);
         context->setReadUsageDescription(request->readUsageDescription());
+        context->setSource(source);
         auto sheet = XJClinicalAuthorizationIntroViewController::initWithContext(context);
         sheet->setDelegate(_self());
         return sheet;
@@ -216,6 +217,15 @@ void Self::_hostDidTerminate() {
 }
 
 void Self::_finishWithError(KQErrorRef error) {
+    if (!KQQueue::main()->isCurrent()) {
+        // A caller off the main queue is a programming error; the session still ends, in its place.
+        XJCareAccessLogPrecondition("the main queue");
+        std::weak_ptr<Self> weak = _self();
+        KQQueue::main()->async([weak, error] {
+            if (auto self = weak.lock()) self->_finishWithError(error);
+        });
+        return;
+    }
     if (currentSession_) XJEndAuthorizationDelegateTransaction(healthStore_, *currentSession_, error);
     currentSession_.reset();
     currentSource_.reset();

@@ -96,6 +96,14 @@ bool KQBeginsWithUppercaseLetter(std::string_view text)
     return type == U_UPPERCASE_LETTER || type == U_TITLECASE_LETTER;
 }
 
+bool KQIsDecimalDigitCharacter(char32_t codePoint) { return u_charType(UChar32(codePoint)) == U_DECIMAL_DIGIT_NUMBER; }
+
+bool KQIsControlOrFormatCharacter(char32_t codePoint)
+{
+    const int8_t type = u_charType(UChar32(codePoint));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
 namespace {
 
 // The white-space runs of a text, as [start, end) byte offsets: every character Unicode calls white

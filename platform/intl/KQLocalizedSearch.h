@@ -34,6 +34,11 @@ std::string KQLocalizedLowercaseString(std::string_view text, const KQLocale* lo
 // any script: "Ελληνικά" and "Čeština" do, "français" and "日本語" do not).
 bool KQBeginsWithUppercaseLetter(std::string_view text);
 
+// Whether a code point is a decimal digit of any script (Bengali and Thai ones too).
+bool KQIsDecimalDigitCharacter(char32_t codePoint);
+// Whether a code point is a control or format character (the bidirectional isolates too).
+bool KQIsControlOrFormatCharacter(char32_t codePoint);
+
 // White space as a person types it, any character Unicode calls white space (an ideographic or a
 // no-break space as well as ASCII's): the text without it at both ends, and the words between its runs.
 std::string KQTrimWhiteSpace(std::string_view text);

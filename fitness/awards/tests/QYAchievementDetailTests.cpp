@@ -148,11 +148,47 @@ TEST_F(AchievementDetailTest, ThePaletteLeavesWhileTheDetailShowsUnderTheHistory
     runUntilIdle();
     EXPECT_TRUE(history->palette()->isAttached());
 
-    // Under a plain navigation controller nothing is asked of it.
+    // Under a plain navigation controller there is no palette to take away: the push and pop simply run.
     show();
-    navigation->pushViewControllerAnimated(detailFor(earned), false);
+    auto detail = detailFor(earned);
+    navigation->pushViewControllerAnimated(detail, false);
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), detail);
     navigation->popViewControllerAnimated(false);
     runUntilIdle();
+    EXPECT_EQ(navigation->viewControllers(), std::vector<std::shared_ptr<UXViewController>>{root});
+}
+
+// The text's last baseline sits the footnote's scaled 12 points above the safe bottom; the badge is
+// centred at its aspect in the room left between the safe top and the text, and shrinks for taller text.
+TEST_F(AchievementDetailTest, TheTextsLastBaselineHoldsTheBottomAndTheBadgeIsCentredAboveIt) {
+    std::string tall = "Line";
+    for (int i = 0; i < 24; ++i) tall += "\nLine";
+    QAUITesting::setTexts("Tall", {.title = "Tall", .achieved = tall});
+    auto tallAward = JEHTesting::makeAchievement({.uniqueName = "Tall", .earnedDays = {KQDateComponents{.year = 2024, .month = 6, .day = 1}}});
+    show();
+    auto check = [&](const JEHAchievementRef& award) {
+        auto detail = detailFor(award);
+        navigation->pushViewControllerAnimated(detail, false);
+        runUntilIdle();
+        detail->view()->setNeedsLayout();
+        detail->view()->layoutIfNeeded();
+        const GRRect safe = detail->view()->safeAreaLayoutGuide()->layoutFrame();
+        const auto& label = *detail->label();
+        const double footnote = UXFont::preferredFontForTextStyle(UXFontTextStyleFootnote)->_scaledValueForValue(-12);
+        EXPECT_DOUBLE_EQ(label.frame().minY() + label.lastLineBaseline(), safe.maxY() + footnote);
+        const GRRect badge = detail->badgeFrame();
+        const double top = safe.minY() + QYAchievementDetailGuideSpacing, bottom = label.frame().minY() - QYAchievementDetailGuideSpacing;
+        EXPECT_NEAR(badge.midY(), (top + bottom) / 2, 1e-9);
+        EXPECT_NEAR(badge.midX(), detail->view()->bounds().midX(), 1e-9);
+        EXPECT_NEAR(badge.width() / badge.height(), QAUIBadgeView::badgeAspectRatio(), 1e-9);
+        EXPECT_LE(badge.height(), bottom - top + 1e-9);
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+        return badge.height();
+    };
+    const double regular = check(earned);
+    EXPECT_LT(check(tallAward), regular) << "tall text leaves the badge less room";
 }
 
 TEST_F(AchievementDetailTest, ShareNeedsTextAndImageAndReportsEveryOutcome) {

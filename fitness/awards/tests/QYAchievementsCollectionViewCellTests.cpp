@@ -10,6 +10,7 @@
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTableAppearance.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -26,6 +27,9 @@ TEST_F(BadgeCellTest, BadgeRectAndTextInsets) {
     auto cell = QYAchievementsCollectionViewCell::initWithFrame({0, 0, 100, 160});
     cell->layoutSubviews();
     EXPECT_EQ(cell->badgeRect(), (GRRect{10, 10, 80, 80}));
+    // The thumbnail is drawn at its own size, centred; long titles may hyphenate.
+    EXPECT_EQ(cell->badgeView()->contentMode(), UXViewContentMode::Center);
+    EXPECT_DOUBLE_EQ(UXLabelHyphenationFactor(*cell->label()), 0.1);
     EXPECT_EQ(cell->textInset(), 0);
     cell->setPreferredWidth(200);
     cell->setAppliesLargeCellInset(true);

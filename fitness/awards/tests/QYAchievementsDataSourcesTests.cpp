@@ -164,9 +164,8 @@ TEST_F(AchievementsDataSourcesTest, TapsReachTheHandlerWithTheBadgeRectangle) {
     };
     strip->setAchievementTappedHandler(handler);
     grid->setAchievementTappedHandler(handler);
-    EXPECT_FALSE(grid->collectionViewShouldSelectItemAtIndexPath({0, 0}));
-    EXPECT_TRUE(grid->collectionViewShouldSelectItemAtIndexPath({5, 0}));
-    grid->collectionViewDidSelectItemAtIndexPath(*mainView, {0, 0});
+    // Taps as the collection views deliver them: the strip's host row is never selected itself.
+    EXPECT_FALSE(mainView->_selectItem({0, 0}));
     EXPECT_TRUE(taps.empty());
 
     auto cell = kq::as<QYAchievementsCollectionViewCell>(stripView->cellForItemAtIndexPath({0, 0}));
@@ -175,12 +174,12 @@ TEST_F(AchievementsDataSourcesTest, TapsReachTheHandlerWithTheBadgeRectangle) {
     EXPECT_TRUE(cell->appliesLargeCellInset());
     cell->setFrame({0, 0, 200, 280});
     cell->layoutSubviews();
-    strip->collectionViewDidSelectItemAtIndexPath(*stripView, {0, 0});
+    EXPECT_TRUE(stripView->_selectItem({0, 0}));
     EXPECT_EQ(taps, std::vector<std::string>{"A"});
     EXPECT_EQ(rect, (GRRect{10, 10, 180, 180}));
     EXPECT_EQ(space, cell->contentView());
 
-    grid->collectionViewDidSelectItemAtIndexPath(*mainView, {5, 0});
+    EXPECT_TRUE(mainView->_selectItem({5, 0}));
     EXPECT_EQ(taps, (std::vector<std::string>{"A", "A"}));
     auto host = mainView->cellForItemAtIndexPath({0, 0});
     EXPECT_NE(kq::as<QYRecentAndRelevantCollectionViewCell>(host), nullptr);

@@ -109,6 +109,8 @@ TEST_F(HorizontalStripTest, BadgesFitAShortStripAndTakeTheScreensSideOtherwise) 
     ASSERT_FALSE(renders.empty());
     EXPECT_TRUE(renders.back().second);
     EXPECT_EQ(cell->badgeFrame(), cell->bounds());
+    // The 79-point thumbnail in the 70-point strip shrinks whole, never out of its proportions.
+    EXPECT_EQ(cell->imageView()->contentMode(), UXViewContentMode::ScaleAspectFit);
     cell->prepareForReuse();
     EXPECT_FALSE(cell->imageView()->image());
 

@@ -131,6 +131,11 @@ TEST_F(FitnessSharedNamesTest, StringChecks) {
         {"ana@example.c0m", false, false},
         {"an\na@example.com", false, false},
         {"ana@ex-ample.museum", false, true},
+        // Digits of any script, and a number wrapped in the isolates right-to-left text puts round it.
+        {"\u09e6\u09e7\u09ed \u09e7\u09e8\u09e9", true, false},
+        {"\u0e50\u0e58\u0e51-\u0e52\u0e53\u0e54", true, false},
+        {"\u2068+1 555 0100\u2069", true, false},
+        {"\u061c555\u180e0100", true, false},
     };
     const char* pattern = ".+@([A-Za-z0-9-]+\\.)+[A-Za-z]{2}[A-Za-z]*";
     for (const auto& c : cases) {
@@ -148,6 +153,7 @@ TEST_F(FitnessSharedNamesTest, StringChecks) {
     EXPECT_EQ(destinationStripped("\u00a0 +1 555\uFFFC\n\x01"), "+1 555");
     EXPECT_EQ(destinationStripped(" \t "), "");
     EXPECT_EQ(destinationStripped("ana@example.com"), "ana@example.com");
+    EXPECT_EQ(destinationStripped("\u2066ana@example.com\u2069"), "ana@example.com");
 }
 
 TEST_F(FitnessSharedNamesTest, LargeFontsAreMadeOncePerStyleAndOnlyOnTheMainThread) {

@@ -173,11 +173,19 @@ TEST_F(SharedCachesTest, WorkoutDaysFollowTheProvider) {
     ASSERT_FALSE(changes.empty());
 
     size_t before = changes.size();
-    XJHealthStoreTesting::addObjects({workoutOn(2)});
+    auto second = workoutOn(2);
+    XJHealthStoreTesting::addObjects({second});
     runUntilIdle();
     EXPECT_GT(changes.size(), before);
     EXPECT_TRUE(cache->existsWorkoutOnCacheIndex(index(2026, 1, 2)));
 
+    // The day's only workout deleted: the day holds none again.
+    bool deleted = false;
+    store->deleteObjectOptionsWithCompletion(second, 0, [&](bool ok, KQErrorRef) { deleted = ok; });
+    runUntilIdle();
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(cache->existsWorkoutOnCacheIndex(index(2026, 1, 2)));
+    EXPECT_TRUE(cache->existsWorkoutOnCacheIndex(index(2026, 1, 1)));
     cache->setNumberOfWorkoutsForCacheKey({{index(2026, 1, 5), 0}});
     EXPECT_FALSE(cache->existsWorkoutOnCacheIndex(index(2026, 1, 5)));
 }

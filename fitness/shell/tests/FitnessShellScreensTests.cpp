@@ -9,7 +9,9 @@
 #include "fitness/shell/FitnessDateCache.h"
 #include "fitness/shell/QYRootViewController.h"
 #include "fitness/workout-model/QYWorkoutFormattingManager.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/intl/KQTimeZone.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/notify/KQSystemTimeNotifications.h"
 #include "platform/stores/health/XJCloudSyncWait.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXLayoutConstraint.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXVisualEffectView.h"
 
 namespace {
@@ -132,6 +135,28 @@ protected:
     std::shared_ptr<QYRootViewController> root;
 };
 
+
+// "Yesterday" is judged in the zone the user is in now, not the one the cache was made in.
+TEST_F(ShellScreensTest, DateCacheJudgesYesterdayInTheNewZone) {
+    observe(FitnessCurrentDateChangedNotification);
+    auto cache = FitnessDateCache::init();
+    KQIntlTesting::setSystemTimeZoneName("America/New_York");
+    runUntilIdle();
+    auto newYork = KQGregorianCalendar::calendarWithTimeZone(KQTimeZone::timeZoneWithName("America/New_York"));
+    // 22:00 in New York is already the next day in UTC; 10:00 the next morning is that same UTC day.
+    const KQDate evening = newYork->startOfDayForDate(KQDate::now()).dateByAddingTimeInterval(24 * 3600 + 22 * 3600);
+    advance(evening.timeIntervalSinceDate(KQDate::now()));
+    cache->setCurrentDateFrom(KQDate::now(), nullptr);
+    heard.clear();
+    advance(12 * 3600);
+    KQNotificationCenter::defaultCenter().postNotificationName(KQSignificantTimeChangeNotification);
+    runUntilIdle();
+    EXPECT_EQ(cache->currentDate(), KQDate::now());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].object, nullptr);
+    EXPECT_EQ(cache->calendar()->timeZone()->name(), "America/New_York");
+}
+
 TEST_F(RootTest, HostsTheTabsPortraitWithALightStatusBarAndDarkBars) {
     EXPECT_EQ(tabs->parentViewController(), root);
     EXPECT_EQ(tabs->view()->superview(), root->view());
@@ -159,6 +184,9 @@ TEST_F(RootTest, HostsTheTabsPortraitWithALightStatusBarAndDarkBars) {
     auto navigation = UXNavigationController::initWithRootViewController(inner);
     tabs->setViewControllers({navigation});
     EXPECT_EQ(qy_rootViewController(*inner), root);
+    // The window's query stops at the root, though the selected tab's screen would turn.
+    ASSERT_EQ(UXSupportedInterfaceOrientationsOfController(inner), UXInterfaceOrientationMask::All);
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(root), UXInterfaceOrientationMask::Portrait);
     EXPECT_EQ(qy_rootViewController(*root), nullptr);
     EXPECT_EQ(qy_rootViewController(*makeController<UXViewController>()), nullptr);
 }

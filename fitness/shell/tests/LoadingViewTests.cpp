@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fitness/shell/LoadingView.h"
+#include "fitness/tests/FitnessTestBundle.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -42,12 +44,12 @@ TEST_F(LoadingViewTest, TheSplashLayoutFollowsNarrowAndWideScreensAndMirrorsRigh
         const char* name;
         double width;
         bool rtl;
-        double margin, iconY, x0;
+        double margin, iconY, x0, titleGap, messageGap, linkBottom;
     };
     const Case cases[] = {
-        {"narrow", 320, false, 30, 115, 36},
-        {"wide", 414, false, 36, 142, 43},
-        {"narrow, right to left", 320, true, 30, 115, 36},
+        {"narrow", 320, false, 30, 115, 36, 20, 5, 33},
+        {"wide", 414, false, 36, 142, 43, 30, 10, 32},
+        {"narrow, right to left", 320, true, 30, 115, 36, 20, 5, 33},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +63,11 @@ TEST_F(LoadingViewTest, TheSplashLayoutFollowsNarrowAndWideScreensAndMirrorsRigh
         EXPECT_DOUBLE_EQ(c.rtl ? c.width - title.maxX() : title.minX(), c.x0);
         // The message starts beside the title; its width is its text's (the toolkit's labels do not wrap words).
         EXPECT_DOUBLE_EQ(splash->messageLabel()->frame().minX(), c.x0);
-        EXPECT_LE(splash->learnMoreTextView()->frame().maxY(), 736 - 32);
+        EXPECT_DOUBLE_EQ(title.minY(), icon.maxY() + c.titleGap);
+        EXPECT_DOUBLE_EQ(splash->messageLabel()->frame().minY(), title.maxY() + c.messageGap);
+        // The link line keeps the left column in either direction, its last line the fixed gap above the bottom.
+        EXPECT_DOUBLE_EQ(splash->learnMoreTextView()->frame().minX(), c.x0);
+        EXPECT_DOUBLE_EQ(splash->learnMoreTextView()->frame().maxY(), 736 - c.linkBottom);
     }
     KQIntlTesting::resetCurrentLocale();
 }
@@ -81,19 +87,29 @@ TEST_F(LoadingViewTest, TheSplashLayoutTakesTheSizesOfTheScreenWidth) {
     }
 }
 
-TEST_F(LoadingViewTest, ALinkTapOpensTheURLAndAnswersFalse) {
+// The splash answers for its own link: every kind of interaction opens the watch page once, and the
+// toolkit's own action (or menu) never follows.
+TEST_F(LoadingViewTest, TheLinkOpensTheWatchPageForEveryInteractionAndAnswersFalse) {
+    ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{{"LEARN_MORE", "Learn more at %@"},
+                                                                              {"WATCH_URL_DISPLAY", "example.com/watch"},
+                                                                              {"WATCH_URL", "https://example.com/watch"}}}}));
     auto splash = SplashMessageView::initWithFrame({0, 0, 375, 667});
-    auto text = splash->learnMoreTextView()->attributedText();
+    auto textView = splash->learnMoreTextView();
+    EXPECT_EQ(textView->delegate().get(), static_cast<UXTextViewDelegate*>(splash.get()));
+    const auto text = textView->attributedText();
     ASSERT_TRUE(text);
-    UXTextAttributes link;
-    link.link = "https://example.com/watch";
-    auto linked = UXMutableAttributedString::initWithString(text->string());
-    linked->addAttributesRange(link, {0, linked->length()});
-    splash->learnMoreTextView()->setAttributedText(linked);
-    EXPECT_FALSE(splash->textViewShouldInteractWithURLInRangeInteraction(*splash->learnMoreTextView(), *KQURL::URLWithString("https://x"),
-                                                                         {0, 1}, UXTextItemInteraction{}));
-    runUntilIdle();
-    EXPECT_EQ(UXApplicationTesting::openedURLs(), std::vector<std::string>{"https://example.com/watch"});
+    const auto range = text->rangeOfString("example.com/watch");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(text->attributesAtIndex(range->location).link, std::optional<std::string>("https://example.com/watch"));
+    size_t opened = 0;
+    for (auto interaction : {UXTextItemInteraction::InvokeDefaultAction, UXTextItemInteraction::PresentActions, UXTextItemInteraction::Preview}) {
+        EXPECT_FALSE(textView->_interactWithLinkAtIndex(range->location + 2, interaction));
+        runUntilIdle();
+        const auto urls = UXApplicationTesting::openedURLs();
+        ASSERT_EQ(urls.size(), ++opened) << int(interaction);
+        EXPECT_EQ(urls.back(), "https://example.com/watch");
+    }
+    KQBundle::setMainBundle(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fitness/shell/FitnessActivitySummaryCache.h"
 #include "fitness/shell/FitnessConstants.h"
 #include "fitness/shell/RizaravUviZizezuza.h"
 #include "fitness/workouts/QYWorkoutDetailViewController.h"
@@ -16,7 +17,9 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJCalorieGoal.h"
+#include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJObject.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationLaunchOptions.h"
@@ -67,16 +70,18 @@ TEST_F(AppDelegateTest, FirstLaunchWaitsBehindTheSpinnerShowsTheSplashAndBuildsT
     EXPECT_FALSE(delegate->loadingView()->indicatorView()->isAnimating());
     EXPECT_EQ(delegate->fitnessWeekRedefinedToken(), KQKelpra::kInvalidToken);
 
-    // Deliveries as the store's queue makes them: an error first, then a goal.
+    // An error delivery as the store's queue makes one; then the goal reaches the running query's update handler,
+    // which stops that query.
     auto query = XJAnchoredObjectQuery::initWithTypePredicateAnchorLimitResultsHandler(XJCalorieGoalType(), std::nullopt,
                                                                                        std::nullopt, 0, {});
     delegate->_handleCalorieGoalQueryObjectsWithError(query, std::nullopt, KQError::errorWithDomain("test", 1));
     runUntilIdle();
     EXPECT_TRUE(delegate->shouldRetryQuery());
     EXPECT_FALSE(delegate->tabBarController());
-    delegate->_handleCalorieGoalQueryObjectsWithError(query, std::vector<XJSampleRef>{std::static_pointer_cast<const XJSample>(goal())},
-                                                      nullptr);
+    const size_t stopped = XJHealthStoreTesting::queriesStopped().size();
+    XJHealthStoreTesting::addObjects({goal()});
     runUntilIdle();
+    EXPECT_GT(XJHealthStoreTesting::queriesStopped().size(), stopped);
     EXPECT_FALSE(delegate->shouldRetryQuery());
     EXPECT_TRUE(KQUserDefaults::standardUserDefaults()->boolForKey(kQYShouldSkipSplashScreenKey));
     ASSERT_TRUE(delegate->tabBarController());
@@ -170,20 +175,35 @@ TEST_F(AppDelegateTest, QuickActionsAndURLsGoToTheirTabs) {
     }
     EXPECT_EQ(delegate->navController()->viewControllers().size(), 1u) << "history pops to the month view";
 
-    // Sharing today's rings: a new day pager that shares when its data loads (no summary cached here).
-    app->_performShortcutItem(*UXApplicationShortcutItem::initWithTypeLocalizedTitle(kQYShareTodayActivityShortcutItem, "s"));
-    runUntilIdle();
-    auto pager = std::dynamic_pointer_cast<DayPagingViewController>(delegate->navController()->viewControllers().back());
+    // Sharing today's rings: without today's summary the new pager shares when its data loads; with it,
+    // the sheet comes on the next main-queue turn.
+    auto share = [&] {
+        app->_performShortcutItem(*UXApplicationShortcutItem::initWithTypeLocalizedTitle(kQYShareTodayActivityShortcutItem, "s"));
+        return std::dynamic_pointer_cast<DayPagingViewController>(delegate->navController()->viewControllers().back());
+    };
+    auto pager = share();
     ASSERT_TRUE(pager);
-    EXPECT_EQ(pager->shouldShareWhenDataLoads() || pager->shareRequests() == 1, true);
+    EXPECT_TRUE(pager->shouldShareWhenDataLoads());
+    EXPECT_EQ(pager->shareRequests(), 0u);
+    runUntilIdle();
+    XJActivitySummary::Values today;
+    today.dateComponents = XJDateOfBirthComponentsFromDate(KQDate::now());
+    FitnessActivitySummaryCache::sharedInstance()->setObjectForCacheIndex(XJActivitySummary::activitySummaryWithValues(today),
+                                                                          ActivityCacheIndexForDate(KQDate::now()));
+    pager = share();
+    ASSERT_TRUE(pager);
+    EXPECT_FALSE(pager->shouldShareWhenDataLoads());
+    runUntilIdle();
+    EXPECT_EQ(pager->shareRequests(), 1u);
 
     struct URLCase {
         const char* url;
         bool answer;
         size_t tab;
     };
-    // The history shows another day when the widget's link comes: it opens today.
-    delegate->dateCache()->setCurrentDateFrom(KQDate(KQDate::now().timeIntervalSinceReferenceDate() - 86400), nullptr);
+    // The history shows another day when the widget's link comes: the new page opens on that day.
+    const KQDate yesterday(KQDate::now().timeIntervalSinceReferenceDate() - 86400);
+    delegate->dateCache()->setCurrentDateFrom(yesterday, nullptr);
     for (const URLCase& c : std::vector<URLCase>{{"https://example.com/x", true, 0},
                                                  {"rorovuz-kinloop://friend/x", false, 3},
                                                  {"activitytoday://home", false, 0}}) {
@@ -191,8 +211,9 @@ TEST_F(AppDelegateTest, QuickActionsAndURLsGoToTheirTabs) {
         runUntilIdle();
         EXPECT_EQ(selectedTab(), c.tab) << c.url;
     }
-    EXPECT_EQ(delegate->dateCache()->currentDate(), KQDate::now());
-    delegate->_handleFriendsShortcut();
+    EXPECT_EQ(delegate->dateCache()->currentDate(), yesterday);
+    EXPECT_NE(delegate->navController()->viewControllers().back(), pager);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DayPagingViewController>(delegate->navController()->viewControllers().back()));
     EXPECT_TRUE(app->_continueUserActivity(UXUserActivity(KVUIActivityCrossDeviceKey, {})));
     EXPECT_EQ(selectedTab(), 0u);
 }
@@ -243,6 +264,11 @@ TEST_F(AppDelegateTest, InternalInstallsAskOnceAndMoveTheOldAnswer) {
     EXPECT_TRUE(alert->_tapActionTitled("Don't Send"));
     runUntilIdle();
     EXPECT_EQ(domain->objectForKey(kQYFitnessDataCollectionKey), KQValue(false));
+    // The stored refusal is an answer: the prompt never comes back.
+    EXPECT_FALSE(delegate->navController()->presentedViewController());
+    delegate->_showCoachingDataCollectionMessageIfNeeded();
+    runUntilIdle();
+    EXPECT_FALSE(delegate->navController()->presentedViewController());
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
         {"the palette swiped a week back by a finger", "Monday, Dec 25", true},
         {"and a week on again", "Monday, Jan 1", true},
         {"back again", nullptr, false},
-        {"the today URL: today again", "Tuesday, Jan 2", true},
+        {"the today URL: a new page on the day last chosen", "Monday, Jan 1", true},
     };
     for (size_t i = 0; i < reports.size(); ++i) {
         SCOPED_TRACE(shown[i].what);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "fitness/workout-model/QYIconCache.h"
+#include "fitness/workout-model/QYWorkoutDisplayContext.h"
 #include "fitness/workout-model/QYWorkoutFormattingManager.h"
+#include "platform/core/KQFormat.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -90,7 +92,8 @@ TEST_F(IconCacheTest, ConcurrentRequestsShareOneDownloadThenTheDiskAnswersForFif
     EXPECT_EQ(answers->got, (std::vector<std::pair<std::string, bool>>{{"first", true}, {"second", true}}));
     auto requests = KQStoreLookupTesting::startedRequests();
     ASSERT_EQ(requests.size(), 1u) << "one lookup for both";
-    EXPECT_EQ(requests[0]->keyProfile(), KQStoreLookupKeyProfileItemSummary);
+    EXPECT_EQ(requests[0]->keyProfile(), KQStoreLookupKeyProfileCompact);
+    EXPECT_EQ(KQStoreLookupTesting::startedQueueLabels(), std::vector<std::string>{"com.orvane.health.QYIconCacheStoreLookup.icon_queue"});
     EXPECT_EQ(requests[0]->bundleIdentifiers(), std::vector<std::string>{"com.example.runner"});
     EXPECT_EQ(requests[0]->personalizationStyle(), 2);
     EXPECT_EQ(requests[0]->requestParameters().at(KQStoreLookupParameterProtocolVersion), "2");
@@ -216,6 +219,13 @@ TEST_F(IconCacheTest, WatchIconsComeFromTheWatchAppsIconInTheScalesVariant) {
 }
 
 TEST_F(IconCacheTest, IconChoiceByRecorderAndDevice) {
+    // Another app's watch workouts ask the watch app's icon in variant 50 at either scale.
+    auto registry = KQTestWatchAppRegistry::init();
+    registry->setWatchAppForCompanionApp("com.example.runner", "com.example.runner.watch");
+    registry->startListening();
+    auto icons = VeskaTestIconServer::init();
+    icons->startListening();
+    UXScreenTesting::configureMainScreen({414, 896}, 3);
     stock("com.example.runner", "https://store.example/runner");
     stock(std::string("com.orvane.Rivora"), "https://store.example/rivora");
     auto store = XJHealthStore::init();
@@ -267,8 +277,20 @@ TEST_F(IconCacheTest, IconChoiceByRecorderAndDevice) {
             EXPECT_EQ(requests.size(), before);
         }
     }
-    EXPECT_TRUE(log().contains("Source icon for cacheID: com.example.runner_watch_"));
-    EXPECT_TRUE(log().contains("Source icon for cacheID: com.example.runner_phone_"));
+    // The icon's size is the list context's.
+    const std::string width = KQFormat("%.2f", QYWorkoutDisplayContext::displayContextWithName("WorkoutListDisplayContext")->appIconWidth());
+    EXPECT_TRUE(log().contains("Source icon for cacheID: com.example.runner_watch_" + width));
+    EXPECT_TRUE(log().contains("Source icon for cacheID: com.example.runner_phone_" + width));
+    UXScreenTesting::configureMainScreen({414, 896}, 2);
+    QYIconCacheTesting::reset();
+    manager->fetchIconImageForWorkoutContextCompletion(*workoutBy(other, true), "WorkoutListDisplayContext", [](UXImageRef) {});
+    settle();
+    const auto asked = icons->requests();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& request : asked) {
+        EXPECT_EQ(request.bundleID, "com.example.runner.watch");
+        EXPECT_EQ(request.variant, 50);
+    }
 
     // The health app's phone workouts show the health app's icon (drawn by the platform).
     bool answered = false;
@@ -278,6 +300,8 @@ TEST_F(IconCacheTest, IconChoiceByRecorderAndDevice) {
     settle();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(log().containsLine("Chiclet icon for bundleID: com.orvane.Rivora is available from Kestrane."));
+    icons->invalidate();
+    registry->invalidate();
 }
 
 }  // namespace

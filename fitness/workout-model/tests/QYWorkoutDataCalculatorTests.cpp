@@ -12,6 +12,7 @@
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/kits/fitnessinterface/KVUITesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/stores/health/XJWorkoutQueries.h"
@@ -333,7 +334,11 @@ TEST_F(WorkoutDataCalculatorTest, SeriesExpansionChainsDatesAndTimesOutPerSeries
     EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{{0, 5}, {100, 105}, {105, 115}, {115, 130}, {200, 210}, {500, 510}}));
     EXPECT_EQ(values, (std::vector<double>{3, 5, 10, 15, 8, 7}));
     advance(30);  // the late one delivers now and is dropped
-    EXPECT_EQ(out.size(), 6u);
+    // It reaches no later expansion either.
+    auto again = calculator->_extractAllSamplesFromSeriesInSamplesHealthStore({plainLate, chained, plainEarly}, store);
+    values.clear();
+    for (const auto& s : again) values.push_back(s->quantity()->doubleValueForUnit(*meter));
+    EXPECT_EQ(values, (std::vector<double>{3, 5, 10, 15, 7}));
 }
 
 TEST_F(WorkoutDataCalculatorTest, SplitsFollowTheUnitAndExpandSeriesOnlyForRunningWalkingAndCycling) {
@@ -497,6 +502,31 @@ TEST_F(WorkoutDataCalculatorTest, SegmentFormattedValuesAndFakeMarkers) {
     calculator->segmentsForWorkoutCompletion(w, [&](std::optional<QYSegmentList> s, KQErrorRef) { got = s; });
     runUntilIdle();
     EXPECT_EQ(got->size(), 3u);
+}
+
+// Pace format 0 is the cycling speed; a segment wholly inside a pause is timed by its span.
+TEST_F(WorkoutDataCalculatorTest, SegmentPaceGoesThroughTheLocalisedPaceWithItsDuration) {
+    auto manager = KVUIFormattingManager::initWithUnitManager(units);
+    auto segment = QYWorkoutSegment::init();
+    segment->setStartDate(at(0));
+    segment->setEndDate(at(1800));
+    segment->setDistance(XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnitWithMetricPrefixKilo(), 10));
+    struct Case {
+        double elapsed;
+        int64_t paceFormat;
+        double duration;
+    } cases[] = {{1200, 0, 1200}, {1200, 1, 1200}, {0, 0, 1800}, {1e-17, 1, 1800}};
+    for (const auto& c : cases) {
+        segment->setElapsedTime(c.elapsed);
+        const auto expected = manager->localizedPaceStringWithDistanceOverDurationPaceFormat(segment->distance(), c.duration, c.paceFormat);
+        const size_t before = KVUITesting::formattingCalls().size();
+        EXPECT_EQ(segment->formattedPaceUsingFormatTypeFormattingManager(c.paceFormat, *manager), expected) << c.paceFormat;
+        auto calls = KVUITesting::formattingCalls();
+        ASSERT_GT(calls.size(), before);
+        EXPECT_EQ(calls[before].name, "localizedPaceStringWithDistance:overDuration:paceFormat:");
+    }
+    segment->setElapsedTime(1200);
+    EXPECT_EQ(segment->formattedPaceUsingFormatTypeFormattingManager(0, *manager), "30.0");
 }
 
 TEST_F(WorkoutDataCalculatorTest, CacheEvictsBeyondAHundredAndAnswersAfterTheCalculatorIsGoneAreNotCached) {

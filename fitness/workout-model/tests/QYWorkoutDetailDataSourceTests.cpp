@@ -4,6 +4,8 @@
 
 #include "fitness/workouts/tests/QYWorkoutDetailFixture.h"
 
+#include <set>
+
 #include "fitness/workout-model/QYWorkoutDetailDataSource.h"
 #include "fitness/workouts/QYNoHeartRateDataViewController.h"
 #include "fitness/workouts/QYWorkoutDetailExpandingHeaderView.h"
@@ -16,6 +18,7 @@
 #include "fitness/workouts/QYWorkoutDetailTwoValueTableViewCell.h"
 #include "fitness/workout-model/QYWorkoutSwimming.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
+#include "platform/location/KQLocationTesting.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/stores/health/XJWorkoutMetadata.h"
 #include "platform/ui/UXFont.h"
@@ -352,6 +355,36 @@ TEST_F(DataSourceTest, RouteLocationsOfTheStoreFillTheRowBeforeTheWeatherPlace) 
     EXPECT_DOUBLE_EQ(item->locationReadings->locations()[0].latitude, 10);
 }
 
+// A route-only walk: the summary row keeps the route's first coordinate as its location and shows its place.
+TEST_F(DataSourceTest, TheSummaryRowKeepsTheRoutesFirstCoordinateAndLooksUpItsPlace) {
+    auto walk = workout(52, {}, nullptr);
+    bool saved = false;
+    store->saveObjectWithCompletion(walk, [&](bool ok, KQErrorRef) { saved = ok; });
+    runUntilIdle();
+    ASSERT_TRUE(saved);
+    auto route = XJWorkoutRoute::workoutRouteWithLocations({{10, 20, 0, KQDate(kStart)}, {10.1, 20.1, 0, KQDate(kStart + 10)}});
+    store->addSamplesToWorkoutCompletion({route}, walk, [&](bool ok, KQErrorRef) { saved = ok; });
+    runUntilIdle();
+    ASSERT_TRUE(saved);
+    auto source = make(walk);
+    runUntilIdle();
+    // Each cell the row is configured in asks the geocoder about that start once.
+    std::set<std::shared_ptr<QYWorkoutDetailSummaryTableViewCell>> cells;
+    for (int pass = 0; pass < 4; ++pass) {
+        SCOPED_TRACE(pass);
+        table->reloadData();
+        runUntilIdle();
+        auto summary = std::dynamic_pointer_cast<QYWorkoutDetailSummaryTableViewCell>(table->cellForRowAtIndexPath({DS::kSummarySection, 0}));
+        ASSERT_TRUE(summary);
+        cells.insert(summary);
+        ASSERT_TRUE(summary->location());
+        EXPECT_EQ(summary->location()->coordinate(), (KQLocationCoordinate2D{10, 20}));
+        const auto asked = KQLocationTesting::geocodeRequests();
+        EXPECT_EQ(asked.size(), cells.size());
+        for (const auto& location : asked) EXPECT_EQ(location->coordinate(), (KQLocationCoordinate2D{10, 20}));
+    }
+}
+
 TEST_F(DataSourceTest, ExpandingAndCollapsingInsertAndDeleteEveryRowAndEchoesChangeNothing) {
     auto source = make(poolSwim());
     calculator->sets(QYSwimmingSetList{QYWorkoutSwimmingSet::init(), QYWorkoutSwimmingSet::init()}, nullptr);
@@ -483,8 +516,9 @@ TEST_F(DataSourceTest, ANewFormatReachesTheSwimSetRowsOnlyWhileTheyAreShown) {
     set->paceFormatUpdatedBlock = [&](int64_t format) { told.push_back(format); };
     source->setCurrentlySelectedSwimmingPaceFormat(50);
     EXPECT_TRUE(told.empty()) << "collapsed";
-    source->_section_setExpanded(DS::kSegmentsSection, true);
-    EXPECT_EQ(table->numberOfRowsInSection(DS::kSwimSetsSection), 1) << "the segment header's flag opens the sets too";
+    // The sets' own header opens them, as a tap on it does; segments share its flag.
+    source->_section_setExpanded(DS::kSwimSetsSection, true);
+    EXPECT_EQ(table->numberOfRowsInSection(DS::kSwimSetsSection), 1);
     source->setCurrentlySelectedSwimmingPaceFormat(25);
     EXPECT_EQ(told, (std::vector<int64_t>{25}));
 }

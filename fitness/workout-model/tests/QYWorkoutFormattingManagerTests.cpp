@@ -12,6 +12,8 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQGregorianCalendar.h"
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/intl/KQNumberFormatter.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUITesting.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
@@ -172,6 +174,27 @@ TEST_F(WorkoutFormattingTest, CountsAreWholeNumbersWithoutGroupingAndNilWhenAbse
     auto odd = run({{_XJPrivateMetadataKeyWorkoutStepCount, KQValue(q("m", 3))}, {XJMetadataKeyElevationAscended, KQValue(q("s", 3))}});
     EXPECT_EQ(manager->formattedStepCountForWorkoutContext(*odd, "WorkoutDetailDisplayContext")->string(), "0");
     EXPECT_EQ(manager->formattedElevationGainForWorkoutContext(*odd, "WorkoutDetailDisplayContext"), nullptr);
+}
+
+TEST_F(WorkoutFormattingTest, WholeNumbersAreInTheLocalesDigits) {
+    auto stepping = run({{_XJPrivateMetadataKeyWorkoutStepCount, KQValue(q("count", 12345))}});
+    auto localDigits = [](int64_t value) {
+        auto formatter = KQNumberFormatter::init();
+        formatter->setLocale(KQLocale::currentLocale());
+        formatter->setNumberStyle(KQNumberFormatterStyle::None);
+        return *formatter->stringFromNumber(KQDecimalNumber::fromInteger(value));
+    };
+    KQIntlTesting::setCurrentLocaleIdentifier("ar_EG");
+    ASSERT_NE(localDigits(12345), "12345");
+    EXPECT_EQ(manager->formattedStepCountForWorkoutContext(*stepping, "WorkoutDetailDisplayContext")->string(), localDigits(12345));
+    EXPECT_TRUE(manager->formattedHeartRateContext(150, "WorkoutDetailDisplayContext")->string().starts_with(localDigits(150)));
+    KQIntlTesting::resetCurrentLocale();
+}
+
+TEST_F(WorkoutFormattingTest, TimeRangeIsTheSystemGrey) {
+    auto text = manager->formattedTimeRangeForWorkoutContext(*run(), "WorkoutDetailDisplayContext");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(UXColorEqual(at(text, 0).foregroundColor, UXColor::systemGrayColor()));
 }
 
 TEST_F(WorkoutFormattingTest, ZeroElevationIsFormattedThoughTheWorkoutHasNone) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fitness/tests/FitnessWorkoutsListFixture.h"
+#include "fitness/history/ActivityDayViewCells.h"
+#include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/workout-model/QYWorkoutsListDataSource.h"
 #include "fitness/workouts/QYWorkoutListTableHeaderView.h"
 #include "platform/fs/KQBundle.h"
@@ -22,8 +24,16 @@ struct RecordingListDelegate : QYWorkoutsListDataSourceDelegate {
     std::vector<std::string> exceptions;
     std::vector<XJWorkoutRef> confirmations;
     DeleteConfirmation pending;
-    void workoutsListDataSourceDidSelectWorkoutDescriptionAtIndexPath(QYWorkoutsListDataSource&, const XJWorkoutRef&,
-                                                                      const UXAttributedStringRef&, UXIndexPath) override {}
+    struct Selection {
+        XJWorkoutRef workout;
+        UXAttributedStringRef description;
+        UXIndexPath path;
+    };
+    std::vector<Selection> selections;
+    void workoutsListDataSourceDidSelectWorkoutDescriptionAtIndexPath(QYWorkoutsListDataSource&, const XJWorkoutRef& workout,
+                                                                      const UXAttributedStringRef& description, UXIndexPath path) override {
+        selections.push_back({workout, description, path});
+    }
     void workoutsListDataSourceRequestsDeleteConfirmationForWorkoutCompletion(QYWorkoutsListDataSource&, const XJWorkoutRef& workout,
                                                                               DeleteConfirmation completion) override {
         confirmations.push_back(workout);
@@ -135,6 +145,30 @@ TEST_F(WorkoutsListDataSourceTest, TheTopMonthIsReportedOncePerChangeAndDeletion
     listener->pending(false, true);
     runUntilIdle();
     EXPECT_EQ(XJHealthStoreTesting::deletions().size(), before) << "no means nothing is deleted";
+}
+
+// A tap on a row, as the table delivers it, and the row's swipe button.
+TEST_F(WorkoutsListDataSourceTest, ATappedRowIsDeselectedAndTellsTheDelegateAndItsSwipeButtonAsksToDelete) {
+    deliver({workout(37, at(1, 2)), workout(52, at(1, 3))});
+    const UXIndexPath row{0, 1};
+    ASSERT_TRUE(table->_selectRow(row));
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    ASSERT_EQ(listener->selections.size(), 1u);
+    const auto& chosen = listener->selections[0];
+    EXPECT_EQ(chosen.workout, dataSource->workoutForIndexPath(row));
+    EXPECT_EQ(chosen.path, row);
+    ASSERT_TRUE(chosen.description);
+    EXPECT_EQ(chosen.description->string(),
+              WorkoutDetailRowValues::initWithWorkoutFormattingManager(chosen.workout, formatting)->text()->string());
+
+    auto actions = table->_swipeTrailingActionsForRow(row);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]->title(), qy::detail::localizedAppString("DELETE_WORKOUT"));
+    EXPECT_EQ(actions[0]->style(), UXTableViewRowActionStyle::Normal);
+    EXPECT_TRUE(UXColorEqual(actions[0]->backgroundColor(), UXColor::systemRedColor()));
+    actions[0]->_perform(row);
+    ASSERT_EQ(listener->confirmations.size(), 1u);
+    EXPECT_EQ(listener->confirmations[0], chosen.workout);
 }
 
 TEST_F(WorkoutsListDataSourceTest, AYesPassesTheSamplesAnswerAndAFailureIsLogged) {

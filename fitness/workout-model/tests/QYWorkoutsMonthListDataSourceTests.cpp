@@ -95,7 +95,10 @@ TEST_F(MonthListDataSourceTest, IndexesPastTheProvidersListsAnswerEmpty) {
 }
 
 TEST_F(MonthListDataSourceTest, ChoosingAMonthHandsOverRowZeroOfItsSectionAmongAllMonths) {
-    source->tableViewDidSelectRowAtIndexPath(*table, UXIndexPath::indexPathForRowInSection(0, 1));  // no block: nothing
+    // Without a block the row is only let go.
+    table->selectRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 1));
+    source->tableViewDidSelectRowAtIndexPath(*table, UXIndexPath::indexPathForRowInSection(0, 1));
+    EXPECT_FALSE(table->indexPathForSelectedRow());
     std::vector<std::pair<QYWorkoutStatisticsRef, UXIndexPath>> chosen;
     source->setSelectedCellBlock([&](const QYWorkoutStatisticsRef& stats, UXIndexPath path) { chosen.push_back({stats, path}); });
     table->selectRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 1));

@@ -27,6 +27,7 @@ XJAuthorizationPresentationRequestRef healthRequest(std::vector<const char*> rea
     fields.type = XJAuthorizationPresentationTypeZeroruZata;
     for (const char* id : read) fields.typesRequiringReadAuthorization.push_back(XJObjectType::typeForIdentifier(id));
     fields.readUsageDescription = "To chart your runs";
+    fields.shareUsageDescription = "To save your runs";
     fields.shouldDismissWhenBackgrounded = dismissWhenBackgrounded;
     return Request::initWithFields(std::move(fields));
 }
@@ -84,12 +85,56 @@ TEST_F(XJCareAccessServiceTest, AnEarlyShowPresentsTheFirstSheetOnceAfterViewAnd
     auto shown = std::dynamic_pointer_cast<XJAuthorizationSheetViewController>(sheet(*service));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->source->bundleIdentifier(), kHost);
+    // The sheet's share words give the reason for reading, its update words the reason for writing.
     EXPECT_EQ(shown->shareDescription, "To chart your runs");
+    EXPECT_EQ(shown->updateDescription, "To save your runs");
     EXPECT_EQ(shown->style(), 1);
     EXPECT_FALSE(service->showAtViewLoad() || service->showAtNextSourceFetch());
     service->show();
     runUntilIdle();
     EXPECT_EQ(sheet(*service), shown) << "shown once";
+}
+
+// A health-records request: the intro sheet's context carries the requesting app and the request's words.
+TEST_F(XJCareAccessServiceTest, AClinicalRequestShowsTheIntroWithTheSourceAndTheReadingWords) {
+    auto service = authorization();
+    Request::Fields fields;
+    fields.type = XJAuthorizationPresentationTypeClinicalHealthRecords;
+    fields.readUsageDescription = "To keep your records";
+    service->setRequestRecordPresentationRequests(XJAuthorizationRequestRecord::initWithSessionIdentifier(session()),
+                                                  {Request::initWithFields(std::move(fields))});
+    service->show();
+    runUntilIdle();
+    auto intro = std::dynamic_pointer_cast<XJClinicalAuthorizationIntroViewController>(sheet(*service));
+    ASSERT_TRUE(intro);
+    ASSERT_TRUE(intro->context());
+    ASSERT_TRUE(intro->context()->source());
+    EXPECT_EQ(intro->context()->source()->bundleIdentifier(), kHost);
+    EXPECT_EQ(intro->context()->readUsageDescription(), std::optional<std::string>("To keep your records"));
+    EXPECT_EQ(intro->delegate().get(), static_cast<XJCareAccessServicePromptControllerDelegate*>(service.get()));
+}
+
+// Finishing off the main queue is reported; the transaction is ended on the main queue, not on the caller's.
+TEST_F(XJCareAccessServiceTest, FinishingOffTheMainQueueIsReportedAndHappensOnTheMainQueue) {
+    auto service = authorization();
+    service->setRequestRecordPresentationRequests(XJAuthorizationRequestRecord::initWithSessionIdentifier(session()),
+                                                  {healthRequest({XJQuantityTypeIdentifierHeartRate})});
+    service->show();
+    runUntilIdle();
+    ASSERT_TRUE(service->currentTransactionSessionIdentifier());
+    log().clear();
+    bool endedThere = true;
+    KQQueue::serial("test.background")->async([&] {
+        service->_finishWithError(nullptr);
+        endedThere = !T::transactions().empty() && T::transactions().back().ended;
+    });
+    runUntilIdle();
+    EXPECT_FALSE(endedThere);
+    EXPECT_EQ(log().count("Invalid parameter not satisfying: the main queue"), 1u);
+    ASSERT_FALSE(T::transactions().empty());
+    EXPECT_TRUE(T::transactions().back().ended);
+    EXPECT_FALSE(service->currentTransactionSessionIdentifier());
+    EXPECT_EQ(calls(), std::vector<std::string>{"didFinishWithError: none"});
 }
 
 TEST_F(XJCareAccessServiceTest, TwoRequestsInTurnThenTheHostIsToldOnceAndStatusesGoToTheVerifiedHost) {
@@ -249,6 +294,38 @@ TEST_F(XJCareAccessServiceTest, TheDocumentPickerWritesOneOrTwoForTheHostThenEnd
     EXPECT_FALSE(T::transactions().back().ended) << "the host is told first";
     host->closeService();
     EXPECT_TRUE(T::transactions().back().ended);
+}
+
+// A picker that fails, or statuses the store cannot save: the host hears the error, and the transaction ends
+// with that same error once the picker's view goes.
+TEST_F(XJCareAccessServiceTest, APickerOrSavingErrorReachesTheHostAndEndsTheTransactionWhenTheViewGoes) {
+    struct Case {
+        const char* name;
+        bool storeFails;
+    } cases[] = {{"the picker fails", false}, {"the statuses cannot be saved", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto failure = KQError::errorWithDomain("test", c.storeFails ? 41 : 42);
+        auto service = Picker::initWithLayoutNameBundle(std::nullopt, nullptr);
+        host->connectService(service, kHost);
+        service->setPromptSession(XJObjectAuthorizationPromptSession::initWithSessionIdentifierSamplesBundleIdentifier(session(), {}, kHost));
+        runUntilIdle();
+        ASSERT_TRUE(service->documentPickerController());
+        if (c.storeFails) {
+            T::failNext(XJStoreCall::Authorization, failure);
+            service->documentPickerController()->_userEnableAndFinish({});
+        } else {
+            service->documentPickerController()->_userFail(failure);
+        }
+        runUntilIdle();
+        EXPECT_TRUE(T::statusWrites().empty());
+        EXPECT_EQ(calls().back(), "didFinishWithError: test " + std::to_string(failure->code()));
+        EXPECT_FALSE(T::transactions().back().ended);
+        host->closeService();
+        ASSERT_TRUE(T::transactions().back().ended);
+        ASSERT_TRUE(T::transactions().back().error);
+        EXPECT_EQ(T::transactions().back().error->code(), failure->code());
+    }
 }
 
 TEST_F(XJCareAccessServiceTest, APromptSessionForAnotherAppIsRefusedAndATerminatedHostEndsThePicker) {

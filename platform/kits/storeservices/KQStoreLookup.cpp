@@ -22,6 +22,7 @@ struct Script {
     KQErrorRef error;
     double delay = 0;
     std::vector<std::shared_ptr<KQStoreLookupRequest>> started;
+    std::vector<std::string> startedOn;
 };
 
 Script& script() {
@@ -34,6 +35,7 @@ Script& script() {
             s->error.reset();
             s->delay = 0;
             s->started.clear();
+            s->startedOn.clear();
         });
         return s;
     }();
@@ -178,6 +180,8 @@ void KQStoreLookupRequest::startWithLookupBlock(LookupBlock block) {
     {
         std::lock_guard lock(s.mutex);
         s.started.push_back(std::static_pointer_cast<KQStoreLookupRequest>(shared_from_this()));
+        auto current = KQQueue::current();
+        s.startedOn.push_back(current ? current->label() : std::string());
         delay = s.delay;
         error = s.error;
         if (!error) {
@@ -223,6 +227,12 @@ std::vector<std::shared_ptr<KQStoreLookupRequest>> KQStoreLookupTesting::started
     Script& s = script();
     std::lock_guard lock(s.mutex);
     return s.started;
+}
+
+std::vector<std::string> KQStoreLookupTesting::startedQueueLabels() {
+    Script& s = script();
+    std::lock_guard lock(s.mutex);
+    return s.startedOn;
 }
 
 void KQStoreLookupTesting::setItemForItemIdentifier(int64_t itemIdentifier, KQDictionary lookupDictionary) {

@@ -140,4 +140,6 @@ void setLookupError(KQErrorRef error);
 void setAnswerDelay(double seconds);
 // Every started request, in order.
 std::vector<std::shared_ptr<KQStoreLookupRequest>> startedRequests();
+// The label of the queue each request was started on (empty off the layer's queues), in order.
+std::vector<std::string> startedQueueLabels();
 }  // namespace KQStoreLookupTesting
