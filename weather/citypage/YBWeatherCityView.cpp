@@ -83,9 +83,9 @@ UXTextAttributes YBWeatherCityView::windSpeedStringAttributes()
 
 std::string YBWeatherCityView::extendedDetailsStringWithNameContent(const std::string& name, const std::string& content)
 {
-    std::string format = localized("DETAIL_FORMAT_STRING");
-    // A table without the key gives the key back: fall back to "name: content".
-    if (format == "DETAIL_FORMAT_STRING" || format.empty()) format = "%@: %@";
+    // A table without the format would show neither the name nor the content: "name: content" then.
+    std::string format = WeatherLocalizedString("DETAIL_FORMAT_STRING", std::string("%@: %@"));
+    if (format.empty()) format = "%@: %@";
     return KQFormat(format, name, content);
 }
 

@@ -432,7 +432,7 @@ void YBWeatherCollectionViewCell::swipeByOffset(double offset)
     if (!deleteButton_ && (rtl ? offset >= 0 : offset <= 0)) {
         auto self = std::static_pointer_cast<YBWeatherCollectionViewCell>(shared_from_this());
         deleteButton_ = YBDeleteConfirmationButton::confirmationButtonWithTitleTargetSelectorBackgroundColor(
-            KQBundle::mainBundle()->localizedStringForKey("Delete_City", {}, "Localizable"), self,
+            KQBundle::mainBundle()->localizedStringForKey("Delete_City", std::string(), "Localizable"), self,
             &YBWeatherCollectionViewCell::deleteCity, UXColor::systemRedColor());
         deleteButton_->setAutoresizingMask(UXViewAutoresizing::FlexibleLeftMargin);
     }

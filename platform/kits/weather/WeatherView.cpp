@@ -16,7 +16,7 @@ std::shared_ptr<WeatherView> WeatherView::initWithFrame(GRRect frame)
 
 std::string WeatherLocalizedString(const std::string& key, const std::optional<std::string>& fallback)
 {
-    const std::string otherwise = fallback.value_or(key);
+    const std::string otherwise = fallback.value_or(std::string());
     auto bundle = WeatherServicesBundle();
     if (!bundle) return otherwise;
     // A sentinel tells a missing key from one whose text equals the key.

@@ -35,8 +35,8 @@ private:
     bool showingDay_ = true;
 };
 
-// The kit bundle's text for key; `fallback` when the table or the key is missing (the key itself
-// without one).
+// The kit bundle's text for key; `fallback` when the table or the key is missing (no text without
+// one: a shown text is never its key).
 std::string WeatherLocalizedString(const std::string& key, const std::optional<std::string>& fallback = std::nullopt);
 
 // Condition indices 0–47 have description keys "WEATHER_CONDITION_<index>"; others none ("").

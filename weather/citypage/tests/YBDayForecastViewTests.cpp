@@ -6,6 +6,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/weather/WeatherAnimationPackage.h"
 #include "platform/kits/weather/WeatherFormatting.h"
 #include "platform/kits/weather/WeatherUI.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -22,6 +23,10 @@ protected:
         KQTestEnvironment::SetUp();
         UXScreenTesting::configureMainScreen({375, 667}, 2);
         KQIntlTesting::setCurrentLocaleIdentifier("en_US");
+        // The kit's word for the today row, as its table gives it.
+        writeFile(std::string(kWeatherServicesBundlePath) + "/en.lang/WeatherFrameworkLocalizableStrings.strings",
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>TODAY</key><string>Today</string></dict></plist>)");
     }
     static std::shared_ptr<YBDayForecastView> row(bool today, double high = 22, double low = 14)
     {

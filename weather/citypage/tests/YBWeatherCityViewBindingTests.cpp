@@ -378,11 +378,11 @@ TEST_F(YBWeatherCityViewBindingTests, InternalBuildsForceTheConditionText)
     KQNotificationCenter::defaultCenter().postNotificationName(kYBForceCityConditionCode,
                                                                KQNumber::numberWithInt(-26).get());
     EXPECT_EQ(text(internal->pageConditionDescription()), "Overcast");
-    // A key the table lacks shows as the key, logged once with the table's name.
+    // A key the table lacks shows no text (never the key), logged once with the table's name.
     for (int twice = 0; twice < 2; ++twice)
         KQNotificationCenter::defaultCenter().postNotificationName(kYBForceCityConditionCode,
                                                                    KQNumber::numberWithInt(30).get());
-    EXPECT_EQ(text(internal->pageConditionDescription()), "WEATHER_CONDITION_30");
+    EXPECT_EQ(text(internal->pageConditionDescription()), "");
     size_t logged = 0;
     for (const auto& line : log().lines())
         if (line.fullText.starts_with("No text for the key WEATHER_CONDITION_30 in the table WeatherFrameworkLocalizableStrings of ")) ++logged;
