@@ -102,10 +102,21 @@ void ZEBOrvaneIDAuthController::saveToPairedDeviceAccountFromAccountStoreWithOpt
     });
 }
 
+void ZEBOrvaneIDAuthController::saveToPairedDeviceAccountFromAccountStore(const std::shared_ptr<ATAccount>& account,
+                                                                          const std::shared_ptr<ATAccountStore>& store) {
+    saveToPairedDeviceAccountFromAccountStoreWithOptions(account, store, {});
+}
+
+void ZEBOrvaneIDAuthController::saveToPairedDeviceAccountFromAccountStoreWithOptions(
+    const std::shared_ptr<ATAccount>& account, const std::shared_ptr<ATAccountStore>& store, const KQDictionary& options) {
+    saveToPairedDeviceAccountFromAccountStoreWithOptionsCompletion(account, store, options, nullptr);
+}
+
 void ZEBOrvaneIDAuthController::saveVerifiedRawPasswordForAccountIdentifier(const std::string& password,
                                                                             const std::string& identifier,
                                                                             std::function<void()> completion) {
-    auto store = ATAccountStore::defaultStore();
+    // A store of its own, dropped after the save, so the raw password stays on no account the app keeps.
+    auto store = ATAccountStore::init();
     auto phoneAccount = store->accountWithIdentifier(identifier);
     if (!phoneAccount) {
         KQLogDefault(zeb_setup_log(), "No phone account %{public}@ to store the verified password on", identifier);

@@ -71,6 +71,18 @@ public:
     static std::shared_ptr<ATAccount> lookupKELMAccountWithAccountStoreMatchingAccount(
         const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account);
     static KQDictionary companionSaveOptions();
+    // The identity of an identity-management account: its user name, and the account manager's PRID (decimal)
+    // and alternate PRID.
+    static std::optional<std::string> usernameForKELMAccount(const ATAccount& account);
+    static std::optional<std::string> PRIDForKELMAccount(const ATAccount& account);
+    static std::optional<std::string> altPRIDForKELMAccount(const ATAccount& account);
+    // No options, no completion.
+    static void saveToPairedDeviceAccountFromAccountStore(const std::shared_ptr<ATAccount>& account,
+                                                          const std::shared_ptr<ATAccountStore>& store);
+    // No completion.
+    static void saveToPairedDeviceAccountFromAccountStoreWithOptions(const std::shared_ptr<ATAccount>& account,
+                                                                     const std::shared_ptr<ATAccountStore>& store,
+                                                                     const KQDictionary& options);
     // The completion runs on the main queue.
     static void saveToPairedDeviceAccountFromAccountStoreWithOptionsCompletion(
         const std::shared_ptr<ATAccount>& account, const std::shared_ptr<ATAccountStore>& store,

@@ -37,14 +37,16 @@ ZEB_ACCOUNT_ACTION("tappedForgotOcutelButton", tappedForgot(ZEBOrvaneIDControlle
 ZEB_ACCOUNT_ACTION("tappedForgotHarvelStoreButton", tappedForgot(ZEBOrvaneIDController::HarvelStore))
 ZEB_ACCOUNT_ACTION("openNimbrelPaneInSettingsApp", openNimbrelPaneInSettingsApp())
 #undef ZEB_ACCOUNT_ACTION
-KQ_REGISTER_METHOD(ZEBOrvaneIDController, "getUsernameForSpecifier:", [](ZEBOrvaneIDController& self, const KQArray& args) {
-    auto row = kq::as<XTSpecifier>(args.get(0).objectValue());
-    if (!row) return KQValue();
-    for (size_t s = 0; s < 4; ++s)
-        if (row->identifier() == ZEBOrvaneIDController::rowIDs(ZEBOrvaneIDController::Service(s)).login)
-            if (auto name = self.usernameForService(ZEBOrvaneIDController::Service(s))) return KQValue(*name);
-    return KQValue();
-})
+#define ZEB_USERNAME_GETTER(selector, service)                                                             \
+    KQ_REGISTER_METHOD(ZEBOrvaneIDController, selector, [](ZEBOrvaneIDController& self, const KQArray&) {   \
+        auto name = self.usernameForService(ZEBOrvaneIDController::service);                                 \
+        return name ? KQValue(*name) : KQValue();                                                            \
+    })
+ZEB_USERNAME_GETTER("getNimbrelUsernameForSpecifier:", Nimbrel)
+ZEB_USERNAME_GETTER("getChirvaUsernameForSpecifier:", Chirva)
+ZEB_USERNAME_GETTER("getOcutelUsernameForSpecifier:", Ocutel)
+ZEB_USERNAME_GETTER("getHarvelStoreUsernameForSpecifier:", HarvelStore)
+#undef ZEB_USERNAME_GETTER
 KQ_REGISTER_METHOD(ZEBOrvaneIDController, "setPassword:withSpecifier:", [](ZEBOrvaneIDController& self, const KQArray& args) {
     self.setPasswordWithSpecifier(args.get(0), kq::as<XTSpecifier>(args.get(1).objectValue()));
     return KQValue();
@@ -74,11 +76,14 @@ ZEBOptionalString entryString(const KQDictionary& entry, const char* key) {
 
 const ZEBOrvaneIDController::RowIDs& ZEBOrvaneIDController::rowIDs(Service service) {
     static const std::array<RowIDs, 4> ids{{
-        {"NimbrelGroup", "NimbrelLogin", "NimbrelPassword", "NimbrelSignIn", "tappedForgotNimbrelButton", "tappedSignInToNimbrel"},
-        {"ChirvaGroup", "ChirvaLogin", "ChirvaPassword", "ChirvaSignIn", "tappedForgotChirvaButton", "tappedSignInToChirva"},
-        {"iOcutelGroup", "iOcutelLogin", "iOcutelPassword", "iOcutelSignIn", "tappedForgotOcutelButton", "tappedSignInToOcutel"},
+        {"NimbrelGroup", "NimbrelLogin", "NimbrelPassword", "NimbrelSignIn", "tappedForgotNimbrelButton", "tappedSignInToNimbrel",
+         "getNimbrelUsernameForSpecifier:"},
+        {"ChirvaGroup", "ChirvaLogin", "ChirvaPassword", "ChirvaSignIn", "tappedForgotChirvaButton", "tappedSignInToChirva",
+         "getChirvaUsernameForSpecifier:"},
+        {"iOcutelGroup", "iOcutelLogin", "iOcutelPassword", "iOcutelSignIn", "tappedForgotOcutelButton", "tappedSignInToOcutel",
+         "getOcutelUsernameForSpecifier:"},
         {"HarvelStoreGroup", "HarvelStoreLoginCell", "HarvelStorePasswordCell", "HarvelStoreSignInCell",
-         "tappedForgotHarvelStoreButton", "tappedSignInToHarvelStore"},
+         "tappedForgotHarvelStoreButton", "tappedSignInToHarvelStore", "getHarvelStoreUsernameForSpecifier:"},
     }};
     return ids[service];
 }
@@ -216,7 +221,7 @@ void ZEBOrvaneIDController::addServiceRows(std::vector<XTSpecifierRef>& rows, Se
     group->setIdentifier(ids.group);
     rows.push_back(group);
     auto login = XTTextFieldSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-        text("ORVANE_ID"), shared_from_this(), {}, KQSelector("getUsernameForSpecifier:"), nullptr, XTCellType::EditText, nullptr);
+        text("ORVANE_ID"), shared_from_this(), {}, KQSelector(ids.usernameGetter), nullptr, XTCellType::EditText, nullptr);
     login->setIdentifier(ids.login);
     login->setPropertyForKey(false, XTEnabledKey);
     rows.push_back(login);

@@ -37,6 +37,7 @@ public:
         const char* signIn;
         const char* forgotAction;
         const char* signInAction;
+        const char* usernameGetter;  // the login row's getter
     };
     static const RowIDs& rowIDs(Service service);
 

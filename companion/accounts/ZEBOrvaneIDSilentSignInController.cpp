@@ -31,7 +31,9 @@ void ZEBOrvaneIDSilentSignInController::setUp(std::weak_ptr<KQObject> delegate, 
                                               std::shared_ptr<ATAccountStore> store) {
     delegate_ = std::move(delegate);
     device_ = std::move(device);
-    accountStore_ = store ? std::move(store) : ATAccountStore::defaultStore();
+    // A store of its own: the sign-in clears the credentials of the accounts it saves, and those must not be the
+    // objects the rest of the app reads.
+    accountStore_ = store ? std::move(store) : ATAccountStore::init();
     const ATAccountStore& s = *accountStore_;
     nimbrel_ = ZEBNimbrelAuthController::NimbrelAccountInAccountStore(s);
     chirva_ = ZEBChirvaOcutelAuthController::ChirvaAccountInAccountStore(s);

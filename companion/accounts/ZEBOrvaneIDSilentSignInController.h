@@ -27,7 +27,7 @@ class ZEBOrvaneIDSilentSignInController : public KQObject,
     KQ_CLASS(ZEBOrvaneIDSilentSignInController, KQObject)
 
 public:
-    // The phone's accounts are those of `store` (the phone's store when none).
+    // The phone's accounts are those of `store` (a new store of the phone's accounts when none).
     static std::shared_ptr<ZEBOrvaneIDSilentSignInController> initWithDelegateDeviceStore(
         std::weak_ptr<KQObject> delegate, std::shared_ptr<const VXDevice> device, std::shared_ptr<ATAccountStore> store);
     void initWithDelegateDevice(std::weak_ptr<KQObject> delegate, const VXPairedDeviceRegistry::DeviceRef& device) override;
@@ -35,6 +35,7 @@ public:
     void startSigninIn() override;
     // "SilentOrvaneIDSignInTimeout" of the app's defaults; 0: no timer.
     static double silentAuthTimeout();
+    const std::shared_ptr<ATAccountStore>& accountStore() const { return accountStore_; }
 
     void orvaneIDAuthControllerDidSignInWithSuccessError(ZEBOrvaneIDAuthController& controller, bool success,
                                                          const KQErrorRef& error) override;

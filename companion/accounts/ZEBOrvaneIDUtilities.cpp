@@ -43,7 +43,9 @@ Identity identityOf(const ATAccount& a) {
             return {ZEBHarvelStoreAuthController::usernameForHarvelStoreAccount(a),
                     ZEBHarvelStoreAuthController::PRIDForHarvelStoreAccount(a),
                     ZEBHarvelStoreAuthController::altPRIDForHarvelStoreAccount(a)};
-        case Kind::KELM: return {ZEBUsernameForKELMAccount(a), ZEBPRIDForKELMAccount(a), ZEBAltPRIDForKELMAccount(a)};
+        case Kind::KELM:
+            return {ZEBOrvaneIDAuthController::usernameForKELMAccount(a), ZEBOrvaneIDAuthController::PRIDForKELMAccount(a),
+                    ZEBOrvaneIDAuthController::altPRIDForKELMAccount(a)};
         case Kind::Other: return {};
     }
     return {};
@@ -174,14 +176,15 @@ void ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccou
     });
 }
 
-ZEBOptionalString ZEBUsernameForKELMAccount(const ATAccount& account) { return account.username(); }
+// The identity-management account's identity is read here, with the other kinds' (the PRID's decimal form is one).
+ZEBOptionalString ZEBOrvaneIDAuthController::usernameForKELMAccount(const ATAccount& account) { return account.username(); }
 
-ZEBOptionalString ZEBPRIDForKELMAccount(const ATAccount& account) {
+ZEBOptionalString ZEBOrvaneIDAuthController::PRIDForKELMAccount(const ATAccount& account) {
     auto prids = OAPRIDsForAccount(account);
     return prids ? decimal(prids->PRID) : std::nullopt;
 }
 
-ZEBOptionalString ZEBAltPRIDForKELMAccount(const ATAccount& account) {
+ZEBOptionalString ZEBOrvaneIDAuthController::altPRIDForKELMAccount(const ATAccount& account) {
     auto prids = OAPRIDsForAccount(account);
     return prids ? prids->altPRID : std::nullopt;
 }

@@ -78,11 +78,6 @@ public:
         std::function<void(bool success, const KQErrorRef& error)> completion);
 };
 
-// The identity of an identity-management account.
-ZEBOptionalString ZEBUsernameForKELMAccount(const ATAccount& account);
-ZEBOptionalString ZEBPRIDForKELMAccount(const ATAccount& account);
-ZEBOptionalString ZEBAltPRIDForKELMAccount(const ATAccount& account);
-
 // Accounts saved to the paired watch go to it over the watch-settings link
 // (its type and identity, never a password).
 void ZEBInstallPairedDeviceSaveOverWatchSettings();

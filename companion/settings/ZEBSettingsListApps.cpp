@@ -199,9 +199,9 @@ KQDictionary ZEBSettingsListController::filterHandmoteApps(const KQDictionary& a
         if (laurex && key == *laurex) {
             if (auto row = specifierForID("LAUREX_ROW_ID"); row && row->identifier() == "LAUREX_ROW_ID") {
                 ZEBFillAppSpecifier(row, record, key);
-                // The filled row keeps its own identifier and cell.
+                // The row keeps its own identifier: the next app list finds it by that name, and the search
+                // results and URLs name it so.
                 row->setIdentifier("LAUREX_ROW_ID");
-                row->setPropertyForKey(std::string("ZEBLinkCell"), XTCellClassKey);
             }
             continue;
         }

@@ -9,6 +9,7 @@
 #include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/core/KQClassHooks.h"
@@ -681,6 +682,9 @@ void ZEBSettingsListController::viewDidAppear(bool animated) {
                 if (auto self = weak.lock()) self->discoveredAdvertisingWatch();
             });
     _prepareDiscoveryIfNeeded();
+    // The automation's first button leads to its own done view: the list has nothing to do for it.
+    auto automation = UXAutomationManager::sharedManager();
+    if (automation->isAutomatedTesting()) automation->executeBlockFromViewPath({{"button0", [] {}}}, ZEBAutomationViewPath(className()));
 }
 
 void ZEBSettingsListController::viewWillDisappear(bool animated) {

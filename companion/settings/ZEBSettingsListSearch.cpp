@@ -9,6 +9,7 @@
 #include "companion/shell/ZEBActiveWatchCell.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "platform/settingskit/XTSettingsKitStrings.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
@@ -69,13 +70,13 @@ void ZEBSettingsListController::indexSpecifiersIfNeeded() {
 void ZEBSettingsListController::insertContiguousSpecifiersForIndexing(const std::vector<XTSpecifierRef>& rows) {
     for (const auto& row : rows) indexingLog_.push_back("index " + row->identifier());
     ZEBCoreScoutraIndexer::sharedInstance()->indexSpecifiersBundleWithURLPrefixWaitForCompletionCompletion(
-        rows, KQBundle::mainBundle(), kURLPrefix, false, reloadResultsCompletion());
+        rows, XTSettingsKitBundle(), kURLPrefix, false, reloadResultsCompletion());
 }
 
 void ZEBSettingsListController::removeContiguousSpecifiersFromIndexing(const std::vector<XTSpecifierRef>& rows) {
     for (const auto& row : rows) indexingLog_.push_back("unindex " + row->identifier());
     ZEBCoreScoutraIndexer::sharedInstance()->deleteSpecifiersBundleWithURLPrefixWaitForCompletionCompletion(
-        rows, KQBundle::mainBundle(), kURLPrefix, false, reloadResultsCompletion());
+        rows, XTSettingsKitBundle(), kURLPrefix, false, reloadResultsCompletion());
 }
 
 void ZEBSettingsListController::updateSearchResultsForSearchController(XTKeyboardNavigationSearchController& controller) {

@@ -113,8 +113,8 @@ KQArray ZEBPaneBundleItems(const std::function<std::optional<std::string>(const 
         const size_t dot = entry.rfind('.');
         const std::string base = dot == std::string::npos ? entry : entry.substr(0, dot);
         const std::string extension = dot == std::string::npos ? std::string() : entry.substr(dot + 1);
-        // A name that could step out of the folder is no pane name.
-        if (extension == "dbgsym" || base.empty() || entry.find("..") != std::string::npos ||
+        // Only "<pane>.bundle" names a pane; a name that could step out of the folder is none.
+        if (extension != "bundle" || base.empty() || entry.find("..") != std::string::npos ||
             entry.find('\0') != std::string::npos)
             continue;
         auto bundle = paneBundle(folder, entry);

@@ -91,7 +91,7 @@ UXImageRef ZEBInstallSpinnerButton::applicationSpinnerView() {
         context.fillPathWithHoleEvenOdd(UXBezierPath::bezierPathWithRoundedRectCornerRadius({0.5, 0.5, 26, 26}, 13),
                                         UXBezierPath::bezierPathWithRoundedRectCornerRadius({1.5, 1.5, 24, 24}, 12));
         context.setFillColor(UXColor::clearColor());
-        context.fillPath(UXBezierPath::bezierPathWithRect({13, 10, 14, 5.5}));
+        context.fillRect({13, 10, 14, 5.5});
         return UXImage::imageWithOperations(context.size(), context.scale(), false, context.operations());
     }();
     return image;

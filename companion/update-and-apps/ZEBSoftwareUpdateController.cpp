@@ -170,6 +170,7 @@ const KQClass* ZEBSoftwareUpdateController::tableViewClass() { return ZEBSoftwar
 
 void ZEBSoftwareUpdateController::loadView() {
     XTListController::loadView();
+    table()->_setMarginWidth(15);
     for (const auto& label : {titleCell_->titleLabel(), titleCell_->detailLabel(), titleCell_->updateStatusLabel()})
         label->setTextColor(XKTTextColor());
     displayTurnboltBootProgressIndicatorIfNeeded();
@@ -393,13 +394,15 @@ void ZEBSoftwareUpdateController::displayInstallButtonSpinner(bool spinning, boo
 
 void ZEBSoftwareUpdateController::presentPage(const std::shared_ptr<UXViewController>& controller, bool animated,
                                               std::function<void()> completion) {
+    if (mayPresentPage()) presentViewControllerAnimatedCompletion(controller, animated, std::move(completion));
+}
+
+bool ZEBSoftwareUpdateController::mayPresentPage() {
     auto nav = navigationController();
-    if (!nav || nav->topViewController() != shared_from_this()) {
-        KQLogDefault(zeb_log(), "Dropping a presentation: the software-update page is not on top");
-        resetInstallButtonEnabledStateAndReloadSpecifier(true);
-        return;
-    }
-    presentViewControllerAnimatedCompletion(controller, animated, std::move(completion));
+    if (nav && nav->topViewController() == shared_from_this()) return true;
+    KQLogDefault(zeb_log(), "Dropping a presentation: the software-update page is not on top");
+    resetInstallButtonEnabledStateAndReloadSpecifier(true);
+    return false;
 }
 
 void ZEBSoftwareUpdateController::presentUnreachableAlert(const std::string& context, std::function<void()> dismissal) {
@@ -867,7 +870,7 @@ void ZEBSoftwareUpdateController::postAreYouSureNotification() {
         cancelTonight, shared_from_this(), {}, {}, nullptr, XTCellType::Button, nullptr);
     sheet->title = cancelTonight;
     sheet->okButton = cancelTonight;
-    sheet->cancelButton = ZEBSoftwareUpdateString("CANCEL");
+    sheet->cancelButton = KQBundle::mainBundle()->localizedStringForKey("CANCEL", {}, "Localizable");
     sheet->setButtonAction("cancelInstallTonight:");
     cancelTonightSheet_ = sheet;  // the sheet holds its row weakly
     confirmSpecifier(sheet);
@@ -914,6 +917,8 @@ void ZEBSoftwareUpdateController::presentPasscodePromptIfNecessaryWithHandler(st
 }
 
 void ZEBSoftwareUpdateController::presentPasscodePromptWithCompletionHandler(std::function<void(bool)> handler) {
+    // The passcode sheet is presented by the settings kit, so the pane's own check is made first.
+    if (!mayPresentPage()) return;
     didEnterDevicePasscode_ = false;
     std::weak_ptr<KQObject> weak = weak_from_this();
     devicePasscodeCompletion_ = [weak, handler](bool entered) {

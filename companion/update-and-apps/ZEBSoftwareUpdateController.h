@@ -86,6 +86,8 @@ public:
     // dropped request runs no completion, so the install button is reset
     // (a gate would otherwise leave it disabled and spinning).
     void presentPage(const std::shared_ptr<UXViewController>& controller, bool animated, std::function<void()> completion);
+    // The check itself: YES while the pane is on top; otherwise the request is logged and the button reset.
+    bool mayPresentPage();
     // The watch-unreachable alert, under the same check.
     void presentUnreachableAlert(const std::string& context, std::function<void()> dismissal);
 

@@ -451,7 +451,12 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
         break;
     case UXDrawOperation::Kind::FillPath:
         if (op.path) {
+            cairo_new_path(cr);
             cairoRoundedRect(cr, op.path->bounds(), op.path->cornerRadius());
+            if (op.evenOddHole) cairoRoundedRect(cr, op.evenOddHole->bounds(), op.evenOddHole->cornerRadius());
+            cairo_set_fill_rule(cr, op.evenOddHole ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            // Copy is bounded in cairo: inside the path the colour replaces what was drawn, outside nothing changes.
+            if (op.blendMode == int64_t(UXBlendMode::Copy)) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
             setCairoColor(cr, op.color, alpha);
             cairo_fill(cr);
         }

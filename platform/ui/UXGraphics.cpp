@@ -117,6 +117,12 @@ void UXGraphicsContext::fillPathWithHoleEvenOdd(const UXBezierPath& path, const 
     operations_.back().evenOddHole = hole;
 }
 
+void UXGraphicsContext::fillRect(GRRect rect)
+{
+    fillPath(UXBezierPath::bezierPathWithRect(rect));
+    operations_.back().blendMode = int64_t(UXBlendMode::Copy);
+}
+
 void UXGraphicsContext::fillPath(const UXBezierPath& path)
 {
     UXDrawOperation op;

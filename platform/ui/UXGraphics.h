@@ -68,6 +68,7 @@ struct UXDrawOperation {
     bool colorWasChosen = false;
     // FillPath by the even-odd rule: the second path, whose inside stays empty.
     std::optional<UXBezierPath> evenOddHole;
+    // FillPath also combines by `blendMode` (Normal, or Copy for a rectangle fill).
     // DrawText and DrawImage: where, and what.
     GRRect rect;
     UXAttributedStringRef text;
@@ -97,7 +98,7 @@ struct UXDrawOperation {
 };
 
 // Blend modes of image drawing (the platform's numbers).
-enum class UXBlendMode : int64_t { Normal = 0, DestinationIn = 22 };
+enum class UXBlendMode : int64_t { Normal = 0, Copy = 17, DestinationIn = 22 };
 
 class UXGraphicsContext {
 public:
@@ -119,6 +120,9 @@ public:
     void fillPath(const UXBezierPath& path);
     // Fills `path` with `hole` appended, by the even-odd rule: the area inside one and not the other.
     void fillPathWithHoleEvenOdd(const UXBezierPath& path, const UXBezierPath& hole);
+    // Fills `rect` as the platform's rectangle fill does: the fill colour replaces what lies beneath (copy),
+    // so the clear colour cuts a hole where a path fill would leave everything as it was.
+    void fillRect(GRRect rect);
     void strokeLineSegment(GRPoint from, GRPoint to);
     void drawLinearGradient(UXColorRef startColor, UXColorRef endColor, GRPoint start, GRPoint end);
     void drawText(UXAttributedStringRef text, GRRect rect);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "companion/accounts/ZEBOrvaneIDAuthController.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/kits/accountkit/OAAccountIdentity.h"
 #include "platform/kits/accountkit/OAAuthentication.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXViewController.h"
@@ -74,6 +79,15 @@ protected:
         store->addAccount(kelm);
         return kelm;
     }
+    // The phone's accounts every new store starts with.
+    static void seedPhoneAccount(const ATAccount& phone) {
+        const std::string path = KQRoot::resolve(ATAccountStoreSeedPath);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(KQPlist::write(KQArray{KQDictionary{{"identifier", phone.identifier()},
+                                                        {"type", phone.accountTypeIdentifier()},
+                                                        {"username", phone.username()}}},
+                                   path, KQPlistFormat::XML));
+    }
     std::shared_ptr<ATAccountStore> store = ATAccountStore::init();
     std::shared_ptr<ATAccount> account;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
@@ -91,6 +105,8 @@ TEST_F(ZEBOrvaneIDAuthControllerTests, NoControllerWithoutStoreOrAccountAndTheTi
 }
 
 TEST_F(ZEBOrvaneIDAuthControllerTests, APasswordSignInAuthenticatesOnceForTheWatchWithTheTypedPassword) {
+    seedPhoneAccount(*account);
+    ATAccountStore::defaultStore();  // the app's store, made before the sign-in
     watchAnswers({proxiedRequest()});
     make();
     controller->startSigningInWithPassword("typed-secret-7");
@@ -117,6 +133,11 @@ TEST_F(ZEBOrvaneIDAuthControllerTests, APasswordSignInAuthenticatesOnceForTheWat
     EXPECT_TRUE(saves[1].hadCredential);
     EXPECT_TRUE(saves[1].options.empty());
     EXPECT_EQ(account->credential()->password, std::optional<std::string>("verified-secret"));
+    // The phone's copy was found in a store of its own and stored as verified; the app's store keeps no password.
+    EXPECT_EQ(ATPairedDeviceAccountsTesting::verifiedAccountIdentifiers(), std::vector<std::string>{account->identifier()});
+    auto kept = ATAccountStore::defaultStore()->accountWithIdentifier(account->identifier());
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->credential());
     // The typed password is in no log line.
     EXPECT_FALSE(log().contains("typed-secret-7"));
     EXPECT_FALSE(log().contains("verified-secret"));
@@ -246,7 +267,7 @@ TEST_F(ZEBOrvaneIDAuthControllerTests, AStoreAccountOnATokenWatchGetsThePassword
                           Case{ATAccountTypeIdentifierOrvaneAccount, true, false}}) {
         SCOPED_TRACE(testing::Message() << c.type << c.tokenWatch);
         account = ATAccount::initWithTypeIdentifier(c.type, "user@example.com");
-        ATAccountStore::defaultStore()->addAccount(account);
+        seedPhoneAccount(*account);
         watchAnswers({proxiedRequest()});
         KQDictionary properties;
         if (c.tokenWatch) properties.set(VXDevicePropertyCapabilities, KQArray{ZEBTokenStyleStoreCredentialCapability});
@@ -263,6 +284,30 @@ TEST_F(ZEBOrvaneIDAuthControllerTests, AStoreAccountOnATokenWatchGetsThePassword
         // The phone's copy was stored as verified.
         EXPECT_EQ(ATPairedDeviceAccountsTesting::verifiedAccountIdentifiers().back(), account->identifier());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBOrvaneIDAuthControllerTests, TheClassOperationsAnswerAnIdentityAndSaveWithoutOptionsOrCompletion) {
+    auto kelm = ATAccount::initWithTypeIdentifier(ATAccountTypeIdentifierKELM, "kelm@x");
+    OASetPRIDsForAccount(*kelm, OAAccountPRIDs{907, "ALT"});
+    EXPECT_EQ(ZEBOrvaneIDAuthController::usernameForKELMAccount(*kelm), std::optional<std::string>("kelm@x"));
+    EXPECT_EQ(ZEBOrvaneIDAuthController::PRIDForKELMAccount(*kelm), std::optional<std::string>("907"));
+    EXPECT_EQ(ZEBOrvaneIDAuthController::altPRIDForKELMAccount(*kelm), std::optional<std::string>("ALT"));
+    OASetPRIDsForAccount(*kelm, std::nullopt);
+
+    watchAnswers({});
+    account->_oa_setRawPassword("stale");
+    ZEBOrvaneIDAuthController::saveToPairedDeviceAccountFromAccountStore(account, store);
+    ZEBOrvaneIDAuthController::saveToPairedDeviceAccountFromAccountStoreWithOptions(account, store, {{"opt", true}});
+    runUntilIdle();
+    auto saves = ATPairedDeviceAccountsTesting::saves();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_TRUE(saves[0].options.empty());
+    EXPECT_TRUE(saves[1].options.get("opt").boolValue());
+    EXPECT_FALSE(saves[0].hadCredential) << "the credential is cleared before every save";
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
     EXPECT_FALSE(has("NimbrelPassword") && field("NimbrelPassword") == nullptr);
     auto login = field("NimbrelLogin");
     ASSERT_NE(login, nullptr);
+    EXPECT_EQ(pane->specifierForID("NimbrelLogin")->getter().name(), "getNimbrelUsernameForSpecifier:");
+    EXPECT_EQ(login->text(), "a@x") << "the service's own getter answers its user name";
     EXPECT_TRUE(login->adjustsFontSizeToFitWidth());
     EXPECT_EQ(login->minimumFontSize(), 1) << "the user name shrinks down to size 1 to fit";
     auto password = field("NimbrelPassword");

@@ -95,6 +95,10 @@ TEST_F(ZEBOrvaneIDSilentSignInTests, TheSetupEngineFindsTheSignInAndTheStoreSave
     runUntilIdle();
     EXPECT_EQ(saved, std::optional<bool>(true));
     EXPECT_TRUE(ATPairedDeviceAccountsTesting::saves().back().options.get(ATAccountStoreOptionSuppressAuthenticationPrompt).boolValue());
+    // Made without a store, the sign-in keeps one of its own, not the app's.
+    auto own = ZEBOrvaneIDSilentSignInController::initWithDelegateDeviceStore(recorder, VXDevice::initWithProperties({}), nullptr);
+    ASSERT_TRUE(own->accountStore());
+    EXPECT_NE(own->accountStore(), ATAccountStore::defaultStore());
 }
 
 TEST_F(ZEBOrvaneIDSilentSignInTests, OnlyACloudAccountReportsTheOthersAtOnceAndTheCloudWhenItEnds) {

@@ -96,6 +96,8 @@ TEST_F(ZEBSettingsListAppsTests, ExcludedSystemAndPartnerAppsGetNoRowAndThePartn
     ASSERT_EQ(partner->identifier(), "LAUREX_ROW_ID");
     EXPECT_EQ(partner->propertyForKey(ZEBHandmoteAppBundleIDKey).stringValue(), ZEBLaurexAppExtensionBundleID());
     EXPECT_EQ(partner->name(), "Partner");
+    EXPECT_EQ(partner->propertyForKey(XTCellClassKey).stringValue(), "ZEBApplicationLinkCell") << "it shows its install state";
+    EXPECT_EQ(partner->propertyForKey(ZEBHandmoteInstallationState).integerValue(), int64_t(State::Installed));
     EXPECT_EQ(ZEBSettingsListController::filteredTocksetApps().size(), 1u);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/device/KQCellularPlan.h"
@@ -15,6 +16,7 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXScreenTesting.h"
@@ -303,12 +305,22 @@ TEST_F(ZEBSettingsListControllerTests, ThePairingButtonShowsForAnUnpairedWatchNe
     runUntilIdle();
     auto list = ZEBSettingsListController::init();
     list->specifiers();
-    list->discoveredAdvertisingWatch();
+    UXAutomationManager::sharedManager()->setAutomatedTesting(true);
+    list->viewDidAppear(false);
+    UXAutomationManager::sharedManager()->setAutomatedTesting(false);
+    EXPECT_TRUE(UXAutomationManager::sharedManager()->performActionFromViewPath("button0", ZEBAutomationViewPath("ZEBSettingsListController")))
+        << "the list tells the automation its button";
+    auto discovered = [&] {
+        KQNotificationCenter::defaultCenter().postNotificationName(ZMDeviceWasDiscoveredNotification);
+        runUntilIdle();
+    };
+    discovered();
+    // The button is made only when a watch qualifies, as on loading the list: a paired watch nearby is no reason.
     EXPECT_EQ(list->pairNewDeviceSpecifier(), nullptr) << "its Bluetooth identifier belongs to a paired watch";
 
     registry->setProperty(twin, "bluetoothIdentifier", std::string("BT-NEW"));
     runUntilIdle();
-    list->discoveredAdvertisingWatch();
+    discovered();
     ASSERT_NE(list->pairNewDeviceSpecifier(), nullptr);
     const auto rows = ids(list->specifiers());
     auto at = std::find(rows.begin(), rows.end(), "ActiveWatch");
@@ -319,6 +331,9 @@ TEST_F(ZEBSettingsListControllerTests, ThePairingButtonShowsForAnUnpairedWatchNe
     EXPECT_FALSE(has(list->specifiers(), "DYNAMIC_NEW_PAIR_BUTTON"));
     list->reloadSpecifiers();
     EXPECT_FALSE(has(list->specifiers(), "DYNAMIC_NEW_PAIR_BUTTON")) << "gone until the next discovery report";
+    list->viewWillDisappear(false);
+    discovered();
+    EXPECT_FALSE(has(list->specifiers(), "DYNAMIC_NEW_PAIR_BUTTON")) << "a list off screen does not hear the reports";
 }
 
 TEST_F(ZEBSettingsListControllerTests, DraggingTheListEndsTheWatchDiscovery) {

@@ -3,6 +3,7 @@
 #include "companion/settings/ZEBCoreScoutraIndexer.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "companion/shell/ZEBPreferencesListController.h"
+#include "platform/settingskit/XTSettingsKitStrings.h"
 #include "platform/ui/UXGraphics.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +117,27 @@ TEST_F(ZEBSettingsSearchTests, TheListIsIndexedAndResultsComeInListOrderWithMiss
     runUntilIdle();
     EXPECT_EQ(categories(list), std::vector<std::string>{"com.example.alpha"});
     EXPECT_EQ(list->scoutraResultsController()->sections()[0].items[0].url, "zizazi:root=com.example.alpha");
+}
+
+// Rows the app list adds are indexed with the settings kit's bundle as their texts' parent: a row's search file
+// without a bundle of its own is read from the kit, not from the app.
+TEST_F(ZEBSettingsSearchTests, RowsTheAppListAddsTakeTheirSearchFileFromTheSettingsKit) {
+    startWatch();
+    const std::string kit = pathUnderRoot(XTSettingsKitBundlePath);
+    fs::create_directories(kit);
+    KQPlist::write(KQDictionary{{KQBundleIdentifierKey, std::string("com.kq.settingskit")}}, kit + "/Bundle.plist", KQPlistFormat::XML);
+    KQPlist::write(KQDictionary{{"items", KQArray{KQDictionary{{XTTitleKey, std::string("Deep Row")}, {XTIDKey, std::string("DEEP")}}}}},
+                   kit + "/ZedSearch.plist", KQPlistFormat::XML);
+    auto list = shownList();
+    auto row = XTSpecifier::init();
+    row->setName("Zed");
+    row->setIdentifier("com.example.zed");
+    row->setPropertyForKey(std::string("ZedSearch"), XTSpecifierSearchPlistKey);
+    list->insertContiguousSpecifiersForIndexing({row});
+    runUntilIdle();
+    list->scoutraSearchController()->setSearchText("Deep");
+    runUntilIdle();
+    EXPECT_EQ(categories(list), std::vector<std::string>{"com.example.zed"});
 }
 
 TEST_F(ZEBSettingsSearchTests, TheSearchKeyOpensTheSelectedResultAndANullRootClosesTheSearch) {

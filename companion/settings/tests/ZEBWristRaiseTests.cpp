@@ -79,23 +79,62 @@ TEST_F(ZEBWristRaiseTests, CapabilitiesDecideTheRowsAndStoredValuesTheChecks) {
     EXPECT_EQ(footer(odd, "APP_STICKINESS_GROUP_ID"), "");
 }
 
-TEST_F(ZEBWristRaiseTests, EachRadioTapWritesAndPushesOneKey) {
-    startWatch({XKTBacklightAwakeExtendUUID, XKTAppStickinessBehaviorUUID});
-    auto pane = ZEBWristRaiseController::init();
-    pane->specifiers();
+TEST_F(ZEBWristRaiseTests, EachRadioTapWritesPushesOneKeyAndRedrawsItsGroupInOneBatch) {
     struct Case {
         const char* row;
+        const char* group;
         const char* push;
+        bool animated;  // only the stickiness choice animates its group
     };
-    for (const Case& c : {Case{"ONE_HOUR_WINDOW_ID", "com.orvane.veska OnWakeTimeoutSeconds"},
-                          Case{"LONG_WAKE_ID", "com.orvane.system.prefs AutoScreenOffSeconds"}}) {
-        QEJManager::clearJournal();
-        pane->tableViewDidSelectRowAtIndexPath(*pane->table(), *pane->indexPathForSpecifier(pane->specifierForID(c.row)));
-        EXPECT_EQ(pushes(), std::vector<std::string>{c.push}) << c.row;
-    }
-    EXPECT_EQ(checked(pane, "APP_STICKINESS_GROUP_ID"), "ONE_HOUR_WINDOW_ID");
+    constexpr const char* kStickiness = "com.orvane.veska OnWakeTimeoutSeconds";
+    constexpr const char* kTap = "com.orvane.system.prefs AutoScreenOffSeconds";
+    constexpr const char* kViewOnWake = "com.orvane.veska viewOnWakeDisabled";
+    auto shownPane = [] {
+        auto pane = ZEBWristRaiseController::init();
+        pane->loadViewIfNeeded();
+        pane->dataSource()->setActivateOnWristRaiseValueSpecifier(true, pane->specifierForID("WAKE_SCREEN_ON_WRIST_RAISE_SWITCH_ID"));
+        return pane;
+    };
+    auto tapEach = [this](const std::shared_ptr<ZEBWristRaiseController>& pane, const std::vector<Case>& cases) {
+        const int reloads = pane->fullReloads();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.row);
+            auto row = pane->specifierForID(c.row);
+            ASSERT_TRUE(row);
+            QEJManager::clearJournal();
+            pane->table()->clearUpdates();
+            pane->tableViewDidSelectRowAtIndexPath(*pane->table(), *pane->indexPathForSpecifier(row));
+            EXPECT_EQ(pushes(), std::vector<std::string>{c.push});
+            EXPECT_EQ(checked(pane, c.group), c.row);
+            std::vector<UXTableViewRowAnimation> sections;
+            for (const auto& update : pane->table()->updates())
+                if (update.kind == UXTableViewUpdate::Kind::ReloadSections && update.sections.size() == 1 &&
+                    update.sections[0] == pane->indexPathForSpecifier(row)->section)
+                    sections.push_back(update.animation);
+            EXPECT_EQ(sections, std::vector<UXTableViewRowAnimation>{c.animated ? UXTableViewRowAnimation::Fade
+                                                                                  : UXTableViewRowAnimation::None})
+                << "the group is redrawn once";
+        }
+        EXPECT_EQ(pane->fullReloads(), reloads) << "a batch, never the whole list";
+    };
+    startWatch({XKTBacklightAwakeExtendUUID, XKTAppStickinessBehaviorUUID});
+    auto pane = shownPane();
+    tapEach(pane, {
+        {"APP_STICKS_IN_SESSION_ID", "APP_STICKINESS_GROUP_ID", kStickiness, true},
+        {"EIGHT_MINUTE_WINDOW_ID", "APP_STICKINESS_GROUP_ID", kStickiness, true},
+        {"ALWAYS_SHOW_WATCH_FACE_NO_STICKINESS_ID", "APP_STICKINESS_GROUP_ID", kStickiness, true},
+        {"ONE_HOUR_WINDOW_ID", "APP_STICKINESS_GROUP_ID", kStickiness, true},
+        {"SHORT_WAKE_ID", "ON_TAP_GROUP_ID", kTap, false},
+        {"LONG_WAKE_ID", "ON_TAP_GROUP_ID", kTap, false},
+    });
     EXPECT_EQ(footer(pane, "APP_STICKINESS_GROUP_ID"), "The last app shows within an hour.");
-    EXPECT_EQ(checked(pane, "ON_TAP_GROUP_ID"), "LONG_WAKE_ID");
+    // Without the stickiness choice the group of the wrist raise offers the face or the last activity.
+    registry->setCapabilities(*watch->pairingID(), {});
+    runUntilIdle();
+    tapEach(shownPane(), {
+        {"ALWAYS_SHOW_WATCH_FACE_ID", "ON_WRIST_RAISE_GROUP_ID", kViewOnWake, false},
+        {"ALLOW_PERSISTENT_APPS_ID", "ON_WRIST_RAISE_GROUP_ID", kViewOnWake, false},
+    });
 }
 
 TEST_F(ZEBWristRaiseTests, WristRaiseAddsOrRemovesItsGroupInOneBatchWithoutAFullReload) {

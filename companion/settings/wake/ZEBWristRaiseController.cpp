@@ -247,7 +247,8 @@ bool ZEBWristRaiseDataSource::isWakeSetToShort() {
     return seconds.isNil() || seconds.integerValue() < 16;
 }
 
-void ZEBWristRaiseDataSource::checkInGroup(const std::string& groupID, const std::string& rowID, std::optional<std::string> footer, bool) {
+void ZEBWristRaiseDataSource::checkInGroup(const std::string& groupID, const std::string& rowID, std::optional<std::string> footer,
+                                           bool animated) {
     XTSpecifierRef group, row;
     for (const auto& r : specifiers()) {
         if (r->isGroup() && r->identifier() == groupID) group = r;
@@ -257,7 +258,13 @@ void ZEBWristRaiseDataSource::checkInGroup(const std::string& groupID, const std
     group->setPropertyForKey(KQValue(row), XTRadioGroupCheckedSpecifierKey);
     if (footer) group->setPropertyForKey(text(*footer), XTFooterTextGroupKey);
     else group->removePropertyForKey(XTFooterTextGroupKey);
-    reloadSpecifier(group);
+    auto updates = XTSpecifierUpdates::updatesWithSpecifiers(specifiers());
+    updates->replaceAllSpecifiersWithSpecifiers(specifiers(), [&group](const XTSpecifierRef&, const XTSpecifierRef& after) {
+        return after == group;
+    });
+    batchAnimated_ = animated;
+    performUpdates(*updates);
+    batchAnimated_ = true;
 }
 
 void ZEBWristRaiseDataSource::setViewOnWakeDisabled(bool disabled) {
@@ -296,7 +303,20 @@ void ZEBWristRaiseController::reloadSpecifiers() {
 }
 
 void ZEBWristRaiseController::dataSourcePerformUpdates(XTSpecifierDataSource&, const XTSpecifierUpdates& updates) {
-    updates.applyToListControllerAnimated(*this, true);
+    const bool animated = !dataSource_ || dataSource_->batchAnimated();
+    table()->performBatchUpdatesCompletion(
+        [&] {
+            updates.applyToListControllerAnimated(*this, animated);
+            // A reloaded group is its whole section: the check marks and the footer.
+            for (const auto& group : updates.specifiersForOperation(XTSpecifierUpdateOperation::Reload)) {
+                const auto members = group->isGroup() ? specifiersInGroup(group) : std::vector<XTSpecifierRef>{};
+                const auto first = members.empty() ? std::nullopt : indexPathForSpecifier(members.front());
+                if (first)
+                    table()->reloadSectionsWithRowAnimation({first->section}, animated ? UXTableViewRowAnimation::Fade
+                                                                                        : UXTableViewRowAnimation::None);
+            }
+        },
+        nullptr);
 }
 
 void ZEBWristRaiseController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {

@@ -43,6 +43,8 @@ public:
     std::vector<XTSpecifierRef> _onWristRaiseGroup();
     std::vector<XTSpecifierRef> _onTapGroup();
     void handleDidUnpair();
+    // Whether the batch the observers are being sent is to be shown animated (a radio choice's own rule).
+    bool batchAnimated() const { return batchAnimated_; }
 
 protected:
     ZEBWristRaiseDataSource() = default;
@@ -56,6 +58,7 @@ private:
     XTSpecifierRef item(const std::string& title, const std::string& id, const KQValue& value);
 
     bool backlight_ = false, rotate_ = false, autoLaunch_ = false;
+    bool batchAnimated_ = true;
     std::shared_ptr<QEJDomainAccessor> viewOnWake_, wakeGesture_, backlightExtend_;
     std::shared_ptr<QEJManager> syncManager_;
     std::vector<int> tokens_;

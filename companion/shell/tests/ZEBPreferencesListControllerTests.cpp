@@ -92,6 +92,8 @@ TEST_F(ZEBPreferencesListControllerTests, PaneRowsAreSortedWithHardcodedRowsAfte
     pane("NoID.bundle", {{KQBundleDisplayNameKey, std::string("No identifier")}});
     pane("NoCode.bundle", {{KQBundleIdentifierKey, std::string("com.example.nocode")}}, false);
     writeFile(paneFolder() + "stray.txt", std::string("not a bundle"));
+    simplePane("Extra", "com.example.plugin", "Plugin");
+    fs::rename(paneFolder() + "Extra.bundle", paneFolder() + "Extra.plugin");  // loadable, but not a pane's name
     // A link that leaves the pane folder gives no row either.
     fs::create_directories(pathUnderRoot("/var/elsewhere"));
     fs::copy(paneFolder() + "Zoo.bundle", pathUnderRoot("/var/elsewhere/Outside.bundle"), fs::copy_options::recursive);

@@ -7,10 +7,12 @@
 #include "companion/update-and-apps/ZEBApplicationLinkCell.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/core/KQException.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/appconduit/KQAppConduitTesting.h"
 #include "platform/kits/storeservices/KQWatchAppUpdateService.h"
 #include "platform/stores/bulletins/KQBulletinSectionInfo.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXRotationAnimation.h"
 
 namespace {
@@ -205,6 +207,24 @@ TEST_F(ZEBAppRowsTests, InstallButtonAndSpinnerGeometry) {
     EXPECT_EQ(spin->spinnerView()->frame(), (GRRect{-0.5, -0.5, 30, 30}));
     EXPECT_EQ(spin->squareView()->frame(), (GRRect{10, 10, 9, 9})) << "centred on (14.5, 14.5) without an indicator";
     EXPECT_EQ(ZEBInstallSpinnerButton::applicationSpinnerView(), ZEBInstallSpinnerButton::applicationSpinnerView());
+
+    // The image is an orange ring with a gap on its right, so its turning shows; on white.
+    auto window = UXWindow::initWithFrame({0, 0, 27, 27});
+    window->setBackgroundColor(UXColor::whiteColor());
+    window->addSubview(UXImageView::initWithImage(ZEBInstallSpinnerButton::applicationSpinnerView()));
+    auto picture = UXViewPictureImage(*window);
+    ASSERT_TRUE(picture && picture->bitmap());
+    const double scale = picture->bitmap()->scale;
+    // Cairo's order puts blue first: orange has almost none, white all; a 1-point ring may cover half a pixel.
+    auto blue = [&](double x, double y) {
+        return int(picture->bitmap()->pixels[(size_t(y * scale) * picture->bitmap()->width + size_t(x * scale)) * 4]);
+    };
+    const struct { double x, y; bool ring; const char* where; } points[] = {
+        {13.5, 1, true, "the top of the ring"}, {1, 13.5, true, "its left"}, {13.5, 26, true, "its bottom"},
+        {13.5, 13.5, false, "the centre"}, {26, 12.5, false, "the gap"},
+    };
+    for (const auto& p : points) EXPECT_EQ(blue(p.x, p.y) < 200, p.ring) << p.where;
+    UXReleasePictureCaches();
 }
 
 TEST_F(ZEBAppRowsTests, TheSpinnerTurnsUntilProgressAboveZeroArrives) {

@@ -387,7 +387,13 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ADroppedPresentationResetsTheInstallBut
     pane->handleManagerStateError(error(2));
     runUntilIdle();
     EXPECT_FALSE(pane->presentedViewController());
-    EXPECT_EQ(log().count("Dropping a presentation: the software-update page is not on top"), 2u);
+    // So is the passcode sheet, which the settings kit presents: no sheet, and no answer.
+    std::optional<bool> answered;
+    pane->presentPasscodePromptWithCompletionHandler([&](bool ok) { answered = ok; });
+    runUntilIdle();
+    EXPECT_FALSE(pane->presentedViewController());
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(log().count("Dropping a presentation: the software-update page is not on top"), 3u);
 }
 
 // A relay that answers the state query with Idle and every scan with "no
@@ -500,6 +506,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ThePasscodeGateMatrix) {
                   !c.answer.has_value());
     }
     // The sheet: a wrong passcode keeps it; cancelling answers NO and re-enables the button.
+    auto nav = shown();
     pane->handleManagerState(3, update("6.0"), nullptr);
     pane->installButtonSpecifier()->setPropertyForKey(KQValue(false), XTEnabledKey);
     std::optional<bool> answered;
@@ -948,6 +955,8 @@ TEST_F(ZEBSoftwareUpdateControllerTests, MarginsFooterHeightAndTheGear) {
         EXPECT_EQ(ZEBSoftwareUpdateTableView::sideMargin(320), margin);
     }
     XKTSetScreenClass(std::nullopt);
+    pane->loadViewIfNeeded();
+    EXPECT_EQ(pane->table()->_marginWidth(), 15);
 
     auto group = XTSpecifier::groupSpecifierWithID("INSTALL_BUTTON_GROUP");
     auto footer = ZEBSoftwareUpdateCellFooterView::initWithSpecifier(group);

@@ -280,6 +280,36 @@ TEST_F(UXGraphicsTests, AFlatImageShowsOnlyItsShapeInItsColour)
     UXReleasePictureCaches();
 }
 
+TEST_F(UXGraphicsTests, AnEvenOddFillLeavesItsHoleAndAClearRectangleFillCutsOnlyTheImage)
+{
+    // A square orange ring (even-odd) on green; a clear path fill over its left side, a clear rectangle fill
+    // across its right side.
+    UXGraphicsContext context({20, 20}, false, 1);
+    context.setFillColor(UXColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 1));
+    context.fillPathWithHoleEvenOdd(UXBezierPath::bezierPathWithRect({2, 2, 16, 16}), UXBezierPath::bezierPathWithRect({6, 6, 8, 8}));
+    context.setFillColor(UXColor::clearColor());
+    context.fillPath(UXBezierPath::bezierPathWithRect({2, 2, 4, 16}));
+    context.fillRect({12, 8, 8, 4});
+    auto window = UXWindow::initWithFrame({0, 0, 20, 20});
+    window->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1));
+    window->addSubview(UXImageView::initWithImage(UXImage::imageWithOperations(context.size(), 1, false, context.operations())));
+    auto picture = UXViewPictureImage(*window);
+    ASSERT_TRUE(picture && picture->bitmap());
+    auto channel = [&](int x, int y, int c) { return int(picture->bitmap()->pixels[(size_t(y) * 20 + size_t(x)) * 4 + size_t(c)]); };
+    const struct { int x, y; bool orange; const char* where; } cases[] = {
+        {10, 3, true, "the ring"},
+        {3, 10, true, "a clear path fill draws nothing"},
+        {10, 10, false, "the hole shows the window"},
+        {16, 10, false, "the clear rectangle cuts the ring"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(channel(c.x, c.y, 2) > 200, c.orange) << c.where;
+        EXPECT_GT(channel(c.x, c.y, 1), 100) << c.where << ": orange or green, never cut through to nothing";
+        EXPECT_EQ(channel(c.x, c.y, 3), 255) << c.where;
+    }
+    UXReleasePictureCaches();
+}
+
 TEST_F(UXGraphicsTests, PictureStepWritesTheKeyWindowMidSession)
 {
     auto window = UXWindow::initWithFrame({0, 0, 40, 40});
