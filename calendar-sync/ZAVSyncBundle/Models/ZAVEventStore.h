@@ -81,7 +81,7 @@ public:
     void saveEventStore(const std::shared_ptr<KQCalendarStore>& store);
     // The store's default calendars for reminders and events; the default
     // local calendar is never reported as either.
-    std::pair<std::shared_ptr<KQCalendar>, std::shared_ptr<KQCalendar>> _getDefaultTaskCalendarDefaultEventCalendar(
+    std::pair<std::shared_ptr<KQCalendar>, std::shared_ptr<KQCalendar>> _getDefaultTaskCalendarDefaultEventCalendarStore(
         const std::shared_ptr<KQCalendarStore>& store);
 
     void startMappingEntities();
@@ -97,8 +97,12 @@ public:
     // A source without a persistent identifier keeps one "GARBAGE:" identifier for this store's life,
     // so the watch sees one source, not a new one each sync.
     std::optional<std::string> _placeholderIdentifierForSource(const KQCalendarSource& source);
-    std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar,
-                                                          bool useAttributes = true);
+    std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar)
+    {
+        return wrapperForCalendarUseAttributes(calendar, true);
+    }
+    std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendarUseAttributes(const std::shared_ptr<KQCalendar>& calendar,
+                                                                        bool useAttributes);
     std::shared_ptr<ZAVICSWrapper> wrapperForCalendarItem(const std::shared_ptr<KQCalendarItem>& item);
 
     void _didCreateEntity(const Entity& entity);
