@@ -399,7 +399,7 @@ TEST_F(ZEBStudyRecordTests, DuringACameraUserTestTheRecordTakesTheStudysChoicesN
     device.properties = {{VXDevicePropertyProductType, "Kestrel-9A"}, {VXDevicePropertyEnclosureMaterial, 3.7}};
     registry = VXTestRegistry::initListeningWithDevice(device);
     KQDeviceTesting::setInternalInstall(true);
-    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "Handset7,2");
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "Kestrel-P2");
     KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(int64_t{4}), "ZEBCameraUserTestingID");
     launch();
     auto record = ZEBInternalUserStudyDataManager::sharedManager();
@@ -415,7 +415,7 @@ TEST_F(ZEBStudyRecordTests, DuringACameraUserTestTheRecordTakesTheStudysChoicesN
     EXPECT_EQ(blob->reportedCrownOrientation(), 1u);
     EXPECT_EQ(blob->watchMaterial(), 2u);
     EXPECT_EQ(blob->watchProductType(), "") << "the active watch is not asked";
-    EXPECT_EQ(blob->phoneProductType(), "Handset7,2");
+    EXPECT_EQ(blob->phoneProductType(), "Kestrel-P2");
 }
 
 }  // namespace
