@@ -7,6 +7,27 @@
 #include "platform/security/KQCrypto.h"
 #include "platform/security/KQHMAC.h"
 
+KQ_REGISTER_CLASS(S3Content)
+KQ_REGISTER_CLASS(S3AccessConfig)
+
+std::shared_ptr<S3Content> S3Content::initWithContentFilenameBucketGzip(KQData content, std::string filename,
+                                                                     std::string bucket, bool gzip) {
+    std::shared_ptr<S3Content> made(new S3Content());
+    made->content_ = std::move(content);
+    made->filename_ = std::move(filename);
+    made->bucket_ = std::move(bucket);
+    made->gzip_ = gzip;
+    return made;
+}
+
+std::shared_ptr<S3AccessConfig> S3AccessConfig::initWithAWSAccessKeyIDAWSSecretAccessKey(std::string accessKeyID,
+                                                                                      std::string secretAccessKey) {
+    std::shared_ptr<S3AccessConfig> made(new S3AccessConfig());
+    made->AWSAccessKeyID_ = std::move(accessKeyID);
+    made->AWSSecretAccessKey_ = std::move(secretAccessKey);
+    return made;
+}
+
 std::optional<KQData> S3Content::_gzipCompressData(const KQData& data) { return KQGzipCompress(data); }
 
 std::optional<KQData> S3Content::gzipContent() {
@@ -46,10 +67,10 @@ void s3_setS3HeadersWithContentAccessConfig(KQURLRequest& request, KQData& body,
     const std::string resource = AWSCanonicalizedResourceWithBucketFileName(content.bucket(), content.filename());
     const std::string toSign =
         AWSStringToSignWithHTTPVerbContentMD5ContentTypeDateCanonicalizedResource("PUT", "", type, dateText, resource);
-    const KQData key(config.AWSSecretAccessKey.begin(), config.AWSSecretAccessKey.end());
+    const KQData key(config.AWSSecretAccessKey().begin(), config.AWSSecretAccessKey().end());
     const auto digest = KQHMACSHA1(key, KQData(toSign.begin(), toSign.end()));
     const std::string signature = digest ? KQCrypto::base64Encode(*digest) : std::string();
-    request.allHTTPHeaderFields.set("Authorization", KQFormat("AWS %@:%@", config.AWSAccessKeyID, signature));
+    request.allHTTPHeaderFields.set("Authorization", KQFormat("AWS %@:%@", config.AWSAccessKeyID(), signature));
     request.allHTTPHeaderFields.set("Date", dateText);
 }
 

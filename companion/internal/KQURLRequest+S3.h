@@ -4,17 +4,21 @@
 // storage REST interface, version 2): the content to send, the credentials,
 // and the operations that fill a request with body, method and headers.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/core/KQDate.h"
+#include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/net/KQURLSession.h"
 
-class S3Content {
+class S3Content : public KQObject {
+    KQ_CLASS(S3Content, KQObject)
+
 public:
-    S3Content(KQData content, std::string filename, std::string bucket, bool gzip)
-        : gzip_(gzip), filename_(std::move(filename)), bucket_(std::move(bucket)), content_(std::move(content)) {}
+    static std::shared_ptr<S3Content> initWithContentFilenameBucketGzip(KQData content, std::string filename,
+                                                                         std::string bucket, bool gzip);
 
     // "application/zlib" with gzip on, "text/plain" with it off.
     std::string mimeType() const { return gzip_ ? "application/zlib" : "text/plain"; }
@@ -34,17 +38,35 @@ public:
     bool gzip() const { return gzip_; }
     void setGzip(bool gzip) { gzip_ = gzip; }
 
+protected:
+    S3Content() = default;
+
 private:
     std::optional<KQData> gzipContentCache_;
-    bool gzip_;
+    bool gzip_ = false;
     std::string filename_;
     std::string bucket_;
     KQData content_;
 };
 
-struct S3AccessConfig {
-    std::string AWSAccessKeyID;
-    std::string AWSSecretAccessKey;
+class S3AccessConfig : public KQObject {
+    KQ_CLASS(S3AccessConfig, KQObject)
+
+public:
+    static std::shared_ptr<S3AccessConfig> initWithAWSAccessKeyIDAWSSecretAccessKey(std::string accessKeyID,
+                                                                                    std::string secretAccessKey);
+
+    const std::string& AWSAccessKeyID() const { return AWSAccessKeyID_; }
+    void setAWSAccessKeyID(std::string accessKeyID) { AWSAccessKeyID_ = std::move(accessKeyID); }
+    const std::string& AWSSecretAccessKey() const { return AWSSecretAccessKey_; }
+    void setAWSSecretAccessKey(std::string secretAccessKey) { AWSSecretAccessKey_ = std::move(secretAccessKey); }
+
+protected:
+    S3AccessConfig() = default;
+
+private:
+    std::string AWSAccessKeyID_;
+    std::string AWSSecretAccessKey_;
 };
 
 namespace S3 {

@@ -17,6 +17,8 @@
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 
+KQ_REGISTER_CLASS(ZEBInternalUserStudyAssetManager)
+
 std::shared_ptr<KQBundle> ZEBInternalUserStudyAssetManager::detailBundle() {
     return KQBundle::bundleWithPath(KQRoot::resolve(ZEBInternalUserStudyBundlePath));
 }
@@ -162,38 +164,46 @@ void ZEBInternalUserStudyAssetManager::requestDataForVideoAssetWithCompletion(As
     FILE* raw = p ? std::fopen(KQRoot::resolve(*p).c_str(), "rb") : nullptr;
     if (!raw) {
         KQLogDefault(zeb_log(), "The scan video cannot be read");
-        auto self = shared_from_this();
-        KQQueue::main()->async([self] { self->complete(uploadError(ZEBUserStudyUploadErrorVideo, "No scan video")); });
+        auto self = selfRef();
+        KQQueue::main()->async([self] { self->_completeStream(uploadError(ZEBUserStudyUploadErrorVideo, "No scan video")); });
         return;
     }
-    readNext(std::shared_ptr<FILE>(raw, [](FILE* f) { std::fclose(f); }));
+    inputStream_ = std::shared_ptr<FILE>(raw, [](FILE* f) { std::fclose(f); });
+    readNext();
 }
 
 // One piece per main-queue turn, as a stream scheduled on the main run loop reads.
-void ZEBInternalUserStudyAssetManager::readNext(std::shared_ptr<FILE> file) {
-    auto self = shared_from_this();
-    KQQueue::main()->async([self, file] {
+void ZEBInternalUserStudyAssetManager::readNext() {
+    auto self = selfRef();
+    KQQueue::main()->async([self] {
+        FILE* file = self->inputStream_.get();
+        if (!file) return;
         uint8_t buffer[kReadSize];
-        const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        if (n == 0 && std::ferror(file.get())) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+        if (n == 0 && std::ferror(file)) {
             KQLogDefault(zeb_log(), "bytesRead was %{public}@", std::string("-1"));
-            return self->complete(uploadError(ZEBUserStudyUploadErrorVideo, "The scan video could not be read"));
+            return self->_completeStream(uploadError(ZEBUserStudyUploadErrorVideo, "The scan video could not be read"));
         }
         if (n == 0) {
             KQLogDefault(zeb_log(), "Read an empty buffer");
-            return self->complete(nullptr);
+            return self->_completeStream(nullptr);
         }
         self->data_.insert(self->data_.end(), buffer, buffer + n);
         if (n < kReadSize) {
             KQLogDefault(zeb_log(), "Supplied bytes and did complete");
-            return self->complete(nullptr);
+            return self->_completeStream(nullptr);
         }
-        self->readNext(file);
+        self->readNext();
     });
 }
 
-void ZEBInternalUserStudyAssetManager::complete(const KQErrorRef& error) {
+void ZEBInternalUserStudyAssetManager::_completeStream(const KQErrorRef& error) {
     KQLogDefault(zeb_log(), "Completed Ingesting Blob");
+    inputStream_.reset();  // closes the file; a read already queued then finds no stream
+    _reportAssetLoaded(error);
+}
+
+void ZEBInternalUserStudyAssetManager::_reportAssetLoaded(const KQErrorRef& error) {
     auto completion = std::move(videoAssetWithCompletion_);
     videoAssetWithCompletion_ = nullptr;
     KQData payload = error ? KQData{} : std::move(data_);
@@ -218,9 +228,10 @@ void ZEBInternalUserStudyAssetManager::uploadDataWithCompletion(
     const std::string key = KQUUID::random().UUIDString();
     KQURLRequest request;
     request.URL = KQFormat("%@/%@/%@", *base, *bucket, key);
-    S3Content content(payload, key, *bucket, true);
+    auto config = S3AccessConfig::initWithAWSAccessKeyIDAWSSecretAccessKey(*keyID, *secret);
+    auto content = S3Content::initWithContentFilenameBucketGzip(payload, key, *bucket, true);
     KQData body;
-    S3::s3_setS3HeadersWithContentAccessConfig(request, body, content, {*keyID, *secret}, KQDate::now());
+    S3::s3_setS3HeadersWithContentAccessConfig(request, body, *content, *config, KQDate::now());
     // The key, the signature and the detail stay out of the log.
     KQLogDefault(zeb_log(), "Uploading a study payload of %lu bytes", static_cast<unsigned long>(body.size()));
     auto session = KQURLSession::sessionWithConfigurationDelegateDelegateQueue({}, nullptr, nullptr);

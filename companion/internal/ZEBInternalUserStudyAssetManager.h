@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/core/KQError.h"
 #include "platform/fs/KQBundle.h"
@@ -22,7 +23,9 @@ inline constexpr int64_t ZEBUserStudyUploadErrorInsecureURL = 2;   // not https 
 inline constexpr int64_t ZEBUserStudyUploadErrorHTTPStatus = 3;    // "statusCode" in the user info
 inline constexpr int64_t ZEBUserStudyUploadErrorVideo = 4;         // the scan video could not be read
 
-class ZEBInternalUserStudyAssetManager : public std::enable_shared_from_this<ZEBInternalUserStudyAssetManager> {
+class ZEBInternalUserStudyAssetManager : public KQObject {
+    KQ_CLASS(ZEBInternalUserStudyAssetManager, KQObject)
+
 public:
     static std::shared_ptr<ZEBInternalUserStudyAssetManager> init() {
         return std::shared_ptr<ZEBInternalUserStudyAssetManager>(new ZEBInternalUserStudyAssetManager());
@@ -59,13 +62,34 @@ public:
     // The preamble and record the payload starts with.
     static KQData payloadHead(const KQData& record);
 
-private:
-    ZEBInternalUserStudyAssetManager() = default;
-    void readNext(std::shared_ptr<FILE> file);
-    void complete(const KQErrorRef& error);
+    // Ends the reading (a second end reaches nobody), then hands the payload over.
+    void _completeStream(const KQErrorRef& error);
+    // Calls the stored completion once with the payload (none after an error) and drops both.
+    void _reportAssetLoaded(const KQErrorRef& error);
 
+    // The reader of the scan video, from the first request until the reading ends.
+    const std::shared_ptr<FILE>& inputStream() const { return inputStream_; }
+    void setInputStream(std::shared_ptr<FILE> stream) { inputStream_ = std::move(stream); }
+    const KQData& data() const { return data_; }
+    void setData(KQData data) { data_ = std::move(data); }
+    const AssetCompletion& videoAssetWithCompletion() const { return videoAssetWithCompletion_; }
+    void setVideoAssetWithCompletion(AssetCompletion completion) { videoAssetWithCompletion_ = std::move(completion); }
+    const std::shared_ptr<KQURLSessionTask>& uploadTask() const { return uploadTask_; }
+    void setUploadTask(std::shared_ptr<KQURLSessionTask> task) { uploadTask_ = std::move(task); }
+
+protected:
+    ZEBInternalUserStudyAssetManager() = default;
+
+private:
+    std::shared_ptr<ZEBInternalUserStudyAssetManager> selfRef() {
+        return std::static_pointer_cast<ZEBInternalUserStudyAssetManager>(shared_from_this());
+    }
+    void readNext();
+
+    std::shared_ptr<FILE> inputStream_;
     KQData data_;
     AssetCompletion videoAssetWithCompletion_;
-    bool assembling_ = false;
     std::shared_ptr<KQURLSessionTask> uploadTask_;
+    // Set by the first request; a later one is dropped, even after the first has ended.
+    bool assembling_ = false;
 };

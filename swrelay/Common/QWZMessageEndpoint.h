@@ -125,8 +125,10 @@ public:
 
     class Transaction;
 
-private:
+protected:
     QWZMessageEndpoint();
+
+private:
 
     void _sendMessageIsCriticalUseTimeoutCompletion(const std::optional<KQDictionary>& message, bool isCritical,
                                                     std::optional<double> timeout, QWZMessageCompletion completion);

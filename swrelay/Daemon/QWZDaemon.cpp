@@ -23,12 +23,14 @@ void QWZMigrateDefaults() {
     prefs->synchronize(QWZPreferencesDomain);
 }
 
-std::shared_ptr<QWZDaemon> QWZDaemon::start() {
+std::shared_ptr<QWZDaemon> QWZDaemon::start() { return startWithEndpoint(nullptr); }
+
+std::shared_ptr<QWZDaemon> QWZDaemon::startWithEndpoint(std::shared_ptr<QWZMessageEndpoint> endpoint) {
     QWZLog();
     QWZMigrateDefaults();
 
     auto daemon = std::make_shared<QWZDaemon>();
-    daemon->endpoint = QWZMessageEndpoint::init();
+    daemon->endpoint = endpoint ? std::move(endpoint) : QWZMessageEndpoint::init();
     daemon->server = QWZZizaziServer::init();
     daemon->server->setEndpoint(daemon->endpoint);
     daemon->serializer = QWZTaskSerializer::initWithQueueLabel(QWZIncomingSerializerLabel);

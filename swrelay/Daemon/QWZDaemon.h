@@ -21,6 +21,8 @@ class QWZDaemon {
 public:
     // Steps of the entry before the run loop; aborts when the listener cannot be made.
     static std::shared_ptr<QWZDaemon> start();
+    // The same steps on an endpoint made by the caller, still suspended.
+    static std::shared_ptr<QWZDaemon> startWithEndpoint(std::shared_ptr<QWZMessageEndpoint> endpoint);
     // `main`'s setup: the device link and launch events when run on sockets, then start().
     static void startServing();
 

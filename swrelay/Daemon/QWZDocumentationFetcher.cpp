@@ -59,13 +59,13 @@ std::optional<KQURL> QWZAcceptableDocumentationServerURL(const std::optional<KQU
 }
 
 std::shared_ptr<QWZDocumentationFetcher> QWZDocumentationFetcher::init() {
-    auto fetcher = std::shared_ptr<QWZDocumentationFetcher>(new QWZDocumentationFetcher());
-    fetcher->queue_ =
-        KQQueue::serial("com.orvane.swrelayd.QWZDocumentationFetcher.queue", KQQueueAttributes::autoreleasing());
-    fetcher->callbackQueue_ = KQQueue::serial("com.orvane.swrelayd.QWZDocumentationFetcher.callbackQueue",
-                                              KQQueueAttributes::autoreleasing());
-    return fetcher;
+    return std::shared_ptr<QWZDocumentationFetcher>(new QWZDocumentationFetcher());
 }
+
+QWZDocumentationFetcher::QWZDocumentationFetcher()
+    : queue_(KQQueue::serial("com.orvane.swrelayd.QWZDocumentationFetcher.queue", KQQueueAttributes::autoreleasing())),
+      callbackQueue_(KQQueue::serial("com.orvane.swrelayd.QWZDocumentationFetcher.callbackQueue",
+                                     KQQueueAttributes::autoreleasing())) {}
 
 // ---- public operations
 

@@ -67,7 +67,7 @@ public:
         const std::optional<KQURL>& overrideURL, QWZDocumentationCompletion completion);
     // Assets for `documentationID` made for the active watch, looked up afresh: the catalog
     // refresh before it can take 90 s, in which the watch may change.
-    std::optional<std::vector<std::shared_ptr<KQAsset>>> queryForDocAssetLocalOnlyError(
+    virtual std::optional<std::vector<std::shared_ptr<KQAsset>>> queryForDocAssetLocalOnlyError(
         const std::string& documentationID, bool localOnly, KQErrorRef* error);
     void _invokeFetchCompletionsForDocumentationIDLocalOnlyDocumentationError(
         const std::string& documentationID, bool localOnly, const std::shared_ptr<QWZDocumentation>& documentation,
@@ -87,7 +87,7 @@ public:
     std::shared_ptr<QWZDocumentation> cachedDocumentation() const;
 
 protected:
-    QWZDocumentationFetcher() = default;
+    QWZDocumentationFetcher();
 
 private:
     using Waiters = std::map<std::string, std::vector<QWZDocumentationCompletion>>;

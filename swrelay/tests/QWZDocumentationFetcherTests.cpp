@@ -234,18 +234,36 @@ TEST_F(QWZDocumentationFetcherTests, WithoutAnActiveWatchTheWaitersFailAndTheNex
     EXPECT_TRUE(results[1].documentation);
 }
 
-// The catalog refresh can hold the search for up to 90 s, so the query looks
-// the watch up again rather than trusting the name taken before it.
-TEST_F(QWZDocumentationFetcherTests, TheQueryLooksUpTheActiveWatchItself) {
+// The catalog refresh can hold the search for up to 90 s; this fetcher loses the watch
+// just as it ends, so the query must look the watch up itself.
+class WatchLosingFetcher : public QWZDocumentationFetcher {
+public:
+    explicit WatchLosingFetcher(std::function<void()> loseWatch) : loseWatch_(std::move(loseWatch)) {}
+    std::optional<std::vector<std::shared_ptr<KQAsset>>> queryForDocAssetLocalOnlyError(
+        const std::string& documentationID, bool localOnly, KQErrorRef* error) override {
+        loseWatch_();
+        return QWZDocumentationFetcher::queryForDocAssetLocalOnlyError(documentationID, localOnly, error);
+    }
+
+private:
+    std::function<void()> loseWatch_;
+};
+
+TEST_F(QWZDocumentationFetcherTests, AWatchLostDuringTheCatalogRefreshEndsTheSearchWithTheQuerysError) {
     publish("DOC1");
-    registry->setActiveDevice(std::nullopt);
-    std::optional<std::vector<std::shared_ptr<KQAsset>>> assets;
-    KQErrorRef error;
-    fetcher->queue()->sync([&] { assets = fetcher->queryForDocAssetLocalOnlyError("DOC1", true, &error); });
-    EXPECT_FALSE(assets);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), 5);
-    EXPECT_EQ(text(error), "Failed to query device property Device Class");
+    fetcher = std::make_shared<WatchLosingFetcher>([this] { registry->setActiveDevice(std::nullopt); });
+    fetch("a", "DOC1", true);
+    runUntilIdle();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].documentation);
+    ASSERT_TRUE(results[0].error);
+    EXPECT_EQ(results[0].error->code(), QWZErrorDocumentationUnavailable);
+    EXPECT_EQ(text(results[0].error), "Failed to find documentation asset");
+    auto underlying = results[0].error->underlyingError();
+    ASSERT_TRUE(underlying);
+    EXPECT_EQ(underlying->code(), QWZErrorAssetQueryFailed);
+    EXPECT_EQ(text(underlying), "Failed to query device property Device Class");
+    EXPECT_EQ(KQAssetsTesting::journal("catalog").size(), 1u);
     EXPECT_TRUE(KQAssetsTesting::journal("query").empty());
 }
 

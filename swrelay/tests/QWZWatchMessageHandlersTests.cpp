@@ -42,44 +42,45 @@ protected:
     int token = 0;
 };
 
-class RecordingEndpoint : public QWZMessageEndpointProtocol {
+// The daemon's own endpoint, noting what start-up does to it and whether the listener is up yet.
+class RecordingEndpoint : public QWZMessageEndpoint {
 public:
-    void resume() override {}
-    void suspend() override {}
-    void sendMessageIsCriticalCompletion(const std::optional<KQDictionary>&, bool, QWZMessageCompletion) override {}
-    void sendMessageIsCriticalUseTimeoutCompletion(const std::optional<KQDictionary>&, bool, std::optional<double>,
-                                                   QWZMessageCompletion) override {}
-    void sendMessageIsCriticalWithReply(const std::optional<KQDictionary>&, bool, QWZMessageReply) override {}
-    void sendMessageIsCriticalUseTimeoutWithReply(const std::optional<KQDictionary>&, bool, std::optional<double>,
-                                                  QWZMessageReply) override {}
-    void sendReplyToMessageIsCritical(const KQDictionary&, const std::string&, bool) override {}
-    void sendErrorReplyToMessageIsCritical(const KQErrorRef&, const std::string&, bool) override {}
-    void setHandlerForMessagesOfType(QWZMessageHandler, const std::string& type) override { order.push_back(type); }
-    void setHandlerForMessagesOfTypes(QWZMessageHandler, const std::vector<std::string>& types) override {
-        order.push_back(types.at(0) + "+" + types.at(1));
+    static std::shared_ptr<RecordingEndpoint> make() { return std::shared_ptr<RecordingEndpoint>(new RecordingEndpoint()); }
+    void resume() override {
+        steps.push_back("resume");
+        QWZMessageEndpoint::resume();
     }
-    void executeBlockWhenDisconnected(QWZDisconnectionBlock) override {}
-    bool isConnected() const override { return true; }
-    std::vector<std::string> order;
+    void setHandlerForMessagesOfTypes(QWZMessageHandler handler, const std::vector<std::string>& types) override {
+        std::string step;
+        for (const auto& type : types) step += (step.empty() ? "" : "+") + type;
+        if (KQQIPCTesting::isListening(QWZServiceName)) step += " (listening)";
+        steps.push_back(step);
+        QWZMessageEndpoint::setHandlerForMessagesOfTypes(std::move(handler), types);
+    }
+    std::vector<std::string> steps;
 };
 
-TEST_F(QWZWatchMessageHandlersTests, HandlersAreRegisteredInTheEntrysOrderWithDisplayTermsApart) {
-    auto endpoint = std::make_shared<RecordingEndpoint>();
-    auto relay = std::make_shared<const QWZRelayContext>(
-        QWZRelayContext{endpoint, daemon->server, daemon->serializer, daemon->fetcher});
-    QWZRegisterWatchMessageHandlers(relay);
-    EXPECT_EQ(endpoint->order,
+TEST_F(QWZWatchMessageHandlersTests, StartRegistersTheHandlersBeforeResumingAndDisplayTermsBeforeListening) {
+    daemon->listener->cancel();  // gives the service name back
+    daemon.reset();
+    runUntilIdle();
+    ASSERT_FALSE(KQQIPCTesting::isListening(QWZServiceName));
+    log().clear();
+    auto endpoint = RecordingEndpoint::make();
+    daemon = QWZDaemon::startWithEndpoint(endpoint);
+    EXPECT_EQ(endpoint->steps,
               (std::vector<std::string>{"FetchDocumentation", "DownloadProgress",
                                         "InstallationCanProceed+InstallationWillProceed", "ShowDownloadandPrepareError",
                                         "ScanResult", "InstallResult", "ShowInstallError", "RetrieveSsoToken",
                                         "BadgeZizaziApp", "ShowUpdateAvailable", "CreateUnlockStash", "PerformMigration",
                                         "UserDidAcceptTermsAndConditionsChanged", "UserInstallRequestTypeChanged",
                                         "GetCompanionLockState", "UnlockCompanion", "TrovikOSVersionDidChange",
-                                        "ShowCoupraConditions"}));
-    QWZRegisterDisplayTermsHandler(relay);
-    EXPECT_EQ(endpoint->order.back(), "DisplayTerms");
-    EXPECT_TRUE(log().contains("resumed QLX endpoint"));
-    EXPECT_TRUE(log().contains("activated QIPC peer connection listener"));
+                                        "ShowCoupraConditions", "resume", "DisplayTerms"}));
+    EXPECT_TRUE(KQQIPCTesting::isListening(QWZServiceName));
+    std::vector<std::string> milestones;
+    for (const auto& text : log().texts())
+        if (text == "resumed QLX endpoint" || text == "activated QIPC peer connection listener") milestones.push_back(text);
+    EXPECT_EQ(milestones, (std::vector<std::string>{"resumed QLX endpoint", "activated QIPC peer connection listener"}));
 }
 
 TEST_F(QWZWatchMessageHandlersTests, TheMigrationRunsOnlyUnderTheGatingPropertyWhileTheVersionIsLow) {

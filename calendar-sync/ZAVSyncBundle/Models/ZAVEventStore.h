@@ -81,7 +81,7 @@ public:
     void saveEventStore(const std::shared_ptr<KQCalendarStore>& store);
     // The store's default calendars for reminders and events; the default
     // local calendar is never reported as either.
-    std::pair<std::shared_ptr<KQCalendar>, std::shared_ptr<KQCalendar>> _getDefaultTaskCalendarDefaultEventCalendar(
+    std::pair<std::shared_ptr<KQCalendar>, std::shared_ptr<KQCalendar>> _getDefaultTaskCalendarDefaultEventCalendarStore(
         const std::shared_ptr<KQCalendarStore>& store);
 
     void startMappingEntities();
@@ -97,8 +97,12 @@ public:
     // A source without a persistent identifier keeps one "GARBAGE:" identifier for this store's life,
     // so the watch sees one source, not a new one each sync.
     std::optional<std::string> _placeholderIdentifierForSource(const KQCalendarSource& source);
-    std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar,
-                                                          bool useAttributes = true);
+    std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar)
+    {
+        return wrapperForCalendarUseAttributes(calendar, true);
+    }
+    std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendarUseAttributes(const std::shared_ptr<KQCalendar>& calendar,
+                                                                        bool useAttributes);
     std::shared_ptr<ZAVICSWrapper> wrapperForCalendarItem(const std::shared_ptr<KQCalendarItem>& item);
 
     void _didCreateEntity(const Entity& entity);
@@ -144,9 +148,10 @@ public:
     void updateICSStoreResetSync(const std::vector<std::shared_ptr<ZAVICSWrapper>>& wrappers,
                                  const std::shared_ptr<KQCalendarStore>& store, bool resetSync);
     // A series' answers on a private connection that commits at the end.
-    bool updateMasterEvent(const std::shared_ptr<KQCalendarEvent>& master, const std::string& masterIdentifier,
-                           const std::string& calendarIdentifier, int64_t masterParticipationStatus,
-                           const std::map<std::string, int64_t>& detachedEvents);
+    bool updateMasterEventMasterIdentifierCalendarIdentifierMasterParticipationStatusDetachedEvents(
+        const std::shared_ptr<KQCalendarEvent>& master, const std::string& masterIdentifier,
+        const std::string& calendarIdentifier, int64_t masterParticipationStatus,
+        const std::map<std::string, int64_t>& detachedEvents);
     // Side properties of one imported item, then its record-map upkeep.
     void handleNewEntity(const std::shared_ptr<KQCalendarItem>& item, ZAVICSWrapper& wrapper, bool resetSync);
 
@@ -186,14 +191,22 @@ private:
     // The watch's answers and completions (objects without ICS data).
     using DetachedEventMap = std::map<std::string, std::map<std::string, int64_t>>;
     void applyWatchUpdate(const ZAVICSWrapper& wrapper, const std::shared_ptr<KQCalendar>& calendar);
-    void handleUpdatedItemFromTrovik(const std::shared_ptr<KQCalendarItem>& item, int32_t type,
-                                     const ZAVICSWrapper& wrapper, const std::string& identifier);
-    bool updateEvent(const std::shared_ptr<KQCalendarEvent>& event, const std::string& identifier,
-                     const std::shared_ptr<KQCalendarStore>& store, int64_t participationStatus, bool isMaster);
-    void handleCalendarEventFromTrovik(const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar,
-                                       const ZAVICSWrapper& wrapper, DetachedEventMap& detachedEventMap);
-    void handleCalendarTaskFromTrovik(const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar,
-                                      const ZAVICSWrapper& wrapper);
+    void handleUpdatedItemFromTrovikTypeWithWrapperIdentifier(const std::shared_ptr<KQCalendarItem>& item,
+                                                              int32_t type, const ZAVICSWrapper& wrapper,
+                                                              const std::string& identifier);
+    // The occurrence date and master identifier only accompany the event; the save needs neither.
+    bool updateEventIdentifierEventStoreOccurrenceDateParticipationStatusMasterIdentifierIsMaster(
+        const std::shared_ptr<KQCalendarEvent>& event, const std::string& identifier,
+        const std::shared_ptr<KQCalendarStore>& store, const std::optional<KQDate>& occurrenceDate,
+        int64_t participationStatus, const std::string& masterIdentifier, bool isMaster);
+    static std::map<std::string, int64_t>& detacheesForIdentifierCreatingIfNeededDetachedEventMap(
+        const std::string& masterIdentifier, DetachedEventMap& detachedEventMap);
+    void handleCalendarEventWithUniqueIdentifierFromTrovikCalendarWrapperDetachedEventMap(
+        const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar, const ZAVICSWrapper& wrapper,
+        DetachedEventMap& detachedEventMap);
+    void handleCalendarTaskWithUniqueIdentifierFromTrovikCalendarWrapper(const std::string& identifier,
+                                                                         const std::shared_ptr<KQCalendar>& calendar,
+                                                                         const ZAVICSWrapper& wrapper);
     void _deleteSourceWithIdentifier(const std::string& identifier, const std::shared_ptr<KQCalendarStore>& store);
     void _deleteCalendarWithIdentifier(const std::string& identifier, const std::shared_ptr<KQCalendarStore>& store);
     void _deleteEventWithIdentifier(const std::string& identifier, const std::optional<std::string>& calendarIdentifier,

@@ -405,9 +405,10 @@ void ZAVEventStore::applyWatchUpdate(const ZAVICSWrapper& wrapper, const std::sh
     wrapper.enumerateCalendarItemIdentifiersUsingBlock([&](const std::string& identifier) {
         const uint64_t type = wrapper.entityTypeForCalendarItemWithIdentifier(identifier);
         if (type == static_cast<uint64_t>(KQCalendarItemKind::Event))
-            handleCalendarEventFromTrovik(identifier, calendar, wrapper, detached);
+            handleCalendarEventWithUniqueIdentifierFromTrovikCalendarWrapperDetachedEventMap(identifier, calendar, wrapper,
+                                                                                   detached);
         else if (type == static_cast<uint64_t>(KQCalendarItemKind::Reminder))
-            handleCalendarTaskFromTrovik(identifier, calendar, wrapper);
+            handleCalendarTaskWithUniqueIdentifierFromTrovikCalendarWrapper(identifier, calendar, wrapper);
         else
             KQLogError(phoneLog(), "Cannot find object of type %d to update.", static_cast<int>(type));
     });
@@ -424,15 +425,23 @@ void ZAVEventStore::applyWatchUpdate(const ZAVICSWrapper& wrapper, const std::sh
             continue;
         }
         if (!occurrences.empty())
-            updateMasterEvent(master, masterIdentifier, calendarIdentifier.value_or(""),
-                              wrapper.attendeeStatusForIdentifier(masterIdentifier), occurrences);
+            updateMasterEventMasterIdentifierCalendarIdentifierMasterParticipationStatusDetachedEvents(
+                master, masterIdentifier, calendarIdentifier.value_or(""),
+                wrapper.attendeeStatusForIdentifier(masterIdentifier), occurrences);
         else
-            handleUpdatedItemFromTrovik(master, kEventType, wrapper, masterIdentifier);
+            handleUpdatedItemFromTrovikTypeWithWrapperIdentifier(master, kEventType, wrapper, masterIdentifier);
     }
 }
 
-void ZAVEventStore::handleCalendarEventFromTrovik(const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar,
-                                                  const ZAVICSWrapper& wrapper, DetachedEventMap& detachedEventMap)
+std::map<std::string, int64_t>& ZAVEventStore::detacheesForIdentifierCreatingIfNeededDetachedEventMap(
+    const std::string& masterIdentifier, DetachedEventMap& detachedEventMap)
+{
+    return detachedEventMap[masterIdentifier];
+}
+
+void ZAVEventStore::handleCalendarEventWithUniqueIdentifierFromTrovikCalendarWrapperDetachedEventMap(
+    const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar, const ZAVICSWrapper& wrapper,
+    DetachedEventMap& detachedEventMap)
 {
     auto store = calendar->store();
     auto event = kq::as<KQCalendarEvent>(store->calendarItemWithIdentifier(identifier));
@@ -443,9 +452,9 @@ void ZAVEventStore::handleCalendarEventFromTrovik(const std::string& identifier,
     }
     if (event && !event->isDetached()) {
         if (!event->hasRecurrenceRules())
-            handleUpdatedItemFromTrovik(event, kEventType, wrapper, identifier);
+            handleUpdatedItemFromTrovikTypeWithWrapperIdentifier(event, kEventType, wrapper, identifier);
         else if (!event->isPhantom())
-            detachedEventMap[identifier];
+            detacheesForIdentifierCreatingIfNeededDetachedEventMap(identifier, detachedEventMap);
         return;
     }
     if (auto parts = splitOccurrence(identifier)) {
@@ -454,9 +463,10 @@ void ZAVEventStore::handleCalendarEventFromTrovik(const std::string& identifier,
         if (!masters.empty()) {
             auto master = kq::as<KQCalendarEvent>(masters.front());
             if (master && master->isPhantom()) {
-                if (event) handleUpdatedItemFromTrovik(event, kEventType, wrapper, identifier);
+                if (event) handleUpdatedItemFromTrovikTypeWithWrapperIdentifier(event, kEventType, wrapper, identifier);
             } else {
-                detachedEventMap[parts->first][parts->second] = wrapper.attendeeStatusForIdentifier(identifier);
+                detacheesForIdentifierCreatingIfNeededDetachedEventMap(parts->first, detachedEventMap)[parts->second] =
+                    wrapper.attendeeStatusForIdentifier(identifier);
             }
             return;
         }
@@ -466,8 +476,8 @@ void ZAVEventStore::handleCalendarEventFromTrovik(const std::string& identifier,
                identifier, describe(wrapper.calendarIdentifier.get()));
 }
 
-void ZAVEventStore::handleCalendarTaskFromTrovik(const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar,
-                                                 const ZAVICSWrapper& wrapper)
+void ZAVEventStore::handleCalendarTaskWithUniqueIdentifierFromTrovikCalendarWrapper(
+    const std::string& identifier, const std::shared_ptr<KQCalendar>& calendar, const ZAVICSWrapper& wrapper)
 {
     auto reminders = calendar->store()->calendarItemsWithExternalIdentifierInCalendars(identifier, {calendar},
                                                                                       KQCalendarItemKind::Reminder);
@@ -478,11 +488,12 @@ void ZAVEventStore::handleCalendarTaskFromTrovik(const std::string& identifier, 
                    describe(wrapper.calendarIdentifier.get()));
         return;
     }
-    handleUpdatedItemFromTrovik(reminders.front(), kReminderType, wrapper, identifier);
+    handleUpdatedItemFromTrovikTypeWithWrapperIdentifier(reminders.front(), kReminderType, wrapper, identifier);
 }
 
-void ZAVEventStore::handleUpdatedItemFromTrovik(const std::shared_ptr<KQCalendarItem>& item, int32_t type,
-                                                const ZAVICSWrapper& wrapper, const std::string& identifier)
+void ZAVEventStore::handleUpdatedItemFromTrovikTypeWithWrapperIdentifier(const std::shared_ptr<KQCalendarItem>& item,
+                                                                         int32_t type, const ZAVICSWrapper& wrapper,
+                                                                         const std::string& identifier)
 {
     if (type == kReminderType) {
         auto reminder = kq::as<KQCalendarReminder>(item);
@@ -527,8 +538,11 @@ void ZAVEventStore::handleUpdatedItemFromTrovik(const std::shared_ptr<KQCalendar
         KQLogError(phoneLog(), "Error saving database while setting event invitation status: %{public}@", errorText(error));
 }
 
-bool ZAVEventStore::updateEvent(const std::shared_ptr<KQCalendarEvent>& event, const std::string& identifier,
-                                const std::shared_ptr<KQCalendarStore>& store, int64_t participationStatus, bool isMaster)
+bool ZAVEventStore::updateEventIdentifierEventStoreOccurrenceDateParticipationStatusMasterIdentifierIsMaster(
+    const std::shared_ptr<KQCalendarEvent>& event, const std::string& identifier,
+    const std::shared_ptr<KQCalendarStore>& store, const std::optional<KQDate>& /*occurrenceDate*/,
+    int64_t participationStatus,
+    const std::string& /*masterIdentifier*/, bool isMaster)
 {
     if (event->participationStatus() == participationStatus) {
         KQLogDefault(phoneLog(),
@@ -554,9 +568,10 @@ bool ZAVEventStore::updateEvent(const std::shared_ptr<KQCalendarEvent>& event, c
     return saved;
 }
 
-bool ZAVEventStore::updateMasterEvent(const std::shared_ptr<KQCalendarEvent>& master, const std::string& masterIdentifier,
-                                      const std::string& calendarIdentifier, int64_t masterParticipationStatus,
-                                      const std::map<std::string, int64_t>& detachedEvents)
+bool ZAVEventStore::updateMasterEventMasterIdentifierCalendarIdentifierMasterParticipationStatusDetachedEvents(
+    const std::shared_ptr<KQCalendarEvent>& master, const std::string& masterIdentifier,
+    const std::string& calendarIdentifier, int64_t masterParticipationStatus,
+    const std::map<std::string, int64_t>& detachedEvents)
 {
     KQLogDefault(phoneLog(),
                  "Handling updated master event from trovik with participationStatus %d, summary \"%{public}@\", and "
@@ -589,7 +604,8 @@ bool ZAVEventStore::updateMasterEvent(const std::shared_ptr<KQCalendarEvent>& ma
                      "Handling master event from trovik with participation status %d, summary %{public}@, and "
                      "identifier %{public}@",
                      static_cast<int>(masterParticipationStatus), dbs_debugDesc(*own), masterIdentifier);
-        updateEvent(own, masterIdentifier, store, masterParticipationStatus, true);
+        updateEventIdentifierEventStoreOccurrenceDateParticipationStatusMasterIdentifierIsMaster(
+            own, masterIdentifier, store, master->startDate(), masterParticipationStatus, masterIdentifier, true);
         for (auto& occurrence : store->detachedOccurrencesOfEvent(own))
             if (auto start = occurrence->originalStartDate()) index[*start] = occurrence;
     } else {
@@ -626,7 +642,8 @@ bool ZAVEventStore::updateMasterEvent(const std::shared_ptr<KQCalendarEvent>& ma
                      "Handling updated detached event from trovik with participation status %d, summary %{public}@, "
                      "and identifier %{public}@.",
                      static_cast<int>(status), dbs_debugDesc(*occurrence), occurrenceIdentifier);
-        updateEvent(occurrence, occurrenceIdentifier, store, status, false);
+        updateEventIdentifierEventStoreOccurrenceDateParticipationStatusMasterIdentifierIsMaster(
+            occurrence, occurrenceIdentifier, store, date, status, masterIdentifier, false);
     }
     KQErrorRef error;
     const bool committed = store->commit(&error);

@@ -157,8 +157,8 @@ void ZAVEventStore::sweepSeenMap()
         map->sweep();
 }
 
-std::pair<std::shared_ptr<KQCalendar>, std::shared_ptr<KQCalendar>> ZAVEventStore::_getDefaultTaskCalendarDefaultEventCalendar(
-    const std::shared_ptr<KQCalendarStore>& store)
+std::pair<std::shared_ptr<KQCalendar>, std::shared_ptr<KQCalendar>>
+ZAVEventStore::_getDefaultTaskCalendarDefaultEventCalendarStore(const std::shared_ptr<KQCalendarStore>& store)
 {
     if (!store)
         return {};
@@ -284,7 +284,8 @@ std::optional<std::string> ZAVEventStore::_placeholderIdentifierForSource(const 
     return slot;
 }
 
-std::shared_ptr<ZAVCalendarWrapper> ZAVEventStore::wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar, bool useAttributes)
+std::shared_ptr<ZAVCalendarWrapper> ZAVEventStore::wrapperForCalendarUseAttributes(const std::shared_ptr<KQCalendar>& calendar,
+                                                                                 bool useAttributes)
 {
     if (!calendar || !ZAVShouldSyncCalendar(calendar->store(), calendar))
         return nullptr;
@@ -332,7 +333,7 @@ std::shared_ptr<ZAVResultsPipe> ZAVEventStore::allItemsWithEventFilterTaskWindow
                         supply(*pipe, ZAVSourceWrapper::initWithSource(source, self->_placeholderIdentifierForSource(*source)));
                         self->_updateRowMappingForEntity(source);
                     }
-                auto [task, event] = self->_getDefaultTaskCalendarDefaultEventCalendar(b);
+                auto [task, event] = self->_getDefaultTaskCalendarDefaultEventCalendarStore(b);
                 for (auto& source : sources)
                     for (auto& calendar : calendarsOfSource(b, source)) {
                         if (!ZAVShouldSyncCalendar(b, calendar))
@@ -435,7 +436,7 @@ void ZAVEventStore::storeWrappersForChangeSetPipeStore(ZAVChangeSet& changeSet, 
 void ZAVEventStore::calendarWrappersForChangeSetPipeStore(ZAVChangeSet& changeSet, ZAVResultsPipe& pipe,
                                                           const std::shared_ptr<KQCalendarStore>& store)
 {
-    auto [task, event] = _getDefaultTaskCalendarDefaultEventCalendar(store);
+    auto [task, event] = _getDefaultTaskCalendarDefaultEventCalendarStore(store);
     bool taskSeen = false, eventSeen = false;
     auto markTask = [&](ZAVCalendarWrapper& wrapper, const std::shared_ptr<KQCalendar>& calendar) {
         wrapper.isDefaultTaskCalendar = true;
@@ -477,7 +478,7 @@ void ZAVEventStore::calendarWrappersForChangeSetPipeStore(ZAVChangeSet& changeSe
         });
     bool bothCovered = false;
     if (task && !taskSeen) {
-        if (auto wrapper = wrapperForCalendar(task, false)) {
+        if (auto wrapper = wrapperForCalendarUseAttributes(task, false)) {
             wrapper->isDefaultTaskCalendar = true;
             if (sameObject(task, event)) {
                 wrapper->isDefaultEventCalendar = true;
@@ -490,7 +491,7 @@ void ZAVEventStore::calendarWrappersForChangeSetPipeStore(ZAVChangeSet& changeSe
         }
     }
     if (!bothCovered && event && !eventSeen)
-        if (auto wrapper = wrapperForCalendar(event, false)) {
+        if (auto wrapper = wrapperForCalendarUseAttributes(event, false)) {
             // A supply that fills the batch hands it to the session at once: mark first.
             markEvent(*wrapper, event);
             supply(pipe, wrapper);

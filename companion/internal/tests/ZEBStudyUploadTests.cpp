@@ -67,13 +67,15 @@ TEST_F(ZEBStudyUploadTests, SignedHeadersMatchTheirStringToSign) {
     ASSERT_TRUE(mac);
     EXPECT_EQ(KQCrypto::base64Encode(*mac), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
 
-    S3Content content(bytes(std::string(3000, 'q')), "KEY", "bucket", true);
+    auto content = S3Content::initWithContentFilenameBucketGzip(bytes(std::string(3000, 'q')), "KEY", "bucket", true);
     KQURLRequest request;
     KQData body;
     const KQDate date = KQDate::now();
-    S3::s3_setS3HeadersWithContentAccessConfig(request, body, content, {"AKID", "secret"}, date);
+    S3::s3_setS3HeadersWithContentAccessConfig(request, body, *content,
+                                               *S3AccessConfig::initWithAWSAccessKeyIDAWSSecretAccessKey("AKID", "secret"),
+                                               date);
     EXPECT_EQ(request.HTTPMethod, "PUT");
-    EXPECT_EQ(gunzip(body), content.content());
+    EXPECT_EQ(gunzip(body), content->content());
     const KQDictionary& h = request.allHTTPHeaderFields;
     EXPECT_EQ(h.get("Content-Type").stringValue(), "application/zlib");
     EXPECT_EQ(h.get("Content-Length").stringValue(), std::to_string(body.size()));
@@ -88,19 +90,20 @@ TEST_F(ZEBStudyUploadTests, SignedHeadersMatchTheirStringToSign) {
               "AWS AKID:" + KQCrypto::base64Encode(*KQHMACSHA1(bytes("secret"), bytes(toSign))));
 
     // The cache follows the content.
-    content.setContent(bytes("new"));
-    EXPECT_EQ(gunzip(*content.gzipContent()), bytes("new"));
+    content->setContent(bytes("new"));
+    EXPECT_EQ(gunzip(*content->gzipContent()), bytes("new"));
 
     struct Case {
         const char* name;
         bool gzip, failStart;
     };
     for (const Case& c : {Case{"gzip off", false, false}, Case{"compressor cannot start", true, true}}) {
-        S3Content raw(bytes("plain"), "K", "b", c.gzip);
+        auto raw = S3Content::initWithContentFilenameBucketGzip(bytes("plain"), "K", "b", c.gzip);
         if (c.failStart) KQGzipFailNextStartForTesting();
         KQURLRequest r;
         KQData sent;
-        S3::s3_setS3HeadersWithContentAccessConfig(r, sent, raw, {"A", "S"}, date);
+        S3::s3_setS3HeadersWithContentAccessConfig(r, sent, *raw, *S3AccessConfig::initWithAWSAccessKeyIDAWSSecretAccessKey("A", "S"),
+                                                   date);
         EXPECT_EQ(sent, bytes("plain")) << c.name;
         EXPECT_EQ(r.allHTTPHeaderFields.get("Content-Type").stringValue(), "text/plain") << c.name;
     }
@@ -143,7 +146,11 @@ TEST_F(ZEBStudyUploadTests, UploadPutsToBucketAndKeyAndSucceedsOnlyOn2xx) {
         EXPECT_EQ(key, KQUUID::initWithUUIDString(key)->UUIDString());
         EXPECT_TRUE(std::none_of(key.begin(), key.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) << key;
         EXPECT_EQ(gunzip(requests[0].body), bytes("payload"));
-        EXPECT_EQ(requests[0].request.allHTTPHeaderFields.get("Authorization").stringValue().rfind("AWS AKID:", 0), 0u);
+        // The path prefix of the server stays out of the signed resource.
+        const KQDictionary& sent = requests[0].request.allHTTPHeaderFields;
+        const std::string toSign = "PUT\n\napplication/zlib\n" + sent.get("Date").stringValue() + "\n/studies/" + key;
+        EXPECT_EQ(sent.get("Authorization").stringValue(),
+                  "AWS AKID:" + KQCrypto::base64Encode(*KQHMACSHA1(bytes("s3cr3t-key"), bytes(toSign))));
     }
 }
 

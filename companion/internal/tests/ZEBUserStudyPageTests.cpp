@@ -16,6 +16,7 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/net/KQURLSessionTesting.h"
@@ -391,6 +392,30 @@ TEST_F(ZEBStudyRecordTests, TheRecordTakesTheActiveWatchsSyncedChoicesAndTheDete
         app->dismissSetupFlowAnimated(false);
         runUntilIdle();
     }
+}
+
+TEST_F(ZEBStudyRecordTests, DuringACameraUserTestTheRecordTakesTheStudysChoicesNotTheWatchs) {
+    VXTestRegistryDevice device;
+    device.properties = {{VXDevicePropertyProductType, "Kestrel-9A"}, {VXDevicePropertyEnclosureMaterial, 3.7}};
+    registry = VXTestRegistry::initListeningWithDevice(device);
+    KQDeviceTesting::setInternalInstall(true);
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "Kestrel-P2");
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(int64_t{4}), "ZEBCameraUserTestingID");
+    launch();
+    auto record = ZEBInternalUserStudyDataManager::sharedManager();
+    record->setWristChoice(1);
+    record->setCrownChoice(1);
+    record->setMaterial(2);
+
+    auto blob = ZEBGWUserStudyDataBlob::initWithData(ZEBInternalUserStudyAssetManager::init()->metadata());
+    KQDeviceTesting::setInternalInstall(std::nullopt);
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->userStudyVersion(), 4u);
+    EXPECT_EQ(blob->reportedRightWrist(), 1u);
+    EXPECT_EQ(blob->reportedCrownOrientation(), 1u);
+    EXPECT_EQ(blob->watchMaterial(), 2u);
+    EXPECT_EQ(blob->watchProductType(), "") << "the active watch is not asked";
+    EXPECT_EQ(blob->phoneProductType(), "Kestrel-P2");
 }
 
 }  // namespace

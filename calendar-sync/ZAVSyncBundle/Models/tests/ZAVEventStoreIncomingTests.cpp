@@ -51,12 +51,22 @@ protected:
             if (withSelf) e.setAttendees({self(status)});
         });
     }
-    KQCalendarObjectIDRef series(const std::string& uid, int64_t status)
+    KQCalendarObjectIDRef series(const std::string& uid, int64_t status, bool withSelf = true)
     {
-        return KQCalendarStoreTesting::seedSeries(calendarID, KQDate(kStart), 3600,
-                                                  KQCalendarRecurrenceRule::rule(KQCalendarRecurrenceFrequency::Daily, 1, 5),
-                                                  {{"uniqueIdentifier", uid},
-                                                   {"attendees", KQArray{KQValue(self(status).dictionaryValue())}}});
+        return seriesIn(calendarID, uid, status, withSelf);
+    }
+    KQCalendarObjectIDRef seriesIn(const KQCalendarObjectIDRef& calendar, const std::string& uid, int64_t status,
+                                   bool withSelf = true)
+    {
+        KQDictionary properties{{"uniqueIdentifier", uid}};
+        if (withSelf) properties.set("attendees", KQArray{KQValue(self(status).dictionaryValue())});
+        return KQCalendarStoreTesting::seedSeries(
+            calendar, KQDate(kStart), 3600, KQCalendarRecurrenceRule::rule(KQCalendarRecurrenceFrequency::Daily, 1, 5),
+            properties);
+    }
+    static std::string occurrenceKey(const std::string& master, double when)
+    {
+        return master + "/RID=" + std::to_string(static_cast<long long>(when));
     }
 
     // An object without ICS data: the watch's answers for these identifiers.
@@ -285,8 +295,8 @@ TEST_F(ZAVEventStoreIncomingTest, AnswersOnASeriesAndItsOccurrences)
     auto masterID = series("S", kPending);
     const double secondDay = kStart + 86400, thirdDay = kStart + 2 * 86400;
     KQCalendarStoreTesting::seedDetachedOccurrence(masterID, KQDate(thirdDay), {{"title", "moved"}});
-    auto key = [](double when) { return "S/RID=" + std::to_string(static_cast<long long>(when)); };
-    apply({answers("CAL", {{"S", kAccepted}, {key(secondDay), kDeclined}, {key(thirdDay), kDeclined}})});
+    apply({answers("CAL", {{"S", kAccepted}, {occurrenceKey("S", secondDay), kDeclined},
+                           {occurrenceKey("S", thirdDay), kDeclined}})});
 
     auto store = open();
     auto master = store->eventWithIdentifier("S");
@@ -305,11 +315,81 @@ TEST_F(ZAVEventStoreIncomingTest, AnswersOnASeriesAndItsOccurrences)
     EXPECT_EQ(eventNamed("S")->participationStatus(), kDeclined);
 }
 
+TEST_F(ZAVEventStoreIncomingTest, ASeriesWithoutASelfAttendeeStillTakesTheAnswers)
+{
+    // Unlike a single event, the series update does not look for the self attendee.
+    series("BARE", 0, false);
+    const double secondDay = kStart + 86400;
+    apply({answers("CAL", {{"BARE", kAccepted}, {occurrenceKey("BARE", secondDay), kDeclined}})});
+    auto store = open();
+    auto master = store->eventWithIdentifier("BARE");
+    EXPECT_EQ(master->participationStatus(), kAccepted);
+    auto detached = store->detachedOccurrencesOfEvent(master);
+    ASSERT_EQ(detached.size(), 1u);
+    EXPECT_EQ(detached[0]->originalStartDate(), KQDate(secondDay));
+    EXPECT_EQ(detached[0]->participationStatus(), kDeclined);
+}
+
+TEST_F(ZAVEventStoreIncomingTest, ASeriesMasterOutsideTheNamedCalendarStillHasItsOccurrencesAnswered)
+{
+    // The default local calendar is named by its flag, so no calendar identifier matches the master's.
+    seriesIn(local.defaultLocalCalendar, "LOCAL", kPending);
+    const double secondDay = kStart + 86400;
+    auto w = answers("", {{"LOCAL", kAccepted}, {occurrenceKey("LOCAL", secondDay), kDeclined}});
+    w->calendarIdentifier = ZAVCalendarID::initWithIdentifierIsDefaultLocalCalendar(std::nullopt, true);
+    auto store = open();
+    eventStore->updateICSStoreResetSync({w}, store, false);
+    // A fresh connection, before the chunk's save: the series update committed on its own.
+    auto master = open()->eventWithIdentifier("LOCAL");
+    EXPECT_EQ(master->participationStatus(), kPending) << "the master itself was not found";
+    auto detached = open()->detachedOccurrencesOfEvent(master);
+    ASSERT_EQ(detached.size(), 1u) << "the occurrence comes from the master's row";
+    EXPECT_EQ(detached[0]->participationStatus(), kDeclined);
+    EXPECT_EQ(phoneLinesContaining("Couldn't get master event for recurring event sequence with identifier LOCAL, but "
+                                   "we'll check for detached events in case those are still around"),
+              1u);
+}
+
+TEST_F(ZAVEventStoreIncomingTest, WatchUpdatesForItemsThatCannotBeFoundAreSkippedWithTheirLine)
+{
+    // A reminder that shares the series' identifier and comes first in the store hides the series' main event.
+    KQCalendarStoreTesting::seedReminder(calendarID, {{"uniqueIdentifier", "SHARED"}});
+    series("SHARED", kPending);
+    invite("KEPT", calendarID, kPending);
+    auto unknownType = answers("CAL", {{"KEPT", kAccepted}});
+    unknownType->settablePropertiesForCalendarItemIdentifier("KEPT")->entityType = 7;
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<ZAVICSWrapper> wrapper;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"neither event nor reminder", unknownType, "Cannot find object of type -1 to update."},
+        {"no such event", answers("CAL", {{"NOPE", kAccepted}}),
+         "handleCalendarEventWithUniqueIdentifierFromTrovik:calendar:wrapper:detachedEventMap:]: No calendar item "
+         "with identifier NOPE in calendar with identifier"},
+        {"no main event", answers("CAL", {{occurrenceKey("SHARED", kStart + 86400), kAccepted}}),
+         "No calendar item found for main event in recurring series with identifier SHARED in calendar with "
+         "identifier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t entries = KQCalendarStoreTesting::changeLogEntryCount();
+        apply({c.wrapper});
+        EXPECT_EQ(KQCalendarStoreTesting::changeLogEntryCount(), entries) << "nothing saved";
+        EXPECT_EQ(phoneLinesContaining(c.line), 1u);
+    }
+    auto store = open();
+    EXPECT_EQ(store->eventWithIdentifier("KEPT")->participationStatus(), kPending);
+    EXPECT_TRUE(store->detachedOccurrencesOfEvent(store->eventWithIdentifier("SHARED")).empty());
+}
+
 TEST_F(ZAVEventStoreIncomingTest, SeriesUpdateWithoutARowSetsNothing)
 {
     auto master = KQCalendarEvent::eventWithEventStore(open());
     master->setUniqueIdentifier("UNSAVED");
-    EXPECT_FALSE(eventStore->updateMasterEvent(master, "UNSAVED", "CAL", kAccepted, {{"1", kAccepted}}));
+    EXPECT_FALSE(eventStore->updateMasterEventMasterIdentifierCalendarIdentifierMasterParticipationStatusDetachedEvents(master, "UNSAVED", "CAL", kAccepted, {{"1", kAccepted}}));
     EXPECT_EQ(phoneLinesContaining("Can't get row id for master with identifier UNSAVED"), 1u);
 }
 

@@ -111,7 +111,7 @@ TEST_F(ZAVEventStoreOutgoingTest, OncePerCalendarPerPassAndTheDefaultLocalCalend
 
     KQCalendarStoreTesting::setDefaultCalendars(local.defaultLocalCalendar, calendarID);  // events, reminders
     auto fresh = open();
-    auto [task, eventCalendar] = eventStore->_getDefaultTaskCalendarDefaultEventCalendar(fresh);
+    auto [task, eventCalendar] = eventStore->_getDefaultTaskCalendarDefaultEventCalendarStore(fresh);
     EXPECT_TRUE(task->objectID()->isEqual(*calendarID));
     EXPECT_EQ(eventCalendar, nullptr);  // the default local calendar is never a default on the watch
     EXPECT_EQ(eventStore->wrapperForCalEntity(fresh->objectWithObjectIDAs<KQCalendar>(local.defaultLocalCalendar)), nullptr);
