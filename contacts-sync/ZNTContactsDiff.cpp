@@ -264,12 +264,18 @@ ZNTContactsDiffObjectRef ZNTContactsShadow::_fetchByPortableKey(const ZNTContact
 }
 
 void ZNTContactsShadow::getSyncObjectForDiffKey(const ZNTContactsPortableKeyRef& key, Completion completion) {
-    _runOnQueueAsync([this, key, completion = std::move(completion)] { completion(_fetchByPortableKey(key)); });
+    _runOnQueueAsync([this, key, completion = std::move(completion)] { _getSyncObjectForDiffKeyCompletion(key, completion); });
 }
 
 void ZNTContactsShadow::getSyncObjectForDiffKey_LOCKED(const ZNTContactsPortableKeyRef& key,
                                                        const Completion& completion) {
     KQ_ASSERT_ON_QUEUE(dbQueue_);
+    _getSyncObjectForDiffKeyCompletion(key, completion);
+}
+
+// The lookup both forms share, on the database queue.
+void ZNTContactsShadow::_getSyncObjectForDiffKeyCompletion(const ZNTContactsPortableKeyRef& key,
+                                                          const Completion& completion) {
     completion(_fetchByPortableKey(key));
 }
 

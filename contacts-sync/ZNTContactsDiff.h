@@ -113,6 +113,7 @@ private:
     void _update(const ZNTDiffableObject& object);
     void _delete(const ZNTDiffableObject& object);
     ZNTContactsDiffObjectRef _fetchByPortableKey(const ZNTContactsPortableKeyRef& key);
+    void _getSyncObjectForDiffKeyCompletion(const ZNTContactsPortableKeyRef& key, const Completion& completion);
 
     sqlite3* db_ = nullptr;
     KQQueueRef dbQueue_;

@@ -127,12 +127,12 @@ std::shared_ptr<ZNTContactsPortableKey> ZNTContactsPortableKey::initWithGuid(std
     return key;
 }
 
-std::string ZNTContactsPortableKey::fakeUuidIfNeeded(const std::optional<std::string>& guid) {
+std::string ZNTContactsPortableKey::_fakeUuidIfNeeded(const std::optional<std::string>& guid) {
     if (guid && !guid->empty()) return *guid;
     return "FAKE-" + KQUUID::random().UUIDString();
 }
 
-std::string ZNTContactsPortableKey::guid() const { return fakeUuidIfNeeded(guid_); }
+std::string ZNTContactsPortableKey::guid() const { return _fakeUuidIfNeeded(guid_); }
 
 bool ZNTContactsPortableKey::isEqualPortableKey(const ZNTContactsPortableKey& other) const {
     return guid() == other.guid();

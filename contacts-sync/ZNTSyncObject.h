@@ -93,7 +93,7 @@ protected:
     ZNTContactsPortableKey() = default;
 
 private:
-    static std::string fakeUuidIfNeeded(const std::optional<std::string>& guid);
+    static std::string _fakeUuidIfNeeded(const std::optional<std::string>& guid);
     std::optional<std::string> guid_;
 };
 using ZNTContactsPortableKeyRef = std::shared_ptr<ZNTContactsPortableKey>;
