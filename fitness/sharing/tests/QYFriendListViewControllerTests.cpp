@@ -17,6 +17,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
