@@ -169,6 +169,22 @@ void QYAddFriendViewController::composeHeaderViewDidChangeSize(MXComposeRecipien
 
 // ---- keyboard and closing
 
+// The frames stand below the bars before the constraints solve, so that the first pass starts where they end.
+void QYAddFriendViewController::viewWillLayoutSubviews() {
+    if (recipientView_ && tableView_) {
+        // The toolkit's bar is drawn, not laid out: it stands its fixed height under the status bar while shown.
+        const auto navigation = navigationController();
+        const double barHeight = navigation && !navigation->isNavigationBarHidden() ? UXNavigationBarHeight : 0;
+        const double width = view()->bounds().width();
+        GRRect field = recipientView_->frame();
+        field = {field.x(), barHeight + UXApplication::sharedApplication()->statusBarFrame().height(), width, field.height()};
+        recipientView_->setFrame(field);
+        const GRRect table = tableView_->frame();
+        tableView_->setFrame({table.x(), field.maxY(), width, table.height()});
+    }
+    UXViewController::viewWillLayoutSubviews();
+}
+
 void QYAddFriendViewController::_dismissKeyboard() { recipientView_->textView()->resignFirstResponder(); }
 
 void QYAddFriendViewController::dismissAndTellDelegate() {
@@ -559,10 +575,10 @@ void QYAddFriendViewController::_doneButtonTapped() {
         } else {
             for (size_t i = 0; i < batch.size(); ++i)
                 if (auto reporter = FitnessOWDReporter::sharedOWDReporter()) reporter->reportFriendChangeActionRelationshipStartDate(1, std::nullopt);
-            std::weak_ptr<QYAddFriendViewController> sent = screen;
-            screen->_sendInviteToRecipientsByServiceCompletion(batch, [sent](bool success, KQErrorRef error) {
-                // An answer that comes after the screen is gone changes nothing.
-                if (sent.expired()) return;
+            // The batch holds the screen until it answers: Send closes the screen at once, and nothing else holds it
+            // then, so a weak hold would drop every failure unreported.
+            screen->_sendInviteToRecipientsByServiceCompletion(batch, [sent = screen](bool success, KQErrorRef error) {
+                (void)sent;
                 if (success && !error) return;
                 const bool unreachable = error && error->domain() == QLXSendErrorDomain && error->code() == 1;
                 KQLogDefault(KSLogDefault(), "Error sending invite (%@), destination unreachable=%d", error ? error->description() : std::string("(null)"),

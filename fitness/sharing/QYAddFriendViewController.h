@@ -84,6 +84,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
     void _fontSizeDidChange();
 
     void _cancelButtonTapped();

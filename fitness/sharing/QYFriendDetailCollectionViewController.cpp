@@ -497,8 +497,7 @@ void QYFriendDetailCollectionViewController::_setupCells() {
         addRow(KQFormat(appText("COMPETITION_SEND_ACTION_TITLE"), friend_->displayName()), 3);
     } else if (_shouldShowCompetitionAcceptAction()) {
         auto row = addRow(appText("COMPETITION_ACCEPT_ACTION_TITLE"), 4);
-        row->setAccessoryView(UXImageView::initWithImage(UXImage::imageNamedInBundleScale("InvitationPendingBadge", KinloopBundle(),
-                                                                                         UXScreen::mainScreen()->scale())));
+        row->setAccessoryView(UXImageView::initWithImage(KSImageNamed("InvitationPendingBadge")));
     } else if (_shouldShowCompetitionRulesAction()) {
         addRow(friend_->ks_competitionLearnMoreDetailAction(), 5);
     }

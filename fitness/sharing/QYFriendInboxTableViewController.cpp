@@ -98,6 +98,7 @@ void QYFriendInboxTableViewController::viewDidLoad() {
     privacyLink_->didMoveToParentViewController(self());
     tableView_->metrics().separatorStyle = 1;
     tableView_->metrics().separatorColor = UXColor::colorWithWhiteAlpha(62.0 / 255, 1);
+    tableView_->setIndicatorStyle(UXScrollViewIndicatorStyle::White);
     navigationItem()->setTitle(appText("SHARING"));
     navigationItem()->setBackButtonTitle(std::string());
 
@@ -110,6 +111,11 @@ void QYFriendInboxTableViewController::viewDidLoad() {
             KQQueue::main()->async([strong] { strong->reloadDataAnimated(true); });
         });
     _updateSections();
+}
+
+void QYFriendInboxTableViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    tableView_->flashScrollIndicators();
 }
 
 void QYFriendInboxTableViewController::viewDidLayoutSubviews() {
@@ -233,15 +239,10 @@ std::optional<std::string> QYFriendInboxTableViewController::tableViewTitleForHe
     return appText(kHeaderKeys[*type]);
 }
 
-std::shared_ptr<UXView> QYFriendInboxTableViewController::tableViewViewForHeaderInSection(UXTableView& table, int64_t section) {
-    auto title = tableViewTitleForHeaderInSection(table, section);
-    if (!title) return nullptr;
-    auto header = UXTableViewHeaderFooterView::initWithReuseIdentifier("Header");
-    header->textLabel()->setText(*title);
-    // Competition headers are gold; the others take the black table's own white.
-    const bool competition = *_sectionTypeForSectionIndex(section) <= QYFriendInboxSectionTypeFriendsRequestedToCompeteByMe;
-    header->textLabel()->setTextColor(competition ? ks_lightCompetitionGold() : UXColor::whiteColor());
-    return header;
+UXColorRef QYFriendInboxTableViewController::tableViewColorForHeaderTitleInSection(UXTableView&, int64_t section) {
+    // The competition headers are gold; the others keep the table's own colour.
+    auto type = _sectionTypeForSectionIndex(section);
+    return type && *type <= QYFriendInboxSectionTypeFriendsRequestedToCompeteByMe ? ks_lightCompetitionGold() : nullptr;
 }
 
 std::shared_ptr<UXTableViewCell> QYFriendInboxTableViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {

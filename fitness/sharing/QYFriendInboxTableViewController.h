@@ -55,6 +55,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void reloadDataAnimated(bool animated) override;
@@ -75,7 +76,7 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) override;
     // The title in a header view, in the competitions' gold for the three competition types.
-    std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
+    UXColorRef tableViewColorForHeaderTitleInSection(UXTableView& table, int64_t section) override;
     bool tableViewCanEditRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     UXTableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& table, UXTableViewCellEditingStyle style, UXIndexPath path) override;

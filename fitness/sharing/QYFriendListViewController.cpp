@@ -126,6 +126,7 @@ void QYFriendListViewController::viewDidLoad() {
 
     tableView_->metrics().separatorStyle = 1;
     tableView_->metrics().separatorColor = hairlineColor();
+    tableView_->setIndicatorStyle(UXScrollViewIndicatorStyle::White);
     tableView_->metrics().estimatedRowHeight = QYFriendListTableViewCell::preferredHeight();
     navigationItem()->setBackButtonTitle(std::string());
 
@@ -163,6 +164,7 @@ void QYFriendListViewController::viewDidAppear(bool animated) {
         haveLoggedInitialDisplayContext_ = true;
         _logFriendListDisplayMode(displayContext_->displayMode());
     }
+    tableView_->flashScrollIndicators();
 }
 
 void QYFriendListViewController::viewDidLayoutSubviews() {
@@ -453,6 +455,7 @@ void QYFriendListViewController::_inviteFriends() {
     auto screen = QYAddFriendViewController::initWithFriendListManagerFriendManager(services_.friendListManager, services_.friendManager);
     screen->setDelegate(std::static_pointer_cast<QYAddFriendViewControllerDelegate>(self()));
     auto navigation = UXNavigationController::initWithRootViewController(screen);
+    navigation->setDelegate(std::static_pointer_cast<UXNavigationControllerDelegate>(self()));
     presentViewControllerAnimatedCompletion(navigation, true, {});
 }
 

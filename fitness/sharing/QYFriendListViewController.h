@@ -24,6 +24,7 @@
 #include "platform/ui/UXPreviewing.h"
 #include "platform/ui/UXPrivacyLinkController.h"
 #include "platform/ui/UXRefreshControl.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXTableView.h"
 
 inline constexpr const char kQYFriendListDisplayModeKey[] = "QYFriendListDisplayMode";
@@ -36,7 +37,10 @@ class QYFriendListViewController : public UXViewController,
                                    public QYFilterPickerDelegate,
                                    public QYAddFriendViewControllerDelegate,
                                    public QYFriendInboxBarButtonViewDelegate,
-                                   public UXViewControllerPreviewingDelegate {
+                                   public UXViewControllerPreviewingDelegate,
+                                   public UXInterfaceOrientationSource,
+                                   public UXNavigationControllerDelegate,
+                                   public UXNavigationControllerOrientationDelegate {
     KQ_CLASS(QYFriendListViewController, UXViewController)
 
 public:
@@ -51,6 +55,12 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    bool shouldAutorotate() const { return false; }
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
+    // The add friend screen's navigation controller (this screen is its delegate) keeps to portrait too.
+    UXInterfaceOrientationMask navigationControllerSupportedInterfaceOrientations(UXNavigationController&) const override {
+        return UXInterfaceOrientationMask::Portrait;
+    }
 
     void showDetailForMeOnDate(const KQDate& date);
     void showDetailForFriendWithUUID(const KQUUID& uuid, const KQDate& date);

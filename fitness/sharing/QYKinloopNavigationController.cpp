@@ -299,7 +299,7 @@ void QYKinloopNavigationController::_showSetupControllerInPhaseAnimated(QYFriend
     friendsSetupViewController_->setDelegate(std::static_pointer_cast<QYFriendsSetupViewControllerDelegate>(self()));
     friendsSetupViewController_->setPhaseAnimated(phase, false);
     setViewControllersAnimated({friendsSetupViewController_}, animated);
-    setNavigationBarHidden(true);
+    setNavigationBarHiddenAnimated(true, animated);
 }
 
 void QYKinloopNavigationController::_hideSetupControllerAnimated(bool animated) {

@@ -3,6 +3,7 @@
 #include "fitness/workouts/QYWorkoutDetailLayout.h"
 #include "fitness/workouts/QYWorkoutDetailRowParts.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(QYWorkoutDetailExpandingHeaderView)
 
@@ -45,8 +46,9 @@ void QYWorkoutDetailExpandingHeaderView::_createExpandButton() {
     expandButton_ = UXButton::initWithFrame({});
     expandButton_->_setButtonType(UXButtonType::System);
     expandButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    if (auto chevron = UXImage::imageNamedInBundleScale("SplitsChevronBlack", nullptr, 2))
-        expandButton_->setImageForState(UXImage::imageWithRenderingMode(chevron, 2), UXControlState::Normal);
+    expandButton_->setImageForState(
+        UXImage::imageWithRenderingMode(UXImage::imageNamedInBundleScale("SplitsChevronBlack", nullptr, UXScreen::mainScreen()->scale()), 2),
+        UXControlState::Normal);
     expandButton_->sizeToFit();
     auto self = std::static_pointer_cast<QYWorkoutDetailExpandingHeaderView>(shared_from_this());
     expandButton_->addTargetActionForControlEvents(self, &QYWorkoutDetailExpandingHeaderView::_buttonTapped,

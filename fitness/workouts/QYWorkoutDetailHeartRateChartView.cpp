@@ -35,11 +35,10 @@ std::shared_ptr<QYWorkoutDetailHeartRateChartView> QYWorkoutDetailHeartRateChart
     view->chartView_->contentBufferEdgeInsets = {-10, 0, -10, 0};
     view->addSubview(view->chartView_);
 
-    view->backgroundView_ = KVUIChartDashedBackground::initWithLineCount(3);
+    view->backgroundView_ =
+        KVUIChartDashedBackgroundView::initWithNumberOfLinesDirectionLineColorLineType(3, 1, UXColor::colorWithWhiteAlpha(1.0, 0.15), 0);
     view->backgroundView_->lineInsets = {0, 0, 2, 0};
-    view->backgroundView_->direction = 1;
-    view->backgroundView_->lineColor = UXColor::colorWithWhiteAlpha(1.0, 0.15);
-    view->chartView_->setBackground(view->backgroundView_);
+    view->chartView_->backgroundView = view->backgroundView_;
 
     auto font = chartLabelFont();
     auto heartRate = KVUIMetricColors::heartRateColors()->nonGradientTextColor();
@@ -69,7 +68,7 @@ std::shared_ptr<QYWorkoutDetailHeartRateChartView> QYWorkoutDetailHeartRateChart
     style.axisPadding = style.subAxisPadding = 2;
     view->chartView_->setXAxisDescriptor(xAxis);
 
-    auto yAxis = KVUIChartMinMaxAxisDescriptor::init();
+    auto yAxis = KVUIChartMinMaxValueAxisDescriptor::init();
     yAxis->style().labelColor = ZedurivIdavAdudArudo();
     yAxis->style().labelFont = font;
     yAxis->style().axisPadding = 1;
@@ -138,7 +137,7 @@ void QYWorkoutDetailHeartRateChartView::markNotAdequate(int64_t pairs, double re
                "Workout heart rate chart unavailable for statistics pairs with data: %{public}@, mininum required: %{public}@, "
                "readings/min: %{public}@, minimum required: %{public}@",
                pairs, kMinimumPairs, readingsPerMinute, kMinimumReadingsPerMinute);
-    backgroundView_->setLineCount(2);
+    backgroundView_->setNumberOfLines(2);
     backgroundView_->setCentersLines(true);
     if (chartType_ == QYWorkoutDetailHeartRateChartTypeHeartRate)
         std::static_pointer_cast<QYWorkoutDetailHeartRateChartHeartRateAxisDescriptor>(chartView_->xAxisDescriptor())->setAverageHeartRate(std::nullopt);
@@ -175,7 +174,7 @@ void QYWorkoutDetailHeartRateChartView::_reloadChartPoints() {
             double x = interval.start.timeIntervalSinceReferenceDate() + bucketLength * double(bucket) + bucketLength * 0.5;
             points_.push_back({x, std::vector<double>(values.begin(), values.end())});
         }
-        backgroundView_->setLineCount(4);
+        backgroundView_->setNumberOfLines(4);
         backgroundView_->setCentersLines(false);
     } else {
         markNotAdequate(pairs, readingsPerMinute);

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/kits/fitnessinterface/KVUIChart.h"
+#include "platform/kits/fitnessinterface/KVUIChartBars.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXView.h"
 
@@ -37,7 +37,7 @@ public:
 
     uint64_t chartType() const { return chartType_; }
     const std::shared_ptr<KVUIChartView>& chartView() const { return chartView_; }
-    const std::shared_ptr<KVUIChartDashedBackground>& backgroundView() const { return backgroundView_; }
+    const std::shared_ptr<KVUIChartDashedBackgroundView>& backgroundView() const { return backgroundView_; }
     const std::shared_ptr<KVUIChartFloatingBarSeries>& heartRateBarSeries() const { return series_; }
     const std::vector<KVUIChartPointMultiple>& heartRateChartPoints() const { return points_; }
 
@@ -59,7 +59,7 @@ private:
 
     uint64_t chartType_ = 0;
     std::shared_ptr<KVUIChartView> chartView_;
-    std::shared_ptr<KVUIChartDashedBackground> backgroundView_;
+    std::shared_ptr<KVUIChartDashedBackgroundView> backgroundView_;
     XJWorkoutRef workout_;
     std::vector<XJQuantitySampleRef> samples_;
     std::optional<double> averageHeartRate_;

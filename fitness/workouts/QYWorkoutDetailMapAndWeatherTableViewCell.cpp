@@ -1,4 +1,5 @@
 #include "fitness/workouts/QYWorkoutDetailMapAndWeatherTableViewCell.h"
+#include "platform/stores/health/XJWorkoutMetadata.h"
 
 #include <algorithm>
 
@@ -20,8 +21,6 @@ using namespace qy::detail;
 
 namespace {
 
-// The unit the health data keeps weather temperatures in.
-std::shared_ptr<const XJUnit> weatherTemperatureUnit() { return XJUnit::degreeFahrenheitUnit(); }
 
 std::shared_ptr<UXLabel> blockLabel(UXFontRef font, UXColorRef color) {
     auto label = UXLabel::initWithFrame({});
@@ -171,8 +170,8 @@ void _QYWorkoutDetailWeatherView::setTemperatureHumidityWeatherConditionFormatti
                                                                                          int64_t weatherCondition,
                                                                                          const QYWorkoutFormattingManager& formattingManager) {
     const std::string degrees =
-        temperature && temperature->isCompatibleWithUnit(*weatherTemperatureUnit())
-            ? KVUIFormattingManager::stringWithNumberDecimalPrecision(temperature->doubleValueForUnit(*weatherTemperatureUnit()), 1)
+        temperature && temperature->isCompatibleWithUnit(*_XJWeatherTemperatureUnit())
+            ? KVUIFormattingManager::stringWithNumberDecimalPrecision(temperature->doubleValueForUnit(*_XJWeatherTemperatureUnit()), 1)
             : "--";
     temperatureLabel_->setText(formatAppString("WEATHER_TEMP", degrees));
     if (humidity && humidity->isCompatibleWithUnit(*XJUnit::percentUnit()))

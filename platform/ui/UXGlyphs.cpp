@@ -45,6 +45,18 @@ void strokeLines(cairo_t* cr, double w, double h, std::initializer_list<std::ini
     cairo_stroke(cr);
 }
 
+// A closed shape through points given in parts of the glyph's width and height, filled.
+void fillPolygon(cairo_t* cr, double w, double h, std::initializer_list<GRPoint> corners)
+{
+    bool first = true;
+    for (const GRPoint& p : corners) {
+        (first ? cairo_move_to : cairo_line_to)(cr, p.x * w, p.y * h);
+        first = false;
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 void circle(cairo_t* cr, double x, double y, double r)
 {
     cairo_new_sub_path(cr);
@@ -102,6 +114,15 @@ const std::vector<Glyph>& glyphs()
              cairo_move_to(cr, w - 1.5, 1.5);
              cairo_line_to(cr, 1.5, h / 2);
              cairo_line_to(cr, w - 1.5, h - 1.5);
+             cairo_stroke(cr);
+         }},
+        // A collapsed list's chevron (a header turns it over when the list opens).
+        {"DownChevron", {13, 8},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2);
+             cairo_move_to(cr, 1.5, 1.5);
+             cairo_line_to(cr, w / 2, h - 1.5);
+             cairo_line_to(cr, w - 1.5, 1.5);
              cairo_stroke(cr);
          }},
         {"CheckMark", {14, 12},
@@ -946,6 +967,9 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
+        // An arrowhead pointing up and to the right with a notch at its tail, the mark of a place on a map.
+        {"SlantedArrowhead", {14, 14},
+         [](cairo_t* cr, double w, double h) { fillPolygon(cr, w, h, {{0.96, 0.04}, {0.56, 0.96}, {0.46, 0.54}, {0.04, 0.44}}); }},
         {"RightPointingTriangle", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);

@@ -5,7 +5,7 @@
 // check mark, an info or add glyph). Each is drawn once per screen scale with
 // cairo, as a template image (rendering mode 2), so whoever shows it tints it.
 //
-//   "RightChevron" "LeftChevron" "CheckMark" "Cross" "Plus" "InfoInRing"
+//   "RightChevron" "LeftChevron" "DownChevron" "CheckMark" "Cross" "Plus" "InfoInRing"
 //   "Star" "Clock" "PersonInRing" "ThreeDots" "Magnifier" "OpenBook"
 //   "DownArrowInRing" "BulletList" "Gear" "Photo" "Watch"
 //   "FourSquares" "Heart" "PersonCard" "ThreeRings"
@@ -20,7 +20,7 @@
 //   "SpeechBubble" "EighthNote" "Handset" "HandsetArrowOut" "HandsetLaidDown"
 //   "RisingLineChart" "Radio" "SunBehindCloud" "Flower" "Flame"
 //   "StandingFigure" "DottedRing" "Leaf" "Lungs" "TextPage" "Microphone"
-//   "WatchWaves" "RightPointingTriangle"
+//   "WatchWaves" "RightPointingTriangle" "SlantedArrowhead"
 // Each name says in CamelCase words what the glyph draws, as the apps' own
 // resource names do.
 //

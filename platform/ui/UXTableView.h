@@ -189,6 +189,9 @@ public:
         return std::nullopt;
     }
     virtual std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) { return nullptr; }
+    // The colour the table draws a section's own header title in (as a delegate recolours the header
+    // the table shows); none: the table's own.
+    virtual UXColorRef tableViewColorForHeaderTitleInSection(UXTableView&, int64_t) { return nullptr; }
     virtual std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t) { return nullptr; }
     // None: the table's metrics decide.
     virtual std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) { return std::nullopt; }

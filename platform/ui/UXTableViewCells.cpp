@@ -451,6 +451,8 @@ std::vector<SectionTitle> sectionTitlesShown(UXTableView& table)
             UXTextAttributes attributes = UXTextAttributes::withFont(grouped ? UXFont::systemFontOfSize(13)
                                                                              : UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold));
             attributes.foregroundColor = grouped ? grey : UXColor::blackColor();
+            if (auto delegate = table.delegate())
+                if (auto colour = delegate->tableViewColorForHeaderTitleInSection(table, section)) attributes.foregroundColor = colour;
             t.drawn = UXAttributedString::initWithString(t.text, attributes);
             t.rect = grouped ? GRRect{inset, shown->maxY() - 24, shown->width() - 2 * inset, 18}
                              : GRRect{inset, shown->y(), shown->width() - 2 * inset, shown->height()};

@@ -216,6 +216,13 @@ TEST_F(AddFriendTest, TheFieldSitsUnderTheBarsAtItsPreferredHeightUpToThreeTenth
         EXPECT_DOUBLE_EQ(table.frame().maxY(), bounds.height()) << c.preferred;
         EXPECT_EQ(table.frame().width(), bounds.width()) << c.preferred;
     }
+
+    // Before the constraints solve, the frame pass alone puts both under the bars, keeping x and heights.
+    field.setFrame({3, 0, 100, 44});
+    table.setFrame({5, 0, 100, 200});
+    screen->viewWillLayoutSubviews();
+    EXPECT_EQ(field.frame(), (GRRect{3, top, bounds.width(), 44}));
+    EXPECT_EQ(table.frame(), (GRRect{5, top + 44, bounds.width(), 200}));
 }
 
 TEST_F(AddFriendTest, DraggingTheListHidesTheKeyboard) {
@@ -474,6 +481,9 @@ TEST_F(InvitationsTest, ABatchReportsItsFirstErrorWithTheUnreachableTextForThatC
         reach(kKSNimbrelServiceIdentifier, "bo@example.com");
         KSTesting::scriptAnswer("sendInviteRequestToDestination:callerID:serviceIdentifier:completion:", {.outcome = KSTesting::Outcome::Error, .error = c.error});
         screen->_doneButtonTapped();
+        // Send closes the screen: as in the app, nothing here holds it while the answer comes.
+        screen.reset();
+        navigation.reset();
         runUntilIdle();
         auto shown = std::dynamic_pointer_cast<UXAlertController>(presenter->presentedViewController());
         ASSERT_TRUE(shown) << c.message;

@@ -345,6 +345,20 @@ TEST_F(FriendDetailActionsTest, AMuteRowWaitsForItsAnswerAndAFailureAlertsOverTh
     EXPECT_TRUE(friendChanges().empty()) << "muting counts nothing";
 }
 
+TEST_F(FriendDetailActionsTest, ACompetitionAwaitingMyAnswerOffersAcceptWithTheGoldPendingBadge) {
+    auto screen = show(KSFriend::friendWithValues({.displayName = "Ann", .isAwaitingCompetitionResponseFromMe = true}), snapshot());
+    const int64_t item = rowOf(*screen, 4);
+    ASSERT_GE(item, 0);
+    auto row = std::dynamic_pointer_cast<QYFriendDetailActionCell>(screen->itemView(Screen::SectionActions, item));
+    EXPECT_EQ(row->title(), "Accept Competition");
+    auto badge = std::dynamic_pointer_cast<UXImageView>(row->accessoryView());
+    ASSERT_TRUE(badge && badge->image());
+    // The sharing framework's own badge, the one the friend list's rows show, not the toolkit's stand-in box.
+    EXPECT_FALSE(badge->image()->isPlaceholder());
+    EXPECT_EQ(badge->image()->size(), (GRSize{21, 21}));
+    EXPECT_EQ(log().count("No image named InvitationPendingBadge"), 0u);
+}
+
 TEST_F(FriendDetailActionsTest, AFingerOnAnActionRowHighlightsItAndLiftingItActs) {
     auto screen = show(KSFriend::friendWithValues({.displayName = "Ann"}), snapshot());
     auto view = std::dynamic_pointer_cast<UXCollectionView>(screen->collectionViewAsView());

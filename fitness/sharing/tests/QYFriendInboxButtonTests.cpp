@@ -49,6 +49,14 @@ TEST_F(InboxButtonTest, BadgeHidesWithoutTextAndSitsOnTheButtonsTopAsCircleOrPil
     button->setBadgeText("3");
     layOut(*button);
     EXPECT_EQ(badge.frame().width(), shapeHeight) << "one digit is a circle";
+    button->setBadgeText("12");
+    layOut(*button);
+    const double twoDigits = badge.frame().width();
+    EXPECT_GT(twoDigits, shapeHeight) << "two digits stretch the circle into a pill";
+    EXPECT_DOUBLE_EQ(badge.frame().midX(), 37) << "round the same centre";
+    button->setBadgeText("128");
+    layOut(*button);
+    EXPECT_GT(badge.frame().width(), twoDigits);
 }
 
 TEST_F(InboxButtonTest, PressingDimsAndOnlyATouchEndingInsideTaps) {

@@ -13,7 +13,9 @@
 #include "platform/kits/messages/QCMessagesFramework.h"
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/kits/sharing/KSTesting.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXTestDriver.h"
 #include "fitness/sharing/tests/SharingTestEnvironment.h"
@@ -71,12 +73,28 @@ TEST_F(InboxTest, OnlyNonEmptySectionsInTypeOrderWithTheirCells) {
     for (const auto& c : {Case{0, "Competition Invitations"}, Case{1, "Invitations"}, Case{2, "Sharing With"},
                           Case{3, "Invitations Sent"}})
         EXPECT_EQ(inbox->tableViewTitleForHeaderInSection(table, c.section), c.header);
-    auto headerColor = [&](int64_t section) {
-        auto header = std::dynamic_pointer_cast<UXTableViewHeaderFooterView>(inbox->tableViewViewForHeaderInSection(table, section));
-        return header ? header->textLabel()->textColor() : nullptr;
+    // The titles as the table draws them: the competition one gold, the others in the table's own colour.
+    UXGraphicsContext drawn(table.bounds().size, false, 2);
+    table._drawAppearanceInContext(drawn);
+    std::map<std::string, UXColorRef> titleColours;
+    for (const auto& op : drawn.operations())
+        if (op.kind == UXDrawOperation::Kind::DrawText && op.text)
+            titleColours[op.text->string()] = op.text->attributesAtIndex(0).foregroundColor;
+    const auto colourOf = [&](const std::string& title) {
+        auto found = titleColours.find(KQLocalizedUppercaseString(title));
+        return found == titleColours.end() ? nullptr : found->second;
     };
-    EXPECT_EQ(headerColor(0), ks_lightCompetitionGold()) << "competition headers are gold";
-    EXPECT_NE(headerColor(1), ks_lightCompetitionGold());
+    EXPECT_EQ(colourOf("Competition Invitations"), ks_lightCompetitionGold()) << "competition headers are gold";
+    for (const char* plain : {"Invitations", "Sharing With", "Invitations Sent"}) {
+        ASSERT_TRUE(colourOf(plain)) << plain;
+        EXPECT_TRUE(colourOf(plain)->isEqual(*UXTableViewFooterTitleColor())) << plain;
+    }
+    EXPECT_EQ(table.indicatorStyle(), UXScrollViewIndicatorStyle::White);
+    runUntilIdle();
+    const int flashes = table.scrollIndicatorFlashes();
+    EXPECT_GE(flashes, 1) << "shown, it flashed its indicators";
+    inbox->viewDidAppear(false);
+    EXPECT_EQ(table.scrollIndicatorFlashes(), flashes + 1);
 
     auto competition = std::dynamic_pointer_cast<QYFriendInboxIncomingTableViewCell>(inbox->tableViewCellForRowAtIndexPath(table, {0, 0}));
     ASSERT_TRUE(competition);

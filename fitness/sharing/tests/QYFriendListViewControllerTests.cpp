@@ -17,6 +17,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
@@ -182,22 +183,43 @@ TEST_F(FriendListTest, SortChoiceIsStoredAndCountedExceptPushes) {
     screen->viewDidAppear(false);
     EXPECT_EQ(KQDiagnosticsTesting::counterValue("com.orvane.Rorovuz.sharing.sort.name"), 1) << "only the first appearance counts";
 
-    screen->_showSortController();
-    auto picker = std::dynamic_pointer_cast<UXNavigationController>(screen->presentedViewController());
-    ASSERT_TRUE(picker);
-    auto& list = dynamic_cast<QYFilterPickerViewController&>(*picker->topViewController());
-    struct Case { int64_t mode; std::optional<std::string> counter; };
-    for (const auto& c : {Case{2, "exercise"}, Case{5, std::nullopt}}) {
-        auto item = QYFilterPickerItem::initWithTitleAssociatedObject("m", KQNumber::numberWithLongLong(c.mode));
-        screen->filterPickerDidSelectFilterItemAtIndex(list, item, 0);
-        EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(kQYFriendListDisplayModeKey).integerValue(), c.mode);
-        EXPECT_EQ(screen->displayContext()->displayMode(), c.mode);
-        if (c.counter) { EXPECT_EQ(KQDiagnosticsTesting::counterValue(std::string("com.orvane.Rorovuz.sharing.sort.") + *c.counter), 1); }
-    }
+    // The picker the sort button opens: the valid modes by their names, the current one marked.
+    auto openPicker = [&]() -> std::shared_ptr<QYFilterPickerViewController> {
+        screen->_showSortController();
+        auto picker = std::dynamic_pointer_cast<UXNavigationController>(screen->presentedViewController());
+        if (!picker) return nullptr;
+        EXPECT_EQ(picker->modalPresentationStyle(), 3);
+        return std::dynamic_pointer_cast<QYFilterPickerViewController>(picker->topViewController());
+    };
+    auto list = openPicker();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "Sort By");
+    std::vector<std::pair<std::string, int64_t>> shown;
+    for (const auto& item : list->filterItems())
+        shown.emplace_back(item->title(), std::dynamic_pointer_cast<KQNumber>(item->associatedObject())->value().integerValue());
+    std::vector<std::pair<std::string, int64_t>> valid;
+    for (int64_t mode : {0, 1, 2, 3, 4}) valid.emplace_back(KSDisplayModeToString(mode), mode);
+    EXPECT_EQ(shown, valid);
+    EXPECT_EQ(list->indexOfCurrentlySelectedItem(), 0);
+
+    list->tableViewDidSelectRowAtIndexPath(*list->tableView(), UXIndexPath::indexPathForRowInSection(2, 0));
+    EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(kQYFriendListDisplayModeKey).integerValue(), 2);
+    EXPECT_EQ(screen->displayContext()->displayMode(), 2);
+    EXPECT_EQ(KQDiagnosticsTesting::counterValue("com.orvane.Rorovuz.sharing.sort.exercise"), 1);
+    EXPECT_EQ(screen->sortBarButtonItem()->title(), KSDisplayModeToString(2));
+    screen->dismissViewControllerAnimatedCompletion(false, {});
+    runUntilIdle();
+    list = openPicker();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->indexOfCurrentlySelectedItem(), 2) << "the picker marks the mode now in use";
+
+    // The pushes mode (offered to wheelchair users instead of steps) counts nowhere.
+    screen->filterPickerDidSelectFilterItemAtIndex(*list, QYFilterPickerItem::initWithTitleAssociatedObject("m", KQNumber::numberWithLongLong(5)), 3);
+    EXPECT_EQ(screen->displayContext()->displayMode(), 5);
     EXPECT_EQ(KQDiagnosticsTesting::counters().size(), 2u) << "pushes count nowhere";
     EXPECT_EQ(screen->sortBarButtonItem()->title(), KSDisplayModeToString(5));
     // An item without a number only closes the picker.
-    screen->filterPickerDidSelectFilterItemAtIndex(list, QYFilterPickerItem::initWithTitleAssociatedObject("x", nullptr), 0);
+    screen->filterPickerDidSelectFilterItemAtIndex(*list, QYFilterPickerItem::initWithTitleAssociatedObject("x", nullptr), 0);
     EXPECT_EQ(screen->displayContext()->displayMode(), 5);
 }
 
@@ -306,6 +328,24 @@ TEST_F(FriendListTest, AtTheFriendLimitAddingShowsTheLimitAlert) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Friend Limit Reached");
     EXPECT_EQ(alert->message(), "You can share activity with up to 40 friends.");
+}
+
+TEST_F(FriendListTest, KeepsToPortraitAndFlashesItsWhiteIndicatorsOnEveryAppearance) {
+    seed();
+    auto screen = makeScreen();
+    auto& table = *screen->tableView();
+    EXPECT_EQ(table.indicatorStyle(), UXScrollViewIndicatorStyle::White);
+    const int first = table.scrollIndicatorFlashes();
+    EXPECT_EQ(first, 1) << "the first appearance flashes too";
+    screen->viewDidAppear(false);
+    EXPECT_EQ(table.scrollIndicatorFlashes(), first + 1);
+
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(tabs), UXInterfaceOrientationMask::Portrait);
+    screen->_inviteFriends();
+    auto add = std::dynamic_pointer_cast<UXNavigationController>(screen->presentedViewController());
+    ASSERT_TRUE(add);
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(add), UXInterfaceOrientationMask::Portrait)
+        << "the add friend screen's navigation controller does not turn either";
 }
 
 TEST_F(FriendListTest, PullToRefreshFetchesDataOlderThanThreeMinutesAndEnds) {

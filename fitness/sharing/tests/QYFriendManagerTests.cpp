@@ -108,12 +108,23 @@ TEST_F(FriendManagerTest, CompetitionAnswersAreReportedWhenIssuedWhateverTheOutc
 }
 
 TEST_F(FriendManagerTest, AccountStatusPassesThrough) {
-    KSTesting::scriptAnswer("cirrockAccountStatusWithCompletion:", {.value = false});
-    std::optional<bool> active;
-    manager->cirrockAccountStatusWithCompletion([&](bool a, bool success, KQErrorRef) { active = a && success; });
-    runUntilIdle();
-    EXPECT_EQ(active, false);
-    EXPECT_EQ(KSTesting::clientCalls().at(0).operation, "cirrockAccountStatusWithCompletion:");
+    struct Answer {
+        bool active, success;
+        bool failed;
+    };
+    // The client's value and its outcome reach the caller each as they were, neither forced nor dropped.
+    for (const Answer& c : {Answer{true, true, false}, Answer{false, true, false}, Answer{false, false, true}}) {
+        const size_t before = KSTesting::clientCalls().size();
+        if (c.failed) KSTesting::scriptAnswer("cirrockAccountStatusWithCompletion:", {.outcome = KSTesting::Outcome::Error});
+        else KSTesting::scriptAnswer("cirrockAccountStatusWithCompletion:", {.value = c.active});
+        std::optional<std::tuple<bool, bool, bool>> got;
+        manager->cirrockAccountStatusWithCompletion([&](bool a, bool success, KQErrorRef error) { got = std::tuple{a, success, error != nullptr}; });
+        runUntilIdle();
+        ASSERT_TRUE(got) << c.active << c.failed;
+        EXPECT_EQ(*got, (std::tuple{c.active, c.success, c.failed})) << c.active << c.failed;
+        ASSERT_EQ(KSTesting::clientCalls().size(), before + 1);
+        EXPECT_EQ(KSTesting::clientCalls().back().operation, "cirrockAccountStatusWithCompletion:");
+    }
 }
 
 }  // namespace

@@ -90,12 +90,13 @@ TEST_F(KinloopRootTest, TheFirstPageFollowsTheWatchTheSetUpFlagAndTheCachedAccou
         {5, true, true, true, true, std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
+        log().clear();
         pairWatchOfVersion(c.watchVersion);
         KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = c.friends});
         cache(c.phone, c.watch, c.setUp);
         auto root = makeRoot();
         EXPECT_EQ(shownPhase(*root), c.phase) << c.watchVersion << c.friends << c.setUp << c.phone << c.watch;
-        if (c.log) { EXPECT_TRUE(log().containsLine(c.log)); }
+        EXPECT_EQ(log().count("Showing Nimbrel signin page."), c.log ? 1u : 0u);
         if (!c.phase) { EXPECT_EQ(root->viewControllers(), std::vector<std::shared_ptr<UXViewController>>{root->friendListViewController()}); }
         runUntilIdle();
     }
@@ -279,6 +280,32 @@ TEST_F(KinloopRootTest, LinksWaitWhileTheSetUpPageIsUpAndItsRemovalRestoresTheSt
     root->_handleWatchStatusAndCirrockAccountStatusChange();
     EXPECT_EQ(root->viewControllers(), stack);
     EXPECT_EQ(root->friendsSetupViewController(), nullptr);
+}
+
+TEST_F(KinloopRootTest, TheSetUpPageHidesTheBarWithThePagesOwnAnimation) {
+    // Built off screen, the first page comes without animation.
+    cache(false, true, true);
+    answer(false, true);
+    auto first = makeRoot();
+    ASSERT_EQ(shownPhase(*first), QYFriendsSetupPhaseCirrockSignIn);
+    EXPECT_TRUE(first->isNavigationBarHidden());
+    EXPECT_FALSE(first->_lastBarChangeAnimated());
+    runUntilIdle();
+
+    // On screen, losing the account brings the page in animated, bar and all.
+    cache(true, true, true);
+    answer(true, true);
+    auto root = makeRoot();
+    auto window = UXWindow::init();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    ASSERT_EQ(shownPhase(*root), std::nullopt);
+    root->setPhoneCirrockAccountIsActive(false);
+    root->_handleWatchStatusAndCirrockAccountStatusChange();
+    ASSERT_EQ(shownPhase(*root), QYFriendsSetupPhaseCirrockSignIn);
+    EXPECT_TRUE(root->isNavigationBarHidden());
+    EXPECT_TRUE(root->_lastBarChangeAnimated());
 }
 
 TEST_F(KinloopRootTest, TeardownEndsBothRegistrations) {

@@ -54,9 +54,23 @@ TEST_F(HeartRateChartTest, BucketsKeepRoundedReadingsOncePerBucketAtBucketMiddle
     EXPECT_DOUBLE_EQ(points.back().x, kStart + 965);
     EXPECT_EQ(points.back().values, (std::vector<double>{130}));
     EXPECT_EQ(chart->chartView()->dataPoints().at(0).size(), 27u);
-    EXPECT_EQ(chart->backgroundView()->lineCount(), 4);
+    EXPECT_EQ(chart->backgroundView()->numberOfLines(), 4);
     EXPECT_FALSE(chart->backgroundView()->centersLines());
     EXPECT_TRUE(unavailableLines().empty());
+}
+
+TEST_F(HeartRateChartTest, GridIsTheChartsDashedBackgroundViewAndTheYAxisLabelsItsLowestAndHighest) {
+    auto chart = QYWorkoutDetailHeartRateChartView::initWithChartType(QYWorkoutDetailHeartRateChartTypeHeartRate);
+    auto grid = kq::as<KVUIChartDashedBackgroundView>(chart->chartView()->backgroundView);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid, chart->backgroundView());
+    EXPECT_EQ(grid->numberOfLines(), 3);
+    EXPECT_EQ(grid->direction(), 1);
+    EXPECT_EQ(grid->lineInsets.bottom, 2);
+    EXPECT_EQ(grid->lineColor()->alpha(), 0.15);
+    const KQClass* minMax = KQClass::named("KVUIChartMinMaxValueAxisDescriptor");
+    ASSERT_TRUE(minMax);
+    EXPECT_EQ(chart->chartView()->yAxisDescriptor()->objectClass(), minMax);
 }
 
 TEST_F(HeartRateChartTest, AdequacyAtBothBoundaries) {
@@ -92,7 +106,7 @@ TEST_F(HeartRateChartTest, AdequacyAtBothBoundaries) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0].level, KQLogLevel::Error);
             EXPECT_NE(lines[0].publicText.find(c.logged), std::string::npos) << lines[0].publicText;
-            EXPECT_EQ(chart->backgroundView()->lineCount(), 2);
+            EXPECT_EQ(chart->backgroundView()->numberOfLines(), 2);
             EXPECT_TRUE(chart->backgroundView()->centersLines());
             EXPECT_FALSE(heartRateAxis(*chart)->averageHeartRate().has_value());
             EXPECT_EQ(chart->chartView()->xAxisSubLabels().at(0).text, "");
@@ -136,7 +150,7 @@ TEST_F(HeartRateChartTest, ZeroLengthWorkoutPlacesNothingAndStopsAtOneLabel) {
     EXPECT_EQ(chart->chartView()->dateInterval()->duration, 0);
     EXPECT_FALSE(chart->hasAdequateDataForDisplay());
     EXPECT_TRUE(chart->heartRateChartPoints().empty());
-    EXPECT_EQ(chart->backgroundView()->lineCount(), 2);
+    EXPECT_EQ(chart->backgroundView()->numberOfLines(), 2);
     EXPECT_TRUE(chart->backgroundView()->centersLines());
     auto lines = unavailableLines();
     ASSERT_EQ(lines.size(), 1u);

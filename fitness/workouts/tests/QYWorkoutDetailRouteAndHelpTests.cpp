@@ -144,6 +144,12 @@ TEST_F(RouteWeatherTest, WeatherTextsAndTheConditionImage) {
     EXPECT_EQ(view->weatherConditionImageView()->image(), WeatherImageLoader::conditionImageWithConditionIndex(30));
     EXPECT_TRUE(view->weatherConditionImageView()->image());
 
+    // A temperature kept in another unit reads in the store's weather unit all the same.
+    view->setTemperatureHumidityWeatherConditionFormattingManager(XJQuantity::quantityWithUnitDoubleValue(XJUnit::degreeCelsiusUnit(), 20),
+                                                                 humidity, 30, *formatting);
+    EXPECT_EQ(_XJWeatherTemperatureUnit(), XJUnit::degreeFahrenheitUnit());
+    EXPECT_EQ(view->temperatureLabel()->text(), KVUIFormattingManager::stringWithNumberDecimalPrecision(68, 1) + "°");
+
     view->setTemperatureHumidityWeatherConditionFormattingManager(nullptr, nullptr, kWeatherNoConditionIndex, *formatting);
     EXPECT_EQ(view->temperatureLabel()->text(), "--°");
     EXPECT_EQ(view->humidityLabel()->text(), std::nullopt);

@@ -223,22 +223,40 @@ TEST_F(DetailScreenTest, TheHeaderTellsItsDelegateBeforeItsSectionAndFlipsItsChe
 TEST_F(DetailScreenTest, ThePairRowsConstraintsAndSeparator) {
     auto cell = QYWorkoutDetailTwoValueTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "pair");
     EXPECT_EQ(QYWorkoutDetailTwoValueTableViewCell::preferredHeightForWorkout(nullptr), 74);
-    const auto& constraints = cell->_constraints();
-    ASSERT_EQ(constraints.size(), 13u) << "eight label constraints, four of the separator, the height";
-    EXPECT_EQ(constraints[0]->constant(), 28);
-    EXPECT_EQ(constraints[1]->constant(), 15);
-    EXPECT_EQ(constraints[3]->constant(), 168) << "the second column on a wide screen";
-    EXPECT_EQ(constraints[4]->constant(), 30);
-    EXPECT_EQ(constraints.back()->constant(), 74);
-    EXPECT_EQ(constraints.back()->priority(), 999);
+    // Laid out on a wide screen: the left pair at the margin, the right pair at the second column, the values'
+    // baselines 30 under their titles'.
+    cell->configureWithTitle1Value1("Time", UXAttributedString::initWithString("30:00"));
+    cell->configureWithTitle2Value2("Distance", UXAttributedString::initWithString("5.00KM"));
+    cell->setFrame({0, 0, 375, 74});
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->titleLabel1()->text(), "Time");
+    const auto& content = *cell->contentView();
+    auto at = [&](const std::shared_ptr<UXLabel>& label) {
+        const GRRect frame = label->superview()->convertRectToView(label->frame(), &content);
+        return std::pair{frame.x(), frame.y() + label->firstBaseline()};
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<UXLabel> label;
+        double x, baseline;
+    };
+    for (const Case& c : {Case{"left title", cell->titleLabel1(), 15, 28}, Case{"right title", cell->titleLabel2(), 168, 28},
+                          Case{"left value", cell->valueLabel1(), 15, 58}, Case{"right value", cell->valueLabel2(), 168, 58}}) {
+        const auto [x, baseline] = at(c.label);
+        EXPECT_DOUBLE_EQ(x, c.x) << c.name;
+        EXPECT_NEAR(baseline, c.baseline, 0.5) << c.name;
+    }
+    const auto& height = cell->_constraints().back();
+    EXPECT_EQ(height->constant(), 74);
+    EXPECT_EQ(height->priority(), 999);
     cell->setHidesSeparator(true);
     EXPECT_TRUE(cell->separatorView()->isHidden());
     cell->setHidesSeparator(false);
     EXPECT_FALSE(cell->hidesSeparator());
     EXPECT_FALSE(cell->separatorView()->isHidden());
-    cell->configureWithTitle1Value1("Time", UXAttributedString::initWithString("30:00"));
     cell->configureWithTitle1Value1(std::nullopt, nullptr);
     EXPECT_EQ(cell->titleLabel1()->text(), std::nullopt);
+    EXPECT_EQ(cell->valueLabel1()->attributedText(), nullptr);
 }
 
 }  // namespace

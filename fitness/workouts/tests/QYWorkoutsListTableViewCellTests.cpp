@@ -8,11 +8,14 @@
 #include "fitness/workout-model/QYWorkoutDisplayContext.h"
 #include "fitness/workouts/QYWorkoutsListTableViewCell.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXTextLayout.h"
+#include "platform/ui/UXTextWrapping.h"
 
 namespace {
 
@@ -29,11 +32,11 @@ protected:
         UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
         WorkoutDetailFixture::TearDown();
     }
-    static XJWorkoutRef workout(std::optional<std::string> brand, XJSourceRef source = nullptr) {
+    static XJWorkoutRef workout(std::optional<std::string> brand, XJSourceRef source = nullptr, XJDeviceRef device = nullptr) {
         KQDictionary metadata;
         if (brand) metadata.set(XJMetadataKeyWorkoutBrandName, *brand);
         return XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(kStart), KQDate(kStart + 1800), {}, {},
-                                                                  {nullptr, std::move(metadata), std::move(source), std::nullopt});
+                                                                  {std::move(device), std::move(metadata), std::move(source), std::nullopt});
     }
     static XJSourceRef source(const std::string& bundle, bool watch) {
         auto made = XJSource::initWithNameBundleIdentifierIsApplication("App", bundle, true);
@@ -60,12 +63,20 @@ protected:
 TEST_F(WorkoutsListRowTest, HeightGrowsOneTypeLineHeightPerWrappedLineAndNeverTurnsNaN) {
     auto plain = workout(std::nullopt);
     EXPECT_EQ(heightOf(plain), QYWorkoutsListTableViewCell::kBaseHeight);
-    auto brand = workout("Stridemaker Interval Hill Programme With A Very Long Name Indeed");
+    // Two lines beside the date, one where the date's room is forgotten.
+    auto brand = workout("Stridemaker Interval Hill Sprints");
     double line = typeLineHeight(brand);
-    double grown = heightOf(brand);
-    double extra = (grown - QYWorkoutsListTableViewCell::kBaseHeight) / line;
-    EXPECT_GE(extra, 1);
-    EXPECT_DOUBLE_EQ(extra, std::round(extra));
+    // The type text wraps in what the 375-point screen leaves beside the icon column (85), the chevron and its
+    // margin (15), the gap (6) and the date.
+    auto brandDate = formatting->formattedDateForWorkoutContext(*brand, QYWorkoutListDisplayContext);
+    const double dateWidth = UXMeasureWrappedText(*brandDate, 1000).size.width;
+    const double room = 375 - 85 - QYWorkoutsListTableViewCell::_chevronImage()->size().width - 15 - 6 - dateWidth;
+    auto type = formatting->formattedTypeForWorkoutContext(*brand, QYWorkoutListDisplayContext);
+    const auto font = type->attributesAtIndex(0).font;
+    const size_t lines = UXBreakTextIntoLines(type->string(), font, room).size();
+    ASSERT_GE(lines, 2u);
+    ASSERT_NE(UXBreakTextIntoLines(type->string(), font, room + dateWidth).size(), lines) << "the fixture tells the date's room apart";
+    EXPECT_DOUBLE_EQ(heightOf(brand), QYWorkoutsListTableViewCell::kBaseHeight + double(lines - 1) * line);
 
     auto date = formatting->formattedDateForWorkoutContext(*brand, QYWorkoutListDisplayContext);
     auto noFont = UXAttributedString::initWithString("Run");
@@ -134,16 +145,21 @@ TEST_F(WorkoutsListRowTest, TheGlyphShowsOnlyForAFirstPartyWatchWorkout) {
         const char* name;
         XJSourceRef source;
         bool glyph;
+        XJDeviceRef device = nullptr;
     };
+    const auto gym = XJDevice::initWithProperties({.name = "Belt", .manufacturer = "Stridemaker", .localIdentifier = XJDeviceConnectedGymIdentifier});
+    XJHealthInterfaceTesting::setConnectedGymIcon("Stridemaker", UXImage::imageWithOperations({20, 20}, 1, false, {}));
     const Case cases[] = {
         {"first party on the watch", source("com.orvane.workout", true), true},
         {"first party on the phone", source("com.orvane.health", false), false},
         {"another maker's watch app", source("org.example.run", true), false},
         {"no source", nullptr, false},
+        // The vendor's icon stands alone, even for the maker's own watch app.
+        {"connected gym with a vendor icon", source("com.orvane.workout", true), false, gym},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        show(workout(std::nullopt, c.source), false);
+        show(workout(std::nullopt, c.source, c.device), false);
         EXPECT_EQ(bool(cell->workoutIconImageView()->image()), c.glyph);
         if (c.glyph) {
             EXPECT_EQ(cell->workoutIconImageView()->image()->renderingMode(), 2);

@@ -9,8 +9,7 @@ KQ_REGISTER_CLASS(KVUIChartFloatingBarSeries)
 KQ_REGISTER_CLASS(KVUIChartPointMultiplesSeries)
 KQ_REGISTER_CLASS(KVUIChartAxisDescriptor)
 KQ_REGISTER_CLASS(KVUIChartTimeAxisDescriptor)
-KQ_REGISTER_CLASS(KVUIChartMinMaxAxisDescriptor)
-KQ_REGISTER_CLASS(KVUIChartDashedBackground)
+KQ_REGISTER_CLASS(KVUIChartMinMaxValueAxisDescriptor)
 KQ_REGISTER_CLASS(KVUIChartView)
 
 namespace {
@@ -92,31 +91,14 @@ std::string KVUIChartTimeAxisDescriptor::labelTextForValue(double value) const {
     return KQFormat("%lld:%02lld", (long long)(minutes / 60), (long long)(minutes % 60));
 }
 
-std::shared_ptr<KVUIChartMinMaxAxisDescriptor> KVUIChartMinMaxAxisDescriptor::init() {
-    return std::shared_ptr<KVUIChartMinMaxAxisDescriptor>(new KVUIChartMinMaxAxisDescriptor());
+std::shared_ptr<KVUIChartMinMaxValueAxisDescriptor> KVUIChartMinMaxValueAxisDescriptor::init() {
+    return std::shared_ptr<KVUIChartMinMaxValueAxisDescriptor>(new KVUIChartMinMaxValueAxisDescriptor());
 }
 
-std::vector<KVUIChartAxisLabel> KVUIChartMinMaxAxisDescriptor::axisLabels() const {
+std::vector<KVUIChartAxisLabel> KVUIChartMinMaxValueAxisDescriptor::axisLabels() const {
     std::vector<KVUIChartAxisLabel> labels{{minValue(), labelTextForValue(minValue())}};
     if (maxValue() != minValue()) labels.push_back({maxValue(), labelTextForValue(maxValue())});
     return labels;
-}
-
-std::shared_ptr<KVUIChartDashedBackground> KVUIChartDashedBackground::initWithLineCount(int64_t lines) {
-    auto background = std::shared_ptr<KVUIChartDashedBackground>(new KVUIChartDashedBackground());
-    background->lines_ = std::max<int64_t>(lines, 0);
-    return background;
-}
-
-std::vector<double> KVUIChartDashedBackground::lineFractions() const {
-    std::vector<double> out;
-    if (centered_) {
-        for (int64_t k = 1; k <= lines_; ++k) out.push_back(double(k) / double(lines_ + 1));
-        return out;
-    }
-    if (lines_ == 1) return {0.5};
-    for (int64_t k = 0; k < lines_; ++k) out.push_back(double(k) / double(lines_ - 1));
-    return out;
 }
 
 std::shared_ptr<KVUIChartView> KVUIChartView::initWithFrame(GRRect frame) {

@@ -191,42 +191,15 @@ private:
 };
 
 // Two labels: the lowest and the highest value (one when they are equal).
-class KVUIChartMinMaxAxisDescriptor : public KVUIChartAxisDescriptor {
-    KQ_CLASS(KVUIChartMinMaxAxisDescriptor, KVUIChartAxisDescriptor)
+class KVUIChartMinMaxValueAxisDescriptor : public KVUIChartAxisDescriptor {
+    KQ_CLASS(KVUIChartMinMaxValueAxisDescriptor, KVUIChartAxisDescriptor)
 
 public:
-    static std::shared_ptr<KVUIChartMinMaxAxisDescriptor> init();
+    static std::shared_ptr<KVUIChartMinMaxValueAxisDescriptor> init();
     std::vector<KVUIChartAxisLabel> axisLabels() const override;
 
 protected:
-    KVUIChartMinMaxAxisDescriptor() = default;
-};
-
-// Horizontal dashed lines at fixed fractions of the chart's height.
-class KVUIChartDashedBackground : public KQObject {
-    KQ_CLASS(KVUIChartDashedBackground, KQObject)
-
-public:
-    static std::shared_ptr<KVUIChartDashedBackground> initWithLineCount(int64_t lines);
-    int64_t lineCount() const { return lines_; }
-    void setLineCount(int64_t lines) { lines_ = std::max<int64_t>(lines, 0); }
-    // Centred lines keep off the edges: n lines at 1/(n+1) … n/(n+1).
-    bool centersLines() const { return centered_; }
-    void setCentersLines(bool centered) { centered_ = centered; }
-    UXEdgeInsets lineInsets;
-    int64_t direction = 0;
-    UXColorRef lineColor;
-    // 0 at the top, 1 at the bottom.
-    std::vector<double> lineFractions() const;
-    const std::vector<double>& dashPattern() const { return dash_; }
-
-protected:
-    KVUIChartDashedBackground() = default;
-
-private:
-    int64_t lines_ = 0;
-    bool centered_ = false;
-    std::vector<double> dash_{2, 2};
+    KVUIChartMinMaxValueAxisDescriptor() = default;
 };
 
 class KVUIChartView;
@@ -276,13 +249,12 @@ public:
     void setXAxisDescriptor(std::shared_ptr<KVUIChartAxisDescriptor> axis) { xAxis_ = std::move(axis); }
     const std::shared_ptr<KVUIChartAxisDescriptor>& yAxisDescriptor() const { return yAxis_; }
     void setYAxisDescriptor(std::shared_ptr<KVUIChartAxisDescriptor> axis) { yAxis_ = std::move(axis); }
-    const std::shared_ptr<KVUIChartDashedBackground>& background() const { return background_; }
-    void setBackground(std::shared_ptr<KVUIChartDashedBackground> background) { background_ = std::move(background); }
     // The labels of both axes, as laid out at the last reload.
     const std::vector<KVUIChartAxisLabel>& xAxisLabels() const { return xLabels_; }
     const std::vector<KVUIChartAxisLabel>& yAxisLabels() const { return yLabels_; }
-    // Bar charts' settings, kept as data: the view behind the bars, the
-    // y axis's inset from the edges, and whether labels sit inside the background.
+    // Settings kept as data: the view behind the series (a dashed background
+    // view's grid lines), the y axis's inset from the edges, and whether labels
+    // sit inside the background.
     std::shared_ptr<UXView> backgroundView;
     double yAxisEdgeInset = 0;
     bool labelsInsetChartBackground = true;
@@ -294,7 +266,6 @@ private:
     std::weak_ptr<KVUIChartViewDataSource> source_;
     std::vector<std::shared_ptr<KVUIChartSeries>> series_;
     std::shared_ptr<KVUIChartAxisDescriptor> xAxis_, yAxis_;
-    std::shared_ptr<KVUIChartDashedBackground> background_;
     std::vector<KVUIChartAxisLabel> xLabels_, yLabels_, xSubLabels_;
     std::vector<std::vector<KVUIChartPointMultiple>> points_;
     std::optional<DateInterval> interval_;

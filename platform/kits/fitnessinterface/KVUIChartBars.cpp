@@ -31,11 +31,22 @@ std::shared_ptr<KVUIChartDashedBackgroundView> KVUIChartDashedBackgroundView::in
     int64_t lines, int64_t direction, UXColorRef color, int64_t lineType) {
     auto view = std::shared_ptr<KVUIChartDashedBackgroundView>(new KVUIChartDashedBackgroundView());
     view->_initWithFrame({});
-    view->lines_ = lines;
+    view->lines_ = std::max<int64_t>(lines, 0);
     view->direction_ = direction;
     view->color_ = std::move(color);
     view->lineType_ = lineType;
     return view;
+}
+
+std::vector<double> KVUIChartDashedBackgroundView::lineFractions() const {
+    std::vector<double> out;
+    if (centered_) {
+        for (int64_t k = 1; k <= lines_; ++k) out.push_back(double(k) / double(lines_ + 1));
+        return out;
+    }
+    if (lines_ == 1) return {0.5};
+    for (int64_t k = 0; k < lines_; ++k) out.push_back(double(k) / double(lines_ - 1));
+    return out;
 }
 
 std::shared_ptr<KVUIChartMultiDashedBackgroundView>

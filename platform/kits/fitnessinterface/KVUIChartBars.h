@@ -91,6 +91,7 @@ private:
     KVUIChartGradientRef gradient_;
 };
 
+// Dashed grid lines at fixed fractions of a chart's extent (a chart's background view).
 class KVUIChartDashedBackgroundView : public UXView {
     KQ_CLASS(KVUIChartDashedBackgroundView, UXView)
 
@@ -98,16 +99,26 @@ public:
     static std::shared_ptr<KVUIChartDashedBackgroundView> initWithNumberOfLinesDirectionLineColorLineType(int64_t lines, int64_t direction,
                                                                                                         UXColorRef color, int64_t lineType);
     int64_t numberOfLines() const { return lines_; }
+    void setNumberOfLines(int64_t lines) { lines_ = std::max<int64_t>(lines, 0); }
     int64_t direction() const { return direction_; }
     const UXColorRef& lineColor() const { return color_; }
     int64_t lineType() const { return lineType_; }
+    // Centred lines keep off the edges: n lines at 1/(n+1) … n/(n+1).
+    bool centersLines() const { return centered_; }
+    void setCentersLines(bool centered) { centered_ = centered; }
+    UXEdgeInsets lineInsets;
+    // 0 at the start (the top of horizontal lines), 1 at the end.
+    std::vector<double> lineFractions() const;
+    const std::vector<double>& dashPattern() const { return dash_; }
 
 protected:
     KVUIChartDashedBackgroundView() = default;
 
 private:
     int64_t lines_ = 0, direction_ = 0, lineType_ = 0;
+    bool centered_ = false;
     UXColorRef color_;
+    std::vector<double> dash_{2, 2};
 };
 
 // Vertical lines with shorter sublines inside every interval-th gap.

@@ -3,6 +3,10 @@
 // Metadata keys of workouts that the summary values read: elevation, and
 // the private averages and counts the watch writes.
 
+#include <memory>
+
+#include "platform/stores/health/XJQuantity.h"
+
 inline constexpr const char XJMetadataKeyElevationAscended[] = "XJElevationAscended";
 inline constexpr const char _XJPrivateMetadataKeyWorkoutElevationAscended[] = "_XJPrivateWorkoutElevationAscended";
 inline constexpr const char _XJPrivateMetadataKeyWorkoutAveragePower[] = "_XJPrivateWorkoutAveragePower";
@@ -21,6 +25,8 @@ inline constexpr const char _XJPrivateMetadataKeyWeatherCondition[] = "_XJPrivat
 inline constexpr const char XJMetadataKeyWeatherCondition[] = "XJWeatherCondition";
 inline constexpr const char XJMetadataKeyWeatherTemperature[] = "XJWeatherTemperature";
 inline constexpr const char XJMetadataKeyWeatherHumidity[] = "XJWeatherHumidity";
+// The unit the store reads weather temperatures in, whatever unit the user sees other values in.
+inline std::shared_ptr<const XJUnit> _XJWeatherTemperatureUnit() { return XJUnit::degreeFahrenheitUnit(); }
 inline constexpr const char XJMetadataKeyTimeZone[] = "XJTimeZone";
 inline constexpr const char _XJPrivateMetadataKeyWorkoutDaytime[] = "_XJPrivateWorkoutDaytime";
 inline constexpr const char _XJPrivateMetadataKeyWorkoutWeatherLocationCoordinatesLatitude[] =

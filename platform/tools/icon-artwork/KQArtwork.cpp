@@ -263,6 +263,19 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
     case KQArtworkKind::ListIcon:
         glyph(cr, artwork.glyph, {1, 1, size.width - 2, size.height - 2}, colour);
         break;
+    case KQArtworkKind::Knockout: {
+        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        fill(cr, colour);
+        cairo_push_group(cr);
+        glyph(cr, artwork.glyph, {1, 1, size.width - 2, size.height - 2}, {0, 0, 0});
+        cairo_pattern_t* shape = cairo_pop_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+        cairo_set_source(cr, shape);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_pattern_destroy(shape);
+        break;
+    }
     case KQArtworkKind::Dot:
         cairo_arc(cr, size.width / 2, size.height / 2, std::min(size.width, size.height) / 2, 0, 2 * M_PI);
         fill(cr, colour);
@@ -379,6 +392,7 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::Tile: return {168, 158};
     case KQArtworkKind::Poster: return {336, 189};
     case KQArtworkKind::ListIcon: return {24, 24};
+    case KQArtworkKind::Knockout: return {24, 24};
     case KQArtworkKind::Dot: return {8, 8};
     case KQArtworkKind::PlayButton: return {56, 56};
     case KQArtworkKind::Target: return {320, 568};
@@ -657,6 +671,25 @@ const std::vector<KQArtwork>& KQArtworkTable()
         // The fitness app's page for a workout without heart-rate readings: the heart in the heart-rate red.
         rows.push_back(make("fitness/resources/HeartRateNoDataIcon", K::ListIcon, "Heart", 0xE8364A));
         rows.back().size = {60, 60};
+        // The workouts list's empty state: the running figure cut out of the list's black, laid over the workout
+        // colours' gradient so that the figure shows it.
+        rows.push_back(make("fitness/resources/WorkoutListEmptyStateIcon", K::Knockout, "RunningFigure", 0x000000));
+        rows.back().size = {80, 80};
+        // The workout detail's glyphs: the splits, segments and sets headers' chevron, black as its name says (the
+        // header tints it white as a template); the arrow before a workout's place in its summary (a template drawn
+        // in the text grey); the info button beside a heart-rate chart's no-data message, white as the message.
+        struct DetailGlyph {
+            const char* name;
+            const char* glyph;
+            uint32_t colour;
+            GRSize size;
+        };
+        for (const DetailGlyph& detail : {DetailGlyph{"SplitsChevronBlack", "DownChevron", 0x000000, {15, 10}},
+                                          DetailGlyph{"LocationArrow", "SlantedArrowhead", 0x8E8E93, {10, 10}},
+                                          DetailGlyph{"HeartRateNoDataInfoIcon", "InfoInRing", 0xFFFFFF, {22, 22}}}) {
+            rows.push_back(make(std::string("fitness/resources/") + detail.name, K::ListIcon, detail.glyph, detail.colour));
+            rows.back().size = detail.size;
+        }
         // The sharing tab's inbox button (a template: the bar tints it; its badge stands beside it).
         rows.push_back(make("fitness/resources/ContactsBarButton", K::ListIcon, "PersonInRing", 0xFFFFFF));
         rows.back().size = {25, 25};

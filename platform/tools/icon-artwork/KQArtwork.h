@@ -21,6 +21,8 @@ enum class KQArtworkKind {
                  // (the middle is the play button's)
     ListIcon,    // the glyph alone in its colour, 24 points
     Dot,         // a disc in its colour filling the picture, 8 points (a badge a view tints)
+    Knockout,    // its colour filling the picture with the glyph cut out clear, 24 points: laid over a view on a page of
+                 // that colour, the glyph's shape shows the view beneath (the toolkit has no mask views)
     PlayButton,  // the play glyph in dark grey on nothing, 56 points (multiplied over a white disc)
     Target,      // a camera page's targeting frame over a whole screen: the surround dimmed, white corners round a
                  // clear square (its size the screen's)

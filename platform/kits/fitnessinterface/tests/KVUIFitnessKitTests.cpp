@@ -6,6 +6,7 @@
 
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/fitnessinterface/KVUIChart.h"
+#include "platform/kits/fitnessinterface/KVUIChartBars.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUITesting.h"
@@ -198,10 +199,14 @@ TEST_F(FitnessKitTest, TimeAxesLayLabelsAtTheirSpacingFromTheMinimum) {
     EXPECT_EQ(axis->axisLabels().size(), 2u);
     EXPECT_EQ(axis->axisLabels()[0].value, 2000);
 
-    auto range = KVUIChartMinMaxAxisDescriptor::init();
+    auto range = KVUIChartMinMaxValueAxisDescriptor::init();
     range->setMinValueMaxValue(92, 171);
     EXPECT_EQ(range->axisLabels(), (std::vector<KVUIChartAxisLabel>{{92, "92"}, {171, "171"}}));
-    EXPECT_EQ(KVUIChartDashedBackground::initWithLineCount(3)->lineFractions(), (std::vector<double>{0, 0.5, 1}));
+    auto grid = KVUIChartDashedBackgroundView::initWithNumberOfLinesDirectionLineColorLineType(3, 1, nullptr, 0);
+    EXPECT_EQ(grid->lineFractions(), (std::vector<double>{0, 0.5, 1}));
+    grid->setCentersLines(true);
+    grid->setNumberOfLines(2);
+    EXPECT_EQ(grid->lineFractions(), (std::vector<double>{1.0 / 3, 2.0 / 3}));
 }
 
 }  // namespace
