@@ -54,6 +54,7 @@ void QYWorkoutDetailViewController::loadView() {
 void QYWorkoutDetailViewController::viewDidLoad() {
     auto title = formattingManager_->formattedDateForWorkoutContext(*workout_, QYWorkoutDetailDisplayContext);
     navigationItem()->setTitle(title ? title->string() : std::string());
+    navigationItem()->setLargeTitleDisplayMode(2);
     std::weak_ptr<QYWorkoutDetailViewController> weak = std::static_pointer_cast<QYWorkoutDetailViewController>(shared_from_this());
     navigationItem()->setRightBarButtonItemAnimated(
         UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Action,

@@ -82,6 +82,7 @@ TEST_F(DetailScreenTest, TheTitleIsThePlainDetailDateAndTheTableIsBlackAndUnsele
     auto detail = screen(run);
     stack({detail});
     EXPECT_EQ(detail->navigationItem()->title(), formatting->formattedDateForWorkoutContext(*run, QYWorkoutDetailDisplayContext)->string());
+    EXPECT_EQ(detail->navigationItem()->largeTitleDisplayMode(), 2) << "large titles never";
     ASSERT_TRUE(detail->navigationItem()->rightBarButtonItem());
     EXPECT_EQ(detail->navigationItem()->rightBarButtonItem()->systemItem(), UXBarButtonSystemItem::Action);
     EXPECT_FALSE(detail->tableView()->allowsSelection());
