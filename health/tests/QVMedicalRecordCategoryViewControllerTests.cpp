@@ -162,6 +162,9 @@ TEST_F(QVMedicalRecordCategoryPageTest, TheDownloadBarShowsOnlyWithAccountsWhile
     runUntilIdle();
     EXPECT_TRUE(page->showingIndicator());
     EXPECT_EQ(bar->superview(), page->view());
+    // A bar's own backdrop: rows scrolling under it stay behind it.
+    ASSERT_TRUE(bar->backgroundColor());
+    EXPECT_GT(bar->backgroundColor()->alpha(), 0.9);
     EXPECT_EQ(page->tableView()->contentInset().bottom, QVMedicalRecordDownloadIndicatorHeight);
     EXPECT_EQ(page->downloadIndicatorBottomConstraint()->constant(), 0);
 

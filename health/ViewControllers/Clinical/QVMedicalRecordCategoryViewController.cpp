@@ -25,6 +25,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJLogs.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXFont.h"
@@ -111,6 +112,13 @@ std::shared_ptr<QVMedicalRecordCategoriesHeaderFooterView> QVMedicalRecordCatego
 std::shared_ptr<QVMedicalRecordCategoriesDownloadIndicatorView> QVMedicalRecordCategoriesDownloadIndicatorView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<QVMedicalRecordCategoriesDownloadIndicatorView>(new QVMedicalRecordCategoriesDownloadIndicatorView());
     view->_initWithFrame(frame);
+    // A toolbar's look, as the toolkit draws its bars: the translucent white backdrop with a hairline on top, so
+    // rows that scroll under the bar stay behind it.
+    view->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.97, kq::detail::kTranslucentBarOpacity));
+    auto hairline = UXView::initWithFrame({0, 0, frame.width(), 0.5});
+    hairline->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.7, 1));
+    hairline->setAutoresizingMask(UXViewAutoresizing::FlexibleWidth);
+    view->addSubview(hairline);
     view->label_ = UXLabel::initWithFrame({});
     view->label_->setTextAlignment(UXTextAlignment::Center);
     view->label_->setText(L("CLINICAL_ACCOUNTS_SPINNER_TEXT"));
