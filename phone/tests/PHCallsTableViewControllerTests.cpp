@@ -96,7 +96,7 @@ TEST_F(PHCallsTableViewControllerTest, DeletingARowBetweenMergeableNeighboursRem
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"c0", "c1", "c2", "c4"})) << "only the deleted row's call leaves the history";
 
     // Another strategy never touches the neighbours.
-    auto plain = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    auto plain = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
     WXTelephonyTesting::addRecentCalls(callsFrom({"5557777", "5558888", "5557777"}, "p", 1));
     runUntilIdle();
     auto other = searched();
@@ -117,7 +117,7 @@ class PHRecentsTableViewControllerTest : public PHCallsTableViewControllerTest {
 protected:
     void SetUp() override {
         PHCallsTableViewControllerTest::SetUp();
-        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
         auto history = history_;
         PHRecentsController::setCallHistoryControllerSource([history] { return history; });
     }

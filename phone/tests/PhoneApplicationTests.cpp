@@ -12,6 +12,7 @@
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQSystemServiceClient.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXAccessibility.h"
 
@@ -99,6 +100,32 @@ TEST_F(PhoneApplicationTests, CallwrightAnswersEveryQuestion) {
     EXPECT_TRUE(app_->badgesMissedOcutelVideo());
     EXPECT_TRUE(app_->hasEnhancedVoicemail());
     EXPECT_FALSE(app_->ocutelAudioIsAvailable());
+}
+
+TEST_F(PhoneApplicationTests, TheRecentsSwitchesChooseWhichCallsTheHistoryShows) {
+    auto ocutelAudio = QYRecentCall::init();
+    ocutelAudio->setUniqueId("ocutel-audio");
+    ocutelAudio->setCallerId("a@example.com");
+    ocutelAudio->setServiceProvider(kQYServiceProviderOcutel);
+    ocutelAudio->setDate(KQDate::now());
+    auto telephony = QYRecentCall::init();
+    telephony->setUniqueId("telephony");
+    telephony->setCallerId("6505550100");
+    telephony->setDate(KQDate::now().dateByAddingTimeInterval(-60));
+    WXTelephonyTesting::addRecentCalls({ocutelAudio, telephony});
+    launch();
+    auto rows = [&] {
+        auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(
+            WXCallHistoryCoalescingStrategy::Collapsing, app_->callHistoryControllerOptions());
+        std::vector<std::string> ids;
+        for (const auto& call : *history->recentCalls()) ids.push_back(call->uniqueId());
+        return ids;
+    };
+    ASSERT_TRUE(app_->showsOcutelAudioRecents());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ocutel-audio", "telephony"}));
+    QLXServiceAvailabilityTesting::setAvailability(QLXServiceNameCalling, 0);
+    ASSERT_FALSE(app_->showsOcutelAudioRecents());
+    EXPECT_EQ(rows(), std::vector<std::string>{"telephony"});
 }
 
 TEST_F(PhoneApplicationTests, TheLaunchRunsItsOnceHalfOnceAndBuildsTheInterfaceEachTime) {

@@ -19,7 +19,7 @@ class PHRecentsControllerTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
-        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
         auto history = history_;
         PHRecentsController::setCallHistoryControllerSource([history] { return history; });
     }
