@@ -92,8 +92,8 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& table, UXTableViewCellEditingStyle style,
                                                      UXIndexPath path) override;
-    void tableViewWillBeginEditingRowAtIndexPath(UXTableView&, UXIndexPath) { editing_ = true; }
-    void tableViewDidEndEditingRowAtIndexPath(UXTableView&, UXIndexPath) { editing_ = false; }
+    void tableViewWillBeginEditingRowAtIndexPath(UXTableView&, UXIndexPath) override { editing_ = true; }
+    void tableViewDidEndEditingRowAtIndexPath(UXTableView&, UXIndexPath) override { editing_ = false; }
 
     void recentCallsDidChange(const KQNotification& notification);
     void metadataCacheDidFinishUpdating(const KQNotification& notification);
