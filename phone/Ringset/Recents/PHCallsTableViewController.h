@@ -163,6 +163,8 @@ public:
 
 protected:
     PHRecentsTableViewController() = default;
+    // A contact the model's store holds, whatever the call was saved with.
+    bool _cardShowsKnownContact(const QYRecentCall& call, const PCContact& contact) const override;
     PHRecentsControllerRef _cardRecentsController() const override { return recentsController_; }
     WXMetadataCacheRef _cardMetadataCache() const override;
     PCContactStoreRef _cardSuggestedContactStore() const override;
