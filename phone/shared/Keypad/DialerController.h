@@ -165,5 +165,5 @@ private:
     int64_t backgroundStyle_ = 0;
     PCContactStoreRef contactStore_;
     std::optional<std::string> phoneNumberPrefixHint_;
-    KQObserverToken resignActive_, background_, foreground_, statusBarHeight_;
+    KQObserverToken resignActive_, background_, foreground_, statusBarHeight_, resume_;
 };

@@ -349,7 +349,8 @@ TEST_F(DialerControllerTest, TheInCallScreenAndAResumeBringBackTheKeypadFadedFor
             WXTelephonyCenterPostNotification(PHInCallScreenDidShowNotification);
             advance(0);
         } else {
-            controller_->applicationDidResume();
+            UXApplication::sharedApplication()->_enterForeground();
+            advance(0);
         }
         EXPECT_EQ(sibling->alpha(), 1);
         EXPECT_EQ(call->alpha(), 0) << "the call button itself is left alone";
@@ -467,7 +468,8 @@ TEST_F(DialerControllerTest, TheDoubleHeightStatusBarPutsTheKeypadInCallModeAndO
     auto later = DialerController::initWithDialerType(0);
     later->loadViewIfNeeded();
     EXPECT_FALSE(later->dialerView()->inCallMode());
-    later->applicationDidResume();
+    UXApplication::sharedApplication()->_enterForeground();
+    advance(0);
     EXPECT_TRUE(later->dialerView()->inCallMode());
 }
 
