@@ -4,6 +4,7 @@
 
 #include "phone/Ringset/Recents/PHRecentsController.h"
 #include "phone/UXUserActivity+Ringset.h"
+#include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/core/KQAssert.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -83,6 +84,9 @@ TEST_F(PhoneApplicationTests, CallwrightAnswersEveryQuestion) {
     EXPECT_FALSE(app_->audioButtonAllowsPhoneCallsAndOcutelAudio());
     EXPECT_EQ(app_->defaultAction(), 0);
     EXPECT_EQ(app_->backdropStyle(), -2);
+    auto keypad = XNKeypadViewController::initWithDialerType(0);
+    auto plainDialer = DialerController::initWithDialerType(0);
+    EXPECT_FALSE(keypad->defaultActionIsOcutelAudio());
 
     // What the answers follow: the device, the device link, the registry and the test runner.
     WXCallCapabilitiesTesting::setSupportsPrimaryCalling(false);
@@ -92,6 +96,8 @@ TEST_F(PhoneApplicationTests, CallwrightAnswersEveryQuestion) {
     app_->_setLaunchedToTest(true);
     EXPECT_EQ(app_->defaultAction(), 2);
     EXPECT_TRUE(app_->defaultActionIsOcutelAudio());
+    EXPECT_TRUE(keypad->defaultActionIsOcutelAudio()) << "the Keypad tab follows the application";
+    EXPECT_FALSE(plainDialer->defaultActionIsOcutelAudio()) << "the base answers no";
     EXPECT_TRUE(app_->audioButtonAllowsPhoneCallsAndOcutelAudio());
     EXPECT_FALSE(app_->showsOcutelAudioRecents());
     EXPECT_FALSE(app_->showsOcutelVideoRecents()) << "not capable";

@@ -130,6 +130,7 @@ public:
     virtual void _updateName() {}
     virtual std::optional<std::string> pseudoNameStringForDestinationID(const std::string&) { return std::nullopt; }
     virtual void _addButtonClicked(UXControl&) {}
+    virtual bool defaultActionIsOcutelAudio() const { return false; }
 
 protected:
     DialerController() = default;
