@@ -296,12 +296,29 @@ TEST_F(DialerControllerTest, HeldZeroServiceCodesAndReplacementsDependOnTheDispl
 }
 
 TEST_F(DialerControllerTest, TheInCallKeypadPlaysTonesAndNeverSendsServiceCodes) {
+    // The in-call keypad has no dialer view of its own here; the pad is only the sender.
     auto inCall = DialerController::initWithDialerType(2);
+    auto inCallPad = pad();
     KQLogCapture log;
-    inCall->phonePadAppendString(*pad(), "5");
+    inCall->phonePadAppendString(*inCallPad, "5");
     EXPECT_TRUE(log.contains("Will play DTMF tone due to string being appended"));
     controller_->phonePadAppendString(*pad(), "5");
     EXPECT_EQ(log.count("Will play DTMF tone"), 1u) << "the handset keypad plays none";
+
+    // The identity code typed during a call is tones only; the same code on the handset keypad goes out.
+    for (char c : std::string("*#06#")) {
+        inCall->phonePadAppendString(*inCallPad, std::string(1, c));
+        inCall->phonePadKeyUp(*inCallPad, static_cast<char16_t>(c));
+    }
+    advance(0);
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty());
+    controller_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    for (char c : std::string("*#06#")) {
+        controller_->phonePadAppendString(*pad(), std::string(1, c));
+        controller_->phonePadKeyUp(*pad(), static_cast<char16_t>(c));
+    }
+    advance(0);
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), 1u) << "the handset keypad sends it";
 }
 
 TEST_F(DialerControllerTest, TheFieldTestCodeIsSavedAndOpensItsApplicationInsteadOfACall) {
