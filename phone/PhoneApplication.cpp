@@ -346,11 +346,11 @@ WXCallHistoryControllerRef PhoneApplication::callHistoryControllerWithCoalescing
 }
 
 uint64_t PhoneApplication::callHistoryControllerOptions() const {
-    uint64_t options = 0;
-    if (showsOcutelAudioRecents()) options |= 1;
-    if (showsOcutelVideoRecents()) options |= 2;
-    if (showsTelephonyRecents()) options |= 4;
-    if (showsThirdPartyRecents()) options |= 8;
+    uint64_t options = WXCallHistoryControllerOptionsNone;
+    if (showsOcutelAudioRecents()) options |= WXCallHistoryControllerOptionsOcutelAudioCalls;
+    if (showsOcutelVideoRecents()) options |= WXCallHistoryControllerOptionsOcutelVideoCalls;
+    if (showsTelephonyRecents()) options |= WXCallHistoryControllerOptionsTelephonyCalls;
+    if (showsThirdPartyRecents()) options |= WXCallHistoryControllerOptionsOtherProviderCalls;
     return options;
 }
 

@@ -56,9 +56,13 @@ std::shared_ptr<PHContactViewController> PHRecentCallCards::contactViewControlle
     return contactViewControllerForRecentCallContact(call, contact);
 }
 
+bool PHRecentCallCards::_cardShowsKnownContact(const QYRecentCall& call, const PCContact&) const {
+    return call.contactIdentifier() && !call.contactIdentifier()->empty();
+}
+
 std::shared_ptr<PHContactViewController> PHRecentCallCards::contactViewControllerForRecentCallContact(
     const QYRecentCallRef& call, const PCContactRef& contact) {
-    bool known = call->contactIdentifier() && !call->contactIdentifier()->empty();
+    bool known = contact && _cardShowsKnownContact(*call, *contact);
     auto card = known ? PHContactViewController::viewControllerForContact(contact)
                       : PHContactViewController::viewControllerForUnknownContact(contact);
     if (!card) return nullptr;

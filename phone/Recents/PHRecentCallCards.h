@@ -31,6 +31,9 @@ public:
     std::optional<std::string> geoLocationOfDestination(const WXMetadataDestinationID& destination);
 
 protected:
+    // Whether the card shows `contact` as a known one (with its linked contacts): by default when the
+    // call was saved with a contact.
+    virtual bool _cardShowsKnownContact(const QYRecentCall& call, const PCContact& contact) const;
     virtual PHRecentsControllerRef _cardRecentsController() const = 0;
     virtual WXMetadataCacheRef _cardMetadataCache() const = 0;
     virtual PCContactStoreRef _cardSuggestedContactStore() const = 0;

@@ -51,9 +51,10 @@ void observeFormatterChanges() {
     auto& f = formatters();
     if (f.locale) return;
     auto& centre = KQNotificationCenter::defaultCenter();
-    f.locale = centre.addObserverForName(KQCurrentLocaleDidChangeNotification, nullptr, nullptr,
+    // A change may be posted from any thread; the formatters are only ever touched on the main one.
+    f.locale = centre.addObserverForName(KQCurrentLocaleDidChangeNotification, nullptr, KQQueue::main(),
                                          [](const KQNotification&) { formattersDidChange(); });
-    f.timeZone = centre.addObserverForName(KQSystemTimeZoneDidChangeNotification, nullptr, nullptr,
+    f.timeZone = centre.addObserverForName(KQSystemTimeZoneDidChangeNotification, nullptr, KQQueue::main(),
                                            [](const KQNotification&) { formattersDidChange(); });
 }
 
@@ -140,7 +141,10 @@ std::shared_ptr<PHRecentCallDetailsItemView> PHRecentCallDetailsItemView::initWi
     row->durationAndDataLabel_ = UXLabel::initWithFrame({});
     row->durationAndDataLabel_->setFont(UXFontRingset::preferredCaption1Font());
     row->durationAndDataLabel_->setNumberOfLines(2);
-    for (const auto& label : {row->timeLabel_, row->statusLabel_, row->durationAndDataLabel_}) row->addSubview(label);
+    for (const auto& label : {row->timeLabel_, row->statusLabel_, row->durationAndDataLabel_}) {
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        row->addSubview(label);
+    }
 
     auto owner = row->delegate_.lock();
     bool linked = owner && row->callUUID_ && !row->callUUID_->empty() && owner->rttConversationForUUID(*row->callUUID_);
@@ -154,6 +158,8 @@ std::shared_ptr<PHRecentCallDetailsItemView> PHRecentCallDetailsItemView::initWi
         row->ttyIndicatorImageView_ =
             UXImageView::initWithImage(owner->recentCallTTYType() == 1 ? sharedTTYDirectImage() : sharedTTYRelayImage());
         row->ttyDetailDisclosureImageView_ = UXImageView::initWithImage(sharedDetailDisclosureImage());
+        row->ttyIndicatorImageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+        row->ttyDetailDisclosureImageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
         for (int axis : {kHorizontal, kVertical}) {
             row->ttyDetailDisclosureImageView_->setContentCompressionResistancePriorityForAxis(1000, axis);
             row->ttyDetailDisclosureImageView_->setContentHuggingPriorityForAxis(1000, axis);
@@ -248,6 +254,8 @@ void PHRecentCallDetailsView::loadSubviews() {
     double headingBottom = scaledUp(40);
     double top = headingBottom + scaledUp(10);
     double rowsHeight = 0;
+    std::vector<UXLayoutConstraintRef> constraints;
+    std::shared_ptr<PHRecentCallDetailsItemView> previous;
     std::weak_ptr<PHRecentCallDetailsItemViewDelegate> self =
         std::dynamic_pointer_cast<PHRecentCallDetailsItemViewDelegate>(shared_from_this());
     for (const auto& occurrence : callOccurrences()) {
@@ -282,7 +290,15 @@ void PHRecentCallDetailsView::loadSubviews() {
         row->durationAndDataLabel()->setText(durationText.value_or(""));
         row->statusLabel()->setText(statusText.value_or(""));
         row->timeLabel()->setText(timeFormatter().stringFromDate(date.dateValue()).value_or(""));
+        row->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(row);
+        // The frame above holds until the first layout; the ties keep the rows spanning the list when it is sized later.
+        constraints.push_back(row->leadingAnchor().constraintEqualToAnchor(leadingAnchor()));
+        constraints.push_back(row->trailingAnchor().constraintEqualToAnchor(trailingAnchor()));
+        constraints.push_back(previous ? row->topAnchor().constraintEqualToAnchor(previous->bottomAnchor())
+                                       : row->topAnchor().constraintEqualToAnchor(topAnchor(), top));
+        constraints.push_back(row->heightAnchor().constraintEqualToConstant(height));
+        previous = row;
         summaries_.push_back(row);
         top += height;
         rowsHeight += height;
@@ -296,13 +312,14 @@ void PHRecentCallDetailsView::loadSubviews() {
             dateLabel_->setContentHuggingPriorityForAxis(1000, axis);
         }
         dateLabel_->setText(dateFormatter().stringFromDate(*newest).value_or(""));
+        dateLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(dateLabel_);
         GRSize fitted = dateLabel_->sizeThatFits({});
         dateLabel_->setFrame({{0, headingBottom - fitted.height}, fitted});
-        UXLayoutConstraint::activateConstraints(
-            {dateLabel_->leadingAnchor().constraintEqualToAnchor(leadingAnchor()),
-             dateLabel_->bottomAnchor().constraintEqualToAnchor(topAnchor(), headingBottom)});
+        constraints.push_back(dateLabel_->leadingAnchor().constraintEqualToAnchor(leadingAnchor()));
+        constraints.push_back(dateLabel_->bottomAnchor().constraintEqualToAnchor(topAnchor(), headingBottom));
     }
+    UXLayoutConstraint::activateConstraints(constraints);
     intrinsicContentHeight_ = rowsHeight + std::ceil(UXFontRingset::preferredSubheadline1Font()->_scaledValueForValue(4) +
                                                      UXFontRingset::preferredSubheadline1Font()->_scaledValueForValue(48));
 }

@@ -53,8 +53,11 @@ void XNRecentsContactHeaderViewController::loadView() {
     loadRTTConversations();
     detailsView_ = generateDetailsView();
     auto& root = view();
+    detailsView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(detailsView_);
-    UXLayoutConstraint::activateConstraints({detailsView_->widthAnchor().constraintEqualToAnchor(root->widthAnchor()),
+    // The leading tie places the list across; the width alone leaves it where it was.
+    UXLayoutConstraint::activateConstraints({detailsView_->leadingAnchor().constraintEqualToAnchor(root->leadingAnchor()),
+                                             detailsView_->widthAnchor().constraintEqualToAnchor(root->widthAnchor()),
                                              detailsView_->topAnchor().constraintEqualToAnchor(root->topAnchor()),
                                              detailsView_->bottomAnchor().constraintEqualToAnchor(root->bottomAnchor())});
 }
@@ -118,6 +121,8 @@ void XNRecentsMapItemHeaderViewController::loadView() {
     titleLabel_->setTextColor(root->tintColor());
     detailsView_ = PHRecentCallDetailsView::init();
     detailsView_->setRecentCall(recentCall_);
+    titleLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    detailsView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(titleLabel_);
     root->addSubview(detailsView_);
     double s16 = font->_scaledValueForValue(16), s4 = font->_scaledValueForValue(4);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "phone/shared/UXImage+CallwrightAdditions.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXApplication.h"
 
 KQ_REGISTER_CLASS(XNRecentsTableViewCell)
@@ -92,7 +94,15 @@ void XNRecentsTableViewCell::commonInit() {
     _updateTextColor();
     _updateFonts();
     _updateConstraints();
+    // The toolkit sends no tint change of its own: the darker-colours setting is the one that recolours the grey.
+    std::weak_ptr<XNRecentsTableViewCell> weak = kq::weakSelf(this);
+    tintObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXAccessibilityDarkerSystemColorsStatusDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->tintColorDidChange();
+        });
 }
+
+XNRecentsTableViewCell::~XNRecentsTableViewCell() { KQNotificationCenter::defaultCenter().removeObserver(tintObserver_); }
 
 void XNRecentsTableViewCell::setItem(const std::shared_ptr<PHRecentsItem>& item) {
     if (item != item_) {

@@ -12,6 +12,7 @@
 
 #include "phone/Ringset/Recents/PHRecentsItem.h"
 #include "platform/kits/telephonyviews/KJBadgeView.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXDateLabel.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -25,6 +26,7 @@ public:
     static std::shared_ptr<XNRecentsTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                std::string reuseIdentifier);
     static std::shared_ptr<XNRecentsTableViewCell> init();
+    ~XNRecentsTableViewCell() override;
 
     static constexpr double marginWidth = 34;
     static constexpr double editingMarginWidth = 84;
@@ -64,6 +66,7 @@ protected:
     void commonInit();
 
 private:
+    KQObserverToken tintObserver_;
     void _updateTextColor();
     void _updateFonts();
     void _updateCallerCountFont();

@@ -18,6 +18,7 @@
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "phone/shared/PHTableViewController.h"
 #include "platform/ui/UXAccessibility.h"
+#include "platform/ui/UXApplicationMemoryWarning.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayer.h"
@@ -105,6 +106,10 @@ void XNRecentsTableViewController::setUp(const std::shared_ptr<PHRecentsControll
                                                        KQLogDefault(PHDefaultLog(), "%{public}@ is handling <%{public}@>",
                                                                     list->className(), n.name);
                                                        list->reloadTableView();
+                                                   }));
+    observers_.push_back(centre.addObserverForName(UXApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr,
+                                                   [weak](const KQNotification&) {
+                                                       if (auto list = weak.lock()) list->didReceiveMemoryWarning();
                                                    }));
     WXCallClassificationController::sharedController()->activateWithCompletion(nullptr);
     contentUnavailable_ = false;
@@ -239,8 +244,14 @@ void XNRecentsTableViewController::viewWillAppear(bool animated) {
 void XNRecentsTableViewController::viewDidAppear(bool animated) {
     PhoneViewController::viewDidAppear(animated);
     std::weak_ptr<XNRecentsTableViewController> weak = self();
-    // The toolkit draws no scroll indicators headlessly; the turn is kept so the order matches.
-    KQQueue::main()->async([weak] { (void)weak.lock(); });
+    KQQueue::main()->async([weak] {
+        if (auto list = weak.lock(); list && list->tableView_) list->tableView_->flashScrollIndicators();
+    });
+}
+
+void XNRecentsTableViewController::viewWillLayoutSubviews() {
+    PhoneViewController::viewWillLayoutSubviews();
+    if (tableView_) tableView_->setDirectionalLayoutMargins(systemMinimumLayoutMargins());
 }
 
 void XNRecentsTableViewController::viewWillDisappear(bool animated) {

@@ -79,6 +79,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void didReceiveMemoryWarning() { dataSourceNeedsReload_ = true; }
@@ -147,8 +148,8 @@ public:
     {
         return tableViewEditActionsForRowAtIndexPath(table, path);
     }
-    void tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
-    void tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    void tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     const std::shared_ptr<KQOperationQueue>& dataSourcePrefetchingOperationQueue();
     void tableViewPrefetchRowsAtIndexPaths(UXTableView& table, const std::vector<UXIndexPath>& paths);
     void tableViewCancelPrefetchingForRowsAtIndexPaths(UXTableView& table, const std::vector<UXIndexPath>& paths);

@@ -237,12 +237,12 @@ void PHVoicemailInboxListViewController::_delete() {
 
 void PHVoicemailInboxListViewController::tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     swipeToDelete_ = true;
-    XNVoicemailTableViewController::tableViewWillBeginEditingRowAtIndexPath(table, path);
+    PHTableViewController::tableViewWillBeginEditingRowAtIndexPath(table, path);
 }
 
 void PHVoicemailInboxListViewController::tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     swipeToDelete_ = false;
-    XNVoicemailTableViewController::tableViewDidEndEditingRowAtIndexPath(table, path);
+    PHTableViewController::tableViewDidEndEditingRowAtIndexPath(table, path);
 }
 
 void PHVoicemailInboxListViewController::setEditingAnimated(bool editing, bool animated) {

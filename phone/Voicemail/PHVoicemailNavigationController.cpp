@@ -401,12 +401,12 @@ void PHVoicemailNavigationController::playerControllerDidChangeToCurrentTime(VMP
     if (!cell) return;
     cell->playerControlsView()->setElapsedTime(time);
     auto message = selectedMessage();
-    // The list keeps its unread copy while the row is open (no reload then): one request per message.
-    if (message && VMVoicemailVoicemailUI::shouldMarkAsReadForPlaybackCurrentTime(*message, time) &&
-        markedRead_.insert(message->identifier()).second) {
-        cell->unreadIndicatorImageView()->setAlpha(0);
-        if (voicemailController_) voicemailController_->markMessagesAsRead({message});
-    }
+    if (!message || !VMVoicemailVoicemailUI::shouldMarkAsReadForPlaybackCurrentTime(*message, time)) return;
+    cell->unreadIndicatorImageView()->setAlpha(0);
+    // The list keeps its unread copy while the row is open (no reload then), so the request goes once per
+    // message until the store next reports a change, not on every tick.
+    if (markedRead_.insert(message->identifier()).second && voicemailController_)
+        voicemailController_->markMessagesAsRead({message});
 }
 
 void PHVoicemailNavigationController::playerControllerDidChangeToDuration(VMPlayerController& controller, double duration) {
@@ -476,6 +476,8 @@ void PHVoicemailNavigationController::_handleVoicemailsChangedNotification(const
         auto self = weak.lock();
         if (!self) return;
         KQLogDefault(PHDefaultLog(), "_handleVoicemailsChangedNotification: %@", name);
+        // A request the client lost is asked again once the store has spoken.
+        self->markedRead_.clear();
         self->_invalidateBadge();
         self->_updateUIState();
     });

@@ -14,6 +14,7 @@
 #include "phone/voicemail-views/PHVoicemailFormatting.h"
 #include "phone/voicemail-views/VMMessageTranscriptViewModel.h"
 #include "phone/Voicemail/VMVoicemailText.h"
+#include "platform/intl/KQPhoneNumber.h"
 #include "platform/core/KQFormat.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/intl/KQSpeechRecognizer.h"
@@ -55,9 +56,14 @@ std::shared_ptr<PhoneApplication> phoneApplication() { return kq::as<PhoneApplic
 constexpr auto kFlexibleSize =
     static_cast<UXViewAutoresizing>(uint64_t(UXViewAutoresizing::FlexibleWidth) | uint64_t(UXViewAutoresizing::FlexibleHeight));
 
-// A phone-number handle of the receiver matched against each line's own number.
+// A phone-number handle of the receiver, made canonical for its country (a receiver stored in national
+// form still finds its line), matched against each line's own number.
 WXSenderIdentityRef senderIdentityForReceiver(const WXCallProvider& provider, const VMVoicemail& message) {
-    auto receiver = WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, message.receiverDestinationID());
+    const std::string& number = message.receiverDestinationID();
+    auto canonical = message.receiverISOCountryCode().empty()
+                         ? std::nullopt
+                         : KQPhoneNumberE164(number, message.receiverISOCountryCode());
+    auto receiver = WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, canonical.value_or(number));
     for (const auto& identity : provider.prioritizedSenderIdentities())
         if (identity && identity->handle() && identity->handle()->normalizedValue() == receiver->normalizedValue())
             return identity;

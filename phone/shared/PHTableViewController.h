@@ -60,8 +60,8 @@ public:
     bool isEditingRow() const { return editingRow_; }
     void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& table, UXTableViewCellEditingStyle style,
                                                      UXIndexPath path);
-    virtual void tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
-    virtual void tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    void tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewWillDisplayCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path) override;
     void tableViewDidEndDisplayingCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path) override;
     // The cached height, else the automatic dimension (none).

@@ -5,6 +5,7 @@
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
 #include "platform/core/KQException.h"
+#include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST_F(PHCallsTableViewControllerTest, DeletingARowBetweenMergeableNeighboursRem
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"c0", "c1", "c2", "c4"})) << "only the deleted row's call leaves the history";
 
     // Another strategy never touches the neighbours.
-    auto plain = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    auto plain = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
     WXTelephonyTesting::addRecentCalls(callsFrom({"5557777", "5558888", "5557777"}, "p", 1));
     runUntilIdle();
     auto other = searched();
@@ -117,7 +118,7 @@ class PHRecentsTableViewControllerTest : public PHCallsTableViewControllerTest {
 protected:
     void SetUp() override {
         PHCallsTableViewControllerTest::SetUp();
-        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
         auto history = history_;
         PHRecentsController::setCallHistoryControllerSource([history] { return history; });
     }
@@ -178,9 +179,11 @@ TEST_F(PHRecentsTableViewControllerTest, ReloadsAtRestCallsBackOrRejoinsAndShows
     EXPECT_EQ(history_->unreadCallCount(), 0u) << "marked read when the list goes";
 
     runUntilIdle();
-    // The call placed above is in the history too.
+    // The call placed above is in the history too. Deleting while editing: only the last row ends it.
+    list->setEditingAnimated(true, false);
     for (int i = 0; i < 8 && !list->recentCalls().empty(); ++i) {
         EXPECT_FALSE(list->isContentUnavailable());
+        EXPECT_TRUE(list->isEditing()) << "before deletion " << i;
         list->tableViewCommitEditingStyleForRowAtIndexPath(*table, UXTableViewCellEditingStyle::Delete, {0, 0});
         runUntilIdle();
     }
@@ -193,6 +196,29 @@ TEST_F(PHRecentsTableViewControllerTest, ReloadsAtRestCallsBackOrRejoinsAndShows
 
     EXPECT_THROW(PHRecentsTableViewController::init(), KQException);
     EXPECT_THROW(PHRecentsTableViewController::initWithStyle(), KQException);
+}
+
+TEST_F(PHRecentsTableViewControllerTest, AStoredContactOpensAsKnownEvenWhenTheCallWasSavedWithoutIt) {
+    auto ann = PCMutableContact::init();
+    ann->setGivenName("Ann");
+    ann->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("home", {"5551234"})});
+    PCContactStoreTesting::seedContacts({ann});
+    auto model = XNRecentsController::init();
+    model->setContactStore(PCContactStore::init());
+    auto list = PHRecentsTableViewController::initWithRecentsController(model);
+    runUntilIdle();
+    struct Case {
+        const char* number;
+        bool known;
+    };
+    for (const auto& c : {Case{"5551234", true}, Case{"5559876", false}}) {
+        auto call = callsFrom({c.number}).at(0);
+        ASSERT_FALSE(call->contactIdentifier());
+        auto card = list->contactViewControllerForRecentCall(call);
+        ASSERT_TRUE(card) << c.number;
+        EXPECT_EQ(card->isUnknownContact(), !c.known) << c.number;
+        EXPECT_EQ(card->shouldShowLinkedContacts(), c.known) << c.number;
+    }
 }
 
 }  // namespace

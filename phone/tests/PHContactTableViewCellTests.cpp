@@ -66,8 +66,15 @@ TEST_F(PHContactTableViewCellTests, MetricsAndSeparatorInsetByTextSize) {
         EXPECT_EQ(row->gridView()->columnSpacing(), large ? 0 : 12);
         // The subtitle's first-baseline constant, 20 scaled by the subheadline style (15 → 36 points).
         EXPECT_DOUBLE_EQ(row->gridView()->rowSpacing(), large ? 20.0 * 36 / 15 : 20);
-        EXPECT_EQ(row->gridView()->directionalLayoutMargins().leading, 16);
-        EXPECT_EQ(row->gridView()->directionalLayoutMargins().trailing, 0);
+        const auto& margins = row->gridView()->directionalLayoutMargins();
+        EXPECT_EQ(margins.leading, 16);
+        EXPECT_EQ(margins.trailing, 0);
+        // Top and bottom are the two-line cell's: its baselines less the labels' ascender and descender.
+        EXPECT_DOUBLE_EQ(margins.top, row->titleLabelFirstBaselineLayoutConstraintConstant() - row->titleLabel()->font()->ascender());
+        EXPECT_DOUBLE_EQ(margins.bottom, row->subtitleLabelLastBaselineLayoutConstraintConstant() +
+                                             row->subtitleLabel()->font()->descender());
+        EXPECT_DOUBLE_EQ(row->subtitleStackView()->firstBaselineOffsetFromTop(), row->subtitleLabel()->font()->ascender());
+        EXPECT_TRUE(row->subtitleImageView()->tintColor()->isEqual(*UXColor::systemMidGrayColor()));
         EXPECT_DOUBLE_EQ(row->subtitleStackView()->spacing(), row->subtitleLabel()->font()->_scaledValueForValue(4));
         EXPECT_EQ(row->accessoryType(), UXTableViewCellAccessoryType::DetailDisclosureButton);
         EXPECT_TRUE(row->subtitleImageView()->adjustsImageSizeForAccessibilityContentSizeCategory());

@@ -4,6 +4,7 @@
 
 #include "phone/Ringset/Recents/PHRecentsController.h"
 #include "phone/UXUserActivity+Ringset.h"
+#include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/core/KQAssert.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -12,6 +13,7 @@
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQSystemServiceClient.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXAccessibility.h"
 
@@ -82,6 +84,9 @@ TEST_F(PhoneApplicationTests, CallwrightAnswersEveryQuestion) {
     EXPECT_FALSE(app_->audioButtonAllowsPhoneCallsAndOcutelAudio());
     EXPECT_EQ(app_->defaultAction(), 0);
     EXPECT_EQ(app_->backdropStyle(), -2);
+    auto keypad = XNKeypadViewController::initWithDialerType(0);
+    auto plainDialer = DialerController::initWithDialerType(0);
+    EXPECT_FALSE(keypad->defaultActionIsOcutelAudio());
 
     // What the answers follow: the device, the device link, the registry and the test runner.
     WXCallCapabilitiesTesting::setSupportsPrimaryCalling(false);
@@ -91,6 +96,8 @@ TEST_F(PhoneApplicationTests, CallwrightAnswersEveryQuestion) {
     app_->_setLaunchedToTest(true);
     EXPECT_EQ(app_->defaultAction(), 2);
     EXPECT_TRUE(app_->defaultActionIsOcutelAudio());
+    EXPECT_TRUE(keypad->defaultActionIsOcutelAudio()) << "the Keypad tab follows the application";
+    EXPECT_FALSE(plainDialer->defaultActionIsOcutelAudio()) << "the base answers no";
     EXPECT_TRUE(app_->audioButtonAllowsPhoneCallsAndOcutelAudio());
     EXPECT_FALSE(app_->showsOcutelAudioRecents());
     EXPECT_FALSE(app_->showsOcutelVideoRecents()) << "not capable";
@@ -99,6 +106,32 @@ TEST_F(PhoneApplicationTests, CallwrightAnswersEveryQuestion) {
     EXPECT_TRUE(app_->badgesMissedOcutelVideo());
     EXPECT_TRUE(app_->hasEnhancedVoicemail());
     EXPECT_FALSE(app_->ocutelAudioIsAvailable());
+}
+
+TEST_F(PhoneApplicationTests, TheRecentsSwitchesChooseWhichCallsTheHistoryShows) {
+    auto ocutelAudio = QYRecentCall::init();
+    ocutelAudio->setUniqueId("ocutel-audio");
+    ocutelAudio->setCallerId("a@example.com");
+    ocutelAudio->setServiceProvider(kQYServiceProviderOcutel);
+    ocutelAudio->setDate(KQDate::now());
+    auto telephony = QYRecentCall::init();
+    telephony->setUniqueId("telephony");
+    telephony->setCallerId("6505550100");
+    telephony->setDate(KQDate::now().dateByAddingTimeInterval(-60));
+    WXTelephonyTesting::addRecentCalls({ocutelAudio, telephony});
+    launch();
+    auto rows = [&] {
+        auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(
+            WXCallHistoryCoalescingStrategy::Collapsing, app_->callHistoryControllerOptions());
+        std::vector<std::string> ids;
+        for (const auto& call : *history->recentCalls()) ids.push_back(call->uniqueId());
+        return ids;
+    };
+    ASSERT_TRUE(app_->showsOcutelAudioRecents());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ocutel-audio", "telephony"}));
+    QLXServiceAvailabilityTesting::setAvailability(QLXServiceNameCalling, 0);
+    ASSERT_FALSE(app_->showsOcutelAudioRecents());
+    EXPECT_EQ(rows(), std::vector<std::string>{"telephony"});
 }
 
 TEST_F(PhoneApplicationTests, TheLaunchRunsItsOnceHalfOnceAndBuildsTheInterfaceEachTime) {

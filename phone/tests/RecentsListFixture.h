@@ -16,7 +16,7 @@ protected:
     explicit RecentsListTest(WXCallHistoryCoalescingStrategy strategy) : strategy_(strategy) {}
     void SetUp() override {
         PhoneAppTest::SetUp();
-        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(strategy_, 0);
+        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(strategy_, WXCallHistoryControllerOptionsAllCalls);
         auto history = history_;
         PHRecentsController::setCallHistoryControllerSource([history] { return history; });
     }

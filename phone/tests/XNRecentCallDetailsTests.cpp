@@ -10,6 +10,7 @@
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "phone/tests/RecentsListFixture.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/kits/mapsinterface/PlaceViewController.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/stores/telephony/WXMapItem.h"
@@ -84,7 +85,6 @@ TEST_F(XNRecentCallDetailsTest, RowsAreNewestFirstWithTheirTextsAndHeights) {
                               occurrence(3000, kQYCallStatusConnectedOutgoing, 7199, 2048),
                               occurrence(2000, kQYCallStatusMissed), occurrence(1500, std::nullopt)});
     auto view = PHRecentCallDetailsView::init();
-    view->setFrame({{0, 0}, {320, 0}});
     view->setRecentCall(call);
     const auto& rows = view->summaries();
     ASSERT_EQ(rows.size(), 4u) << "the undated one is skipped";
@@ -101,7 +101,6 @@ TEST_F(XNRecentCallDetailsTest, RowsAreNewestFirstWithTheirTextsAndHeights) {
     EXPECT_EQ(rows[0]->frame().size.height, PHRecentCallDetailsView::kRowHeightWithDataUsage);
     EXPECT_EQ(rows[1]->frame().origin.y, firstTop + 44);
     EXPECT_EQ(rows[1]->frame().size.height, PHRecentCallDetailsView::kRowHeight);
-    EXPECT_EQ(rows[0]->frame().size.width, 320);
     EXPECT_EQ(view->intrinsicContentHeight(),
               44 + 30 * 3 + std::ceil(font->_scaledValueForValue(4) + font->_scaledValueForValue(48)));
     ASSERT_TRUE(view->dateLabel());
@@ -113,6 +112,54 @@ TEST_F(XNRecentCallDetailsTest, RowsAreNewestFirstWithTheirTextsAndHeights) {
     view->setRecentCall(undated);
     EXPECT_TRUE(view->summaries().empty());
     EXPECT_FALSE(view->dateLabel());
+}
+
+// The headers load their list before anything sizes them, as the contact and place cards do.
+TEST_F(XNRecentCallDetailsTest, TheHeadersLayTheirListOutOnceSized) {
+    auto call = makeRecentCall("a", "5551234");
+    call->setCallOccurrences({occurrence(3000, kQYCallStatusConnectedOutgoing, 65, 2048),
+                              occurrence(2000, kQYCallStatusConnectedIncoming, 30)});
+    auto font = UXFontRingset::preferredSubheadline1Font();
+    double firstTop = std::ceil(font->_scaledValueForValue(40)) + std::ceil(font->_scaledValueForValue(10));
+    auto expectRows = [&](PHRecentCallDetailsView& list, double width, const char* which) {
+        SCOPED_TRACE(which);
+        EXPECT_EQ(list.frame().size.width, width);
+        const auto& rows = list.summaries();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0]->frame(), (GRRect{{0, firstTop}, {width, PHRecentCallDetailsView::kRowHeightWithDataUsage}}));
+        EXPECT_EQ(rows[1]->frame(), (GRRect{{0, firstTop + 44}, {width, PHRecentCallDetailsView::kRowHeight}}));
+        for (const auto& row : rows) {
+            EXPECT_EQ(row->timeLabel()->frame().origin.x, 0);
+            EXPECT_GT(row->timeLabel()->frame().size.width, 0);
+            EXPECT_EQ(row->statusLabel()->frame().origin.x, 70);
+            EXPECT_NEAR(row->durationAndDataLabel()->frame().origin.x, width - 92, 0.01);
+            EXPECT_NEAR(row->statusLabel()->frame().origin.y + row->statusLabel()->firstBaseline(),
+                        row->timeLabel()->frame().origin.y + row->timeLabel()->firstBaseline(), 0.01);
+        }
+        ASSERT_TRUE(list.dateLabel());
+        EXPECT_EQ(list.dateLabel()->frame().origin.x, 0);
+        EXPECT_EQ(list.dateLabel()->frame().origin.y + list.dateLabel()->frame().size.height, std::ceil(font->_scaledValueForValue(40)));
+    };
+
+    auto header = XNRecentsContactHeaderViewController::initWithRecentCall(call);
+    header->loadViewIfNeeded();
+    header->view()->setFrame({{0, 0}, {320, 300}});
+    UXTestDriver::layout(*header->view());
+    expectRows(*header->detailsView(), 320, "contact header");
+    EXPECT_EQ(header->detailsView()->frame().origin.y, 0);
+    EXPECT_EQ(header->detailsView()->frame().size.height, 300);
+
+    auto section = XNRecentsMapItemHeaderViewController::init();
+    section->setRecentCall(call);
+    section->loadViewIfNeeded();
+    section->view()->setFrame({{0, 0}, {320, section->viewHeightLayoutConstraint()->constant()}});
+    UXTestDriver::layout(*section->view());
+    auto title = section->titleLabel();
+    EXPECT_EQ(title->frame().origin.x, 16);
+    EXPECT_EQ(title->frame().size.width, 320 - 32);
+    EXPECT_EQ(section->detailsView()->frame().origin.x, 16);
+    EXPECT_NEAR(section->detailsView()->frame().origin.y, title->frame().origin.y + title->lastLineBaseline(), 0.01);
+    expectRows(*section->detailsView(), 304, "place section");
 }
 
 TEST_F(XNRecentCallDetailsTest, ATimeZoneChangeRebuildsTheRows) {
@@ -130,6 +177,23 @@ TEST_F(XNRecentCallDetailsTest, ATimeZoneChangeRebuildsTheRows) {
     EXPECT_NE(view->summaries()[0], before);
     EXPECT_NE(view->summaries()[0]->timeLabel()->text(), time);
     EXPECT_EQ(view->subviews().size(), 2u) << "the row and the heading, the old ones gone";
+}
+
+TEST_F(XNRecentCallDetailsTest, ALocaleChangeOffTheMainThreadReachesTheFormattersOnTheMainOne) {
+    KQIntlTesting::setSystemTimeZoneName("UTC");
+    runUntilIdle();
+    auto call = makeRecentCall("a", "5551234");
+    call->setCallOccurrences({occurrence(3600 * 5, kQYCallStatusMissed)});
+    auto timeShown = [&] {
+        auto view = PHRecentCallDetailsView::init();
+        view->setRecentCall(call);
+        return view->summaries().at(0)->timeLabel()->text().value_or("");
+    };
+    std::string american = timeShown();
+    KQQueue::global()->sync([] { KQIntlTesting::setCurrentLocaleIdentifier("en_GB"); });
+    EXPECT_EQ(timeShown(), american) << "the formatters stay until the main queue hears of the change";
+    runUntilIdle();
+    EXPECT_NE(timeShown(), american);
 }
 
 TEST_F(XNRecentCallDetailsTest, TranscriptLinksNeedADelegateAndAConversation) {

@@ -4,6 +4,8 @@
 
 #include "phone/shared/UXImage+CallwrightAdditions.h"
 #include "phone/tests/PhoneAppTestSupport.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXAccessibilityTesting.h"
 
 namespace {
@@ -186,7 +188,7 @@ TEST_F(XNRecentsTableViewCellTests, GreyTextTakesTheHigherContrastVariant) {
     auto cell = XNRecentsTableViewCell::init();
     auto plain = cell->callerLabelLabel()->textColor();
     UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);
-    cell->tintColorDidChange();
+    KQNotificationCenter::defaultCenter().postNotificationName(UXAccessibilityDarkerSystemColorsStatusDidChangeNotification);
     auto darker = cell->callerLabelLabel()->textColor();
     EXPECT_LT(darker->red(), plain->red());
     EXPECT_EQ(cell->callerDateLabel()->textColor()->red(), darker->red());

@@ -178,6 +178,41 @@ TEST_F(XNRecentsTableViewControllerTest, TheLastDeletionEndsEditingAndShowsTheEm
     EXPECT_FALSE(list_->navigationItem()->rightBarButtonItem());
 }
 
+TEST_F(XNRecentsTableViewControllerTest, AppearingFlashesTheIndicatorsAndLayoutKeepsTheSystemMargins) {
+    show({call("a", "1")});
+    EXPECT_EQ(list_->tableView()->scrollIndicatorFlashes(), 1) << "on the turn after appearing";
+    list_->view()->setFrame({0, 0, 375, 667});
+    UXTestDriver::layout(*list_->view());
+    EXPECT_EQ(list_->tableView()->directionalLayoutMargins(), list_->systemMinimumLayoutMargins());
+}
+
+TEST_F(XNRecentsTableViewControllerTest, AMemoryWarningMakesTheNextAppearanceRereadTheModel) {
+    show({call("a", "1")});
+    list_->setRecentCalls({});
+    list_->viewWillAppear(false);
+    ASSERT_TRUE(list_->recentCalls().empty()) << "the copy is current: nothing re-read";
+    UXApplication::sharedApplication()->_receiveMemoryWarning();
+    EXPECT_TRUE(list_->dataSourceNeedsReload());
+    list_->viewWillAppear(false);
+    EXPECT_EQ(ids(list_->recentCalls()), std::vector<std::string>{"a"});
+    EXPECT_FALSE(list_->dataSourceNeedsReload());
+}
+
+TEST_F(XNRecentsTableViewControllerTest, ASwipeShowsTheClearButtonUntilItEnds) {
+    show({call("a", "1"), call("b", "2")});
+    auto& table = *list_->tableView();
+    ASSERT_EQ(table._swipeTrailingActionsForRow({0, 0}).size(), 1u);
+    EXPECT_TRUE(list_->isEditing());
+    EXPECT_EQ(list_->navigationItem()->leftBarButtonItem(), list_->clearButtonItem());
+    table._endSwipeOnRow({0, 0});
+    EXPECT_FALSE(list_->isEditing());
+    EXPECT_NE(list_->navigationItem()->leftBarButtonItem(), list_->clearButtonItem());
+    // A swipe that deletes ends the same way.
+    ASSERT_TRUE(UXTestDriver::swipeDelete(table, {0, 1}));
+    EXPECT_FALSE(list_->isEditing());
+    EXPECT_EQ(ids(list_->recentCalls()), std::vector<std::string>{"a"});
+}
+
 TEST_F(XNRecentsTableViewControllerTest, ClearAllAsksTheModelAfterTheRowsGo) {
     show({call("a", "1"), call("b", "2")});
     list_->setEditingAnimated(true, false);
@@ -203,12 +238,14 @@ TEST_F(XNRecentsTableViewControllerTest, TapsDialOrJoinAndReportIsOnlyForTelepho
     auto& table = *list_->tableView();
 
     EXPECT_EQ(table._swipeTrailingActionsForRow({0, 0}).size(), 1u) << "no extension installed";
+    table._endSwipeOnRow({0, 0});
     WXCallClassificationTesting::setExtensionInstalled(true);
     auto actions = table._swipeTrailingActionsForRow({0, 0});
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[1]->title(), "Report");
     EXPECT_EQ(actions[1]->style(), UXTableViewRowActionStyle::Normal);
     EXPECT_EQ(table._swipeTrailingActionsForRow({0, 2}).size(), 1u) << "not telephony";
+    table._endSwipeOnRow({0, 2});
     // The extension's screen is presented once ready and dismissed with its answer.
     actions[1]->_perform({0, 0});
     auto host = list_->classificationViewController();

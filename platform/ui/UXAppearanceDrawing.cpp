@@ -27,12 +27,12 @@ UXColorRef withAlpha(const UXColorRef& color, double alpha)
 }
 
 void drawTextInRect(UXGraphicsContext& context, const std::string& text, const UXFontRef& font, const UXColorRef& color, GRRect rect,
-                    UXTextAlignment alignment)
+                    UXTextAlignment alignment, UXLineBreakMode lineBreakMode)
 {
     if (text.empty()) return;
     UXTextAttributes attributes = UXTextAttributes::withFont(font ? font : UXAttributedString::defaultFont());
     attributes.foregroundColor = color ? color : UXColor::blackColor();
-    attributes.paragraphStyle = UXParagraphStyle{alignment, UXLineBreakMode::ByTruncatingTail};
+    attributes.paragraphStyle = UXParagraphStyle{alignment, lineBreakMode};
     context.drawText(UXAttributedString::initWithString(text, attributes), rect);
 }
 

@@ -25,9 +25,11 @@ inline constexpr double kTranslucentBarOpacity = 0.94;
 // than a soft shape), then the flat tint over it; an opaque tint simply covers it.
 void fillBackdrop(UXGraphicsContext& context, GRRect rect, const UXColorRef& tint);
 
-// Text centred vertically in `rect`, aligned in it, cut with an ellipsis when wider.
+// Text centred vertically in `rect`, aligned in it, cut by `lineBreakMode` (at its end, in an ellipsis,
+// unless told otherwise) when wider.
 void drawTextInRect(UXGraphicsContext& context, const std::string& text, const UXFontRef& font, const UXColorRef& color, GRRect rect,
-                    UXTextAlignment alignment = UXTextAlignment::Left);
+                    UXTextAlignment alignment = UXTextAlignment::Left,
+                    UXLineBreakMode lineBreakMode = UXLineBreakMode::ByTruncatingTail);
 // Styled text wrapped at the rectangle's width (the layout manager's breaks,
 // in the first run's font), from its top, each run in its own style; lines
 // below the rectangle are left out.

@@ -384,7 +384,8 @@ void UXTextField::_drawTextInRect(UXGraphicsContext& context, GRRect rect) const
                              : textColor_  ? textColor_
                                            : UXColor::blackColor();
     kq::detail::drawTextInRect(context, shown, _drawnFont(), kq::detail::withAlpha(color, isEnabled() ? 1 : 0.5), rect,
-                               alignment_ == UXTextAlignment::Natural ? UXTextAlignment::Left : alignment_);
+                               alignment_ == UXTextAlignment::Natural ? UXTextAlignment::Left : alignment_,
+                               editing_ ? UXLineBreakMode::ByTruncatingTail : nonEditingLineBreakMode_);
 }
 
 void UXTextField::_drawAppearanceInContext(UXGraphicsContext& context)

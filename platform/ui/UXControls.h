@@ -301,6 +301,9 @@ public:
         _noteAppearanceKeySet(UXAppearanceKey::PlaceholderColor);
         placeholderColor_ = std::move(color);
     }
+    // How a text too wide for the field is cut while the field is not editing (while editing, at its end).
+    UXLineBreakMode nonEditingLineBreakMode() const { return nonEditingLineBreakMode_; }
+    void setNonEditingLineBreakMode(UXLineBreakMode mode) { nonEditingLineBreakMode_ = mode; }
     // What the field shows: its text (a dot a character for secure entry), else its placeholder in grey.
     std::string _shownText() const;
     // Pictures: the shown text in `rect` of the field.
@@ -327,4 +330,5 @@ private:
     double minimumFontSize_ = 0;
     UXColorRef tintColor_;
     bool editing_ = false;
+    UXLineBreakMode nonEditingLineBreakMode_ = UXLineBreakMode::ByTruncatingTail;
 };

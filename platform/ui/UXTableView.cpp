@@ -293,6 +293,17 @@ std::optional<UXIndexPath> UXTableView::indexPathForRowAtPoint(GRPoint point) {
 }
 
 std::vector<std::shared_ptr<UXTableViewRowAction>> UXTableView::_swipeTrailingActionsForRow(UXIndexPath path) {
+    auto actions = _trailingActionsForRow(path);
+    if (!actions.empty())
+        if (auto d = delegate()) d->tableViewWillBeginEditingRowAtIndexPath(*this, path);
+    return actions;
+}
+
+void UXTableView::_endSwipeOnRow(UXIndexPath path) {
+    if (auto d = delegate()) d->tableViewDidEndEditingRowAtIndexPath(*this, path);
+}
+
+std::vector<std::shared_ptr<UXTableViewRowAction>> UXTableView::_trailingActionsForRow(UXIndexPath path) {
     if (!exists(path)) return {};
     if (auto d = delegate())
         if (auto actions = d->tableViewTrailingSwipeActionsForRowAtIndexPath(*this, path); !actions.empty()) return actions;

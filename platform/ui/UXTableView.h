@@ -222,6 +222,10 @@ public:
         UXTableView&, UXIndexPath) {
         return {};
     }
+    // A swipe uncovers a row's buttons, and later they go away again (a button was tapped or the
+    // swipe was dismissed).
+    virtual void tableViewWillBeginEditingRowAtIndexPath(UXTableView&, UXIndexPath) {}
+    virtual void tableViewDidEndEditingRowAtIndexPath(UXTableView&, UXIndexPath) {}
 };
 
 // One recorded change of the table's rows or sections.
@@ -447,7 +451,10 @@ public:
     std::optional<UXIndexPath> indexPathForRowAtPoint(GRPoint point);
     // A swipe on a row outside editing: the delegate's trailing actions, else the delete button on a row
     // whose editing style is Delete (empty when the row does not exist or offers neither).
+    // The delegate hears the swipe begin when buttons are uncovered.
     std::vector<std::shared_ptr<class UXTableViewRowAction>> _swipeTrailingActionsForRow(UXIndexPath path);
+    // The uncovered buttons go away: the delegate hears the swipe end.
+    void _endSwipeOnRow(UXIndexPath path);
     // A row's editing style as the delegate gives it (Delete without one); None for a row that does not
     // exist or that the data source does not let edit.
     UXTableViewCellEditingStyle _editingStyleForRow(UXIndexPath path);
@@ -503,6 +510,7 @@ protected:
 private:
     void record(UXTableViewUpdate update);
     bool exists(UXIndexPath path) const;
+    std::vector<std::shared_ptr<class UXTableViewRowAction>> _trailingActionsForRow(UXIndexPath path);
     double headerHeightOf(int64_t section);
     double footerHeightOf(int64_t section);
     double tableHeaderHeight() const;

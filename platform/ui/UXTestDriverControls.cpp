@@ -9,11 +9,14 @@ bool UXTestDriver::selectRow(UXTableView& table, UXIndexPath path) { return tabl
 
 bool UXTestDriver::swipeDelete(UXTableView& table, UXIndexPath path) {
     if (table.isEditing()) return table._tapEditControl(path) && table._tapDeleteConfirmationButton(path);
-    for (const auto& action : table._swipeTrailingActionsForRow(path))
+    auto actions = table._swipeTrailingActionsForRow(path);
+    for (const auto& action : actions)
         if (action->style() == UXTableViewRowActionStyle::Destructive) {
             action->_perform(path);
+            table._endSwipeOnRow(path);
             return true;
         }
+    if (!actions.empty()) table._endSwipeOnRow(path);
     return false;
 }
 

@@ -43,6 +43,8 @@ public:
     // Around every layoutSubviews of the root view.
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // The least margins the system keeps around the root view's content: 16 points at either side.
+    UXView::DirectionalEdgeInsets systemMinimumLayoutMargins() const { return {0, 16, 0, 16}; }
 
     // Appearance, in pairs: will then did. Containers call them on their
     // children; by default a controller forwards its own to every child

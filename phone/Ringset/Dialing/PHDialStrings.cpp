@@ -16,10 +16,19 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The keypad's setting, else the built-in code.
+// A code is 13 characters of digits, "*" and "#", so no number anyone dials can open the field test.
+bool isFieldTestAccessCode(const std::string& code) {
+    if (code.size() != 13) return false;
+    for (char c : code)
+        if (!isDigit(c) && c != '*' && c != '#') return false;
+    return true;
+}
+
+// The keypad's setting, else (also when the stored value is no code) the built-in code.
 std::string fieldTestAccessCode() {
     KQValue stored = PHPreferencesGetValueInDomain(PHFieldTestAccessCodeKey, PHPhoneAppPreferencesDomain);
-    return stored.isString() && !stored.stringValue().empty() ? stored.stringValue() : PHFieldTestAccessCodeDefault;
+    return stored.isString() && isFieldTestAccessCode(stored.stringValue()) ? stored.stringValue()
+                                                                             : PHFieldTestAccessCodeDefault;
 }
 
 std::string describe(const WXDialRequest& request) {
@@ -57,6 +66,7 @@ bool PHShouldAutoDialString(const std::string& s, char16_t last) {
 }
 
 bool PHSetFieldTestAccessCode(const std::string& code) {
+    if (!isFieldTestAccessCode(code)) return false;
     return KQHostPreferencesSetValueOwnerOnly(PHFieldTestAccessCodeKey, KQValue(code), PHPhoneAppPreferencesDomain);
 }
 

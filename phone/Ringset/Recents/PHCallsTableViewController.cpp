@@ -241,6 +241,11 @@ std::shared_ptr<PHRecentsTableViewController> PHRecentsTableViewController::init
 
 PHRecentsTableViewController::~PHRecentsTableViewController() { KQNotificationCenter::defaultCenter().removeObserver(changes_); }
 
+bool PHRecentsTableViewController::_cardShowsKnownContact(const QYRecentCall&, const PCContact& contact) const {
+    auto store = recentsController_ ? recentsController_->contactStore() : nullptr;
+    return store && store->unifiedContactWithIdentifierKeysToFetchError(contact.identifier(), {PCContactIdentifierKey}, nullptr);
+}
+
 WXMetadataCacheRef PHRecentsTableViewController::_cardMetadataCache() const {
     return recentsController_ ? recentsController_->metadataCache() : nullptr;
 }

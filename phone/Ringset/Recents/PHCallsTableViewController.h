@@ -92,8 +92,8 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& table, UXTableViewCellEditingStyle style,
                                                      UXIndexPath path) override;
-    void tableViewWillBeginEditingRowAtIndexPath(UXTableView&, UXIndexPath) { editing_ = true; }
-    void tableViewDidEndEditingRowAtIndexPath(UXTableView&, UXIndexPath) { editing_ = false; }
+    void tableViewWillBeginEditingRowAtIndexPath(UXTableView&, UXIndexPath) override { editing_ = true; }
+    void tableViewDidEndEditingRowAtIndexPath(UXTableView&, UXIndexPath) override { editing_ = false; }
 
     void recentCallsDidChange(const KQNotification& notification);
     void metadataCacheDidFinishUpdating(const KQNotification& notification);
@@ -163,6 +163,8 @@ public:
 
 protected:
     PHRecentsTableViewController() = default;
+    // A contact the model's store holds, whatever the call was saved with.
+    bool _cardShowsKnownContact(const QYRecentCall& call, const PCContact& contact) const override;
     PHRecentsControllerRef _cardRecentsController() const override { return recentsController_; }
     WXMetadataCacheRef _cardMetadataCache() const override;
     PCContactStoreRef _cardSuggestedContactStore() const override;

@@ -372,7 +372,7 @@ WXCallProviderRef PHRecentsController::fetchCallProviderForRecentCall(const QYRe
     if (auto cached = callProviderCache_.objectForKey(key)) return cached;
     auto provider = callProviderManager_ ? callProviderManager_->providerForRecentCall(call) : nullptr;
     if (provider) callProviderCache_.setObjectForKey(provider, key);
-    else KQLogError(PHDefaultLog(), "Could not retrieve a call provider for the specified recent call: %@", call.description());
+    else KQLogDefault(PHDefaultLog(), "Could not retrieve a call provider for the specified recent call: %@", call.description());
     return provider;
 }
 
@@ -486,7 +486,7 @@ void PHRecentsController::performJoinRequestForRecentCall(const QYRecentCall& ca
     for (const auto& participant : call.remoteParticipantHandles())
         if (auto handle = QYHandleRingset::tuHandle(participant)) members.push_back(WXConversationMember::initWithHandles({handle}));
     if (members.empty()) {
-        KQLogError(PHDefaultLog(), "Could not create join request for recent call: %@", call.description());
+        KQLogDefault(PHDefaultLog(), "Could not create join request for recent call: %@", call.description());
         return;
     }
     auto request = WXJoinConversationRequest::initWithRemoteMembers(std::move(members));

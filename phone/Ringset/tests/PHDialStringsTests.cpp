@@ -4,6 +4,7 @@
 
 #include "platform/device/KQDeviceAnswerNames.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/KQHostPreferences.h"
 
 #include "platform/launch/KQSystemServiceClient.h"
 
@@ -78,12 +79,23 @@ TEST_F(PHDialStringsTest, FieldTestCodeOpensTheChipsetsApplication) {
     EXPECT_EQ(logged("The system launch service is unavailable"), 1u);
     KQSystemServiceClientTesting::setAbsent(false);
     // The setting takes the code's place.
-    ASSERT_TRUE(PHSetFieldTestAccessCode("*1234#"));
+    ASSERT_TRUE(PHSetFieldTestAccessCode("*1234#56789#*"));
     auto file = root() + "/var/owner/Library/Preferences/CurrentHost/" + PHPhoneAppPreferencesDomain + ".plist";
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*1234#"));
+    EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*1234#56789#*"));
     EXPECT_FALSE(PHLaunchFieldTestIfNeeded("*7264#90818#*"));
+    runUntilIdle();
+    // Only 13 characters of digits, "*" and "#" make a code: anything else is refused, and a stored one
+    // counts as no setting, so an ordinary number is dialled.
+    for (const char* bad : {"911", "5551234", "*1234#", "*1234#56789#**", "*1234#5678a#*", ""}) {
+        EXPECT_FALSE(PHSetFieldTestAccessCode(bad)) << bad;
+        KQHostPreferencesSetValueOwnerOnly(PHFieldTestAccessCodeKey, KQValue(std::string(bad)), PHPhoneAppPreferencesDomain);
+        if (*bad) {
+            EXPECT_FALSE(PHLaunchFieldTestIfNeeded(bad)) << bad;
+        }
+        EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*7264#90818#*")) << bad;
+    }
     runUntilIdle();
 }
 
@@ -115,18 +127,17 @@ TEST_F(PHDialStringsTest, TTYMap) {
 }
 
 TEST_F(PHDialStringsTest, RequestsFromAProviderAndAHandle) {
-    auto manager = WXCallProviderManager::init();
-    auto provider = manager->telephonyProvider();
-    ASSERT_NE(provider, nullptr);
+    // A provider made here, so which handle types it takes is known.
+    auto provider = WXCallProvider::initWithIdentifier("com.example.numbers-only");
+    provider->setSupportedHandleTypes({WXHandleType::PhoneNumber, WXHandleType::Generic});
     auto number = WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, "5551234");
     auto request = WXDialRequestRingset::dialRequestForCallProviderHandle(provider, number);
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->handle(), number);
-    if (!provider->supportsHandleType(WXHandleType::EmailAddress)) {
-        auto mail = WXHandle::initWithTypeValue(WXHandleType::EmailAddress, "a@b.example");
-        EXPECT_EQ(WXDialRequestRingset::dialRequestForCallProviderHandle(provider, mail), nullptr);
-        EXPECT_EQ(logged("Could not create a dial request due to an invalid handle type (3)"), 1u);
-    }
+    EXPECT_EQ(request->provider(), provider);
+    auto mail = WXHandle::initWithTypeValue(WXHandleType::EmailAddress, "a@b.example");
+    EXPECT_EQ(WXDialRequestRingset::dialRequestForCallProviderHandle(provider, mail), nullptr);
+    EXPECT_EQ(logged("Could not create a dial request due to an invalid handle type (3)"), 1u);
 }
 
 TEST_F(PHDialStringsTest, RequestsFromARecentCall) {

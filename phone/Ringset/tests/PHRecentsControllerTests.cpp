@@ -19,7 +19,7 @@ class PHRecentsControllerTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
-        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+        history_ = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
         auto history = history_;
         PHRecentsController::setCallHistoryControllerSource([history] { return history; });
     }
@@ -291,6 +291,23 @@ TEST_F(PHRecentsControllerTest, CallingBackWithDialAndJoinRequests) {
     controller->performJoinRequestForRecentCall(*makeCall("n", ""));
     EXPECT_EQ(WXTelephonyTesting::joinJournal().size(), 1u);
     EXPECT_EQ(log().count("Could not create join request for recent call"), 1u);
+
+    // Neither the missing provider nor the empty join is an error: both go out at the default level.
+    auto stranger = makeCall("s", "5551234");
+    stranger->setServiceProvider("no.such.provider");
+    WXCallProviderRef none;
+    controller->performSynchronousBlock([&] { none = controller->fetchCallProviderForRecentCall(*stranger); });
+    EXPECT_FALSE(none);
+    for (const char* text : {"Could not create join request for recent call",
+                             "Could not retrieve a call provider for the specified recent call:"}) {
+        size_t found = 0;
+        for (const auto& line : log().lines())
+            if (line.fullText.find(text) != std::string::npos) {
+                ++found;
+                EXPECT_EQ(line.level, KQLogLevel::Default) << text;
+            }
+        EXPECT_EQ(found, 1u) << text;
+    }
 }
 
 }  // namespace

@@ -246,6 +246,16 @@ TEST_F(VoicemailTabNavigationTest, ThePlayerMovesTheOpenRowMarksItReadOnceAndHol
     size_t marks = 0;
     for (const auto& line : server->journal()) marks += line.starts_with("flag 1 1 1");
     EXPECT_EQ(marks, 1u) << "marked read once (the next report sees a read message)";
+    // A row whose dot shows again while its copy is unread loses it at the next report, with no new request.
+    ASSERT_TRUE(tab->selectedMessage());
+    ASSERT_FALSE(tab->selectedMessage()->isRead()) << "the open row keeps its copy";
+    cell->unreadIndicatorImageView()->setAlpha(1);
+    tab->playerControllerDidChangeToCurrentTime(player, 14);
+    EXPECT_EQ(cell->unreadIndicatorImageView()->alpha(), 0);
+    runUntilIdle();
+    marks = 0;
+    for (const auto& line : server->journal()) marks += line.starts_with("flag 1 1 1");
+    EXPECT_EQ(marks, 1u);
 
     struct Step {
         int64_t status;

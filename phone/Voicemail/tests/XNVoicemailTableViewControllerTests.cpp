@@ -415,19 +415,30 @@ TEST_F(VoicemailListTest, TwoLinesNameTheReceivingLineOnItsRow) {
         identity->setHandle(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, number));
         return identity;
     };
-    WXTelephonyTesting::setSenderIdentities({line("P", "+16505550100"), line("B", "+16505550111")});
+    WXTelephonyTesting::setSenderIdentities(
+        {line("P", "+16505550100"), line("B", "+16505550111"), line("F", "+33612345678")});
     server->setSubscribed(true);
     auto r = record(1, "6505550142");
     r.receiver = "+16505550111";
     server->addVoicemail(r, std::string("RIFF"));
+    // A receiver stored in national form is made canonical for its country first.
+    auto national = record(2, "6505550143");
+    national.receiver = "0612345678";
+    national.receiverISOCountryCode = "fr";
+    server->addVoicemail(national, std::string("RIFF"));
     runUntilIdle();
     makeTab(false);
     model->setCallProviderManager(WXCallProviderManager::init());
     runUntilIdle();
     auto inbox = tab->inboxViewController();
     show(inbox);
-    ASSERT_NE(row(*inbox, 0), nullptr);
-    EXPECT_EQ(row(*inbox, 0)->localizedSenderIdentityTitle(), std::optional<std::string>("B"));
+    std::map<uint64_t, std::optional<std::string>> titles;
+    for (int64_t i = 0; i < 2; ++i) {
+        ASSERT_NE(row(*inbox, i), nullptr);
+        titles[inbox->voicemails().at(i)->identifier()] = row(*inbox, i)->localizedSenderIdentityTitle();
+    }
+    EXPECT_EQ(titles[1], std::optional<std::string>("B"));
+    EXPECT_EQ(titles[2], std::optional<std::string>("F"));
 }
 
 }  // namespace

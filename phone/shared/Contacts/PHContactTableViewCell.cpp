@@ -75,8 +75,7 @@ double PHContactTableViewCell::subtitleLabelLeadingLayoutConstraintConstant() co
 }
 
 UXDirectionalEdgeInsets PHContactTableViewCell::rootViewLayoutMargins() const {
-    // The views' own margins are 8 points on every side.
-    UXDirectionalEdgeInsets margins{8, 8, 8, 8};
+    UXDirectionalEdgeInsets margins = PHDoubleLineTableViewCell::rootViewLayoutMargins();
     margins.leading = avatarLayoutGuideLeadingAnchorLayoutConstraintConstant();
     margins.trailing = 0;
     return margins;
@@ -86,7 +85,7 @@ std::shared_ptr<UXView> PHContactTableViewCell::loadRootViewAndContentViews() {
     PHDoubleLineTableViewCell::loadRootViewAndContentViews();
     setAccessoryType(UXTableViewCellAccessoryType::DetailDisclosureButton);
     subtitleImageView_ = UXImageView::initWithImage(nullptr);
-    subtitleImageView_->setTintColor(UXColor::systemGrayColor());
+    subtitleImageView_->setTintColor(UXColor::systemMidGrayColor());
     subtitleImageView_->setUserInteractionEnabled(false);
     subtitleImageView_->setAdjustsImageSizeForAccessibilityContentSizeCategory(true);
     subtitleStackView_ = LYContainerStackView::initWithArrangedSubviews({subtitleImageView_, subtitleLabel()});
@@ -101,7 +100,8 @@ void PHContactTableViewCell::updateFontsAndLayoutMetrics() {
     PHDoubleLineTableViewCell::updateFontsAndLayoutMetrics();
     if (!gridView_) return;
     auto category = currentCategory();
-    subtitleStackView_->setFirstBaselineOffsetFromTop(subtitleLabelFirstBaselineLayoutConstraintConstant());
+    // Where the label's own first baseline sits below its top, so the grid lines the stack up on that text.
+    subtitleStackView_->setFirstBaselineOffsetFromTop(subtitleLabel()->font() ? subtitleLabel()->font()->ascender() : 0);
     gridView_->setDirectionalLayoutMargins(rootViewLayoutMargins());
     gridView_->setRowSpacing(subtitleLabelFirstBaselineLayoutConstraintConstant());
     gridView_->setColumnSpacing(titleLabelLeadingAnchorLayoutConstraintConstantForContentCategorySize(category));

@@ -449,6 +449,9 @@ PCContactRef XNFavoritesTableViewController::favoritesEntryPickerContactForConta
     if (!contact) return nullptr;
     auto keys = PCUIFavoritesEntryPicker::descriptorForRequiredKeys();
     if (contact->areKeysAvailable(keys)) return contact;
+    // The keys the picked contact already carried stay readable on the fetched one.
+    for (const auto& key : contact->availableKeys())
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     KQErrorRef error;
     auto fetched = store ? store->unifiedContactWithIdentifierKeysToFetchError(contact->identifier(), keys, &error) : nullptr;
     if (!fetched)

@@ -104,6 +104,10 @@ void DialerController::_initDialerController(int32_t dialerType, PCContactStoreR
     statusBarHeight_ = KQNotificationCenter::defaultCenter().addObserver<DialerController>(
         weak, UXApplicationStatusBarHeightChangedNotification, nullptr, KQQueue::main(),
         [](DialerController& self, const KQNotification&) { self._statusBarHeightChanged(); });
+    // The toolkit tells its view controllers nothing of a resume; its foreground notice is that word.
+    resume_ = KQNotificationCenter::defaultCenter().addObserver<DialerController>(
+        weak, UXApplicationWillEnterForegroundNotification, nullptr, KQQueue::main(),
+        [](DialerController& self, const KQNotification&) { self.applicationDidResume(); });
     WXAddTelephonyCenterObserver(
         this, WXTelephonyCenterNewSIMInsertedNotification,
         [weak](const std::string&, const KQValue&, const KQDictionary&) {
@@ -128,6 +132,7 @@ DialerController::~DialerController() {
     auto& center = KQNotificationCenter::defaultCenter();
     center.removeObserver(resignActive_);
     center.removeObserver(statusBarHeight_);
+    center.removeObserver(resume_);
     WXRemoveEveryTelephonyCenterObserver(this);
     _stopDeleteTimer();
     stopLookupTimer();

@@ -130,6 +130,7 @@ public:
     virtual void _updateName() {}
     virtual std::optional<std::string> pseudoNameStringForDestinationID(const std::string&) { return std::nullopt; }
     virtual void _addButtonClicked(UXControl&) {}
+    virtual bool defaultActionIsOcutelAudio() const { return false; }
 
 protected:
     DialerController() = default;
@@ -165,5 +166,5 @@ private:
     int64_t backgroundStyle_ = 0;
     PCContactStoreRef contactStore_;
     std::optional<std::string> phoneNumberPrefixHint_;
-    KQObserverToken resignActive_, background_, foreground_, statusBarHeight_;
+    KQObserverToken resignActive_, background_, foreground_, statusBarHeight_, resume_;
 };

@@ -6,6 +6,7 @@
 #include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/UXUserActivity+Ringset.h"
 #include "phone/shared/PHUIConfiguration.h"
+#include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/ui/UXAttributedString.h"
@@ -150,7 +151,7 @@ double PHHandsetDialerLCDView::nameAndLabelFontSize() const {
 }
 
 void PHHandsetDialerLCDView::applyNumberFont() {
-    numberTextField_->setFont(UXFont::systemFontOfSize(kNumberFontSize));
+    numberTextField_->setFont(UXFontCallwrightAdditions::fontByAddingCaseSensitiveLayoutEnabledAttribute(UXFont::systemFontOfSize(kNumberFontSize)));
     numberTextField_->setMinimumFontSize(numberLabelMinimumFontSize());
 }
 

@@ -40,6 +40,8 @@ std::shared_ptr<PHLCDViewTextField> PHLCDViewTextField::initWithFrame(GRRect fra
     std::set<char32_t> special = KQCharacterSetUnicodeDirectionalFormatting::unicodeDirectionalCharactersSet()->codePoints();
     special.insert({U' ', U'-', U'.', U'/', U'(', U')'});
     field->specialDialerCharacters_ = KQCharacterSet::characterSetWithCodePoints(std::move(special));
+    // A number too long for the display loses its first digits, so the ones just typed stay in sight.
+    field->setNonEditingLineBreakMode(UXLineBreakMode::ByTruncatingHead);
     std::weak_ptr<PHLCDViewTextField> weak = field;
     field->didChange_ = KQNotificationCenter::defaultCenter().addObserver<PHLCDViewTextField>(
         weak, UXTextFieldTextDidChangeNotification, field.get(), nullptr,

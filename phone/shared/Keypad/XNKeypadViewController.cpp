@@ -226,6 +226,11 @@ void XNKeypadViewController::_updateActionForServiceWithDestination(const std::s
 
 // Adding the number.
 
+bool XNKeypadViewController::defaultActionIsOcutelAudio() const {
+    auto application = kq::as<PhoneApplication>(UXApplication::sharedApplication());
+    return application && application->defaultActionIsOcutelAudio();
+}
+
 void XNKeypadViewController::_addButtonClicked(UXControl&) {
     if (lookupPending()) _updateName();
     auto lcd = lcdView();

@@ -47,6 +47,8 @@ public:
 
     // Adding the number: a new card with it, or an existing contact chosen for it, or a suggestion's card.
     void _addButtonClicked(UXControl& sender) override;
+    // The application's default action is the video-calling service's audio call (a device without telephony).
+    bool defaultActionIsOcutelAudio() const override;
     bool _anyContactsExist();
     PCContactRef _newContactWithPhoneNumber(const std::string& number);
     void _addNewContact(const PCContactRef& contact);

@@ -33,9 +33,13 @@ WXHandleRef handleOf(const QYRecentCall& call) {
 }
 
 bool passes(const QYRecentCall& call, uint64_t options) {
-    if (options & WXCallHistoryControllerOptionsFilterOcutelAudioCalls)
-        return QYPredicate::predicateForFilteringOutOcutelAudioCalls().evaluateWithObject(call);
-    return true;
+    uint64_t kind = WXCallHistoryControllerOptionsOtherProviderCalls;
+    if (call.serviceProvider() == kQYServiceProviderTelephony)
+        kind = WXCallHistoryControllerOptionsTelephonyCalls;
+    else if (call.serviceProvider() == kQYServiceProviderOcutel)
+        kind = call.mediaType() == QYMediaType::Video ? WXCallHistoryControllerOptionsOcutelVideoCalls
+                                                      : WXCallHistoryControllerOptionsOcutelAudioCalls;
+    return options & kind;
 }
 
 }  // namespace
@@ -68,7 +72,7 @@ std::shared_ptr<WXCallHistoryController> WXCallHistoryController::initWithCoales
 std::shared_ptr<WXCallHistoryController> WXCallHistoryController::sharedController() {
     return KQShared<WXCallHistoryController>::get([] {
         return initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::Collapsing,
-                                                 WXCallHistoryControllerOptionsNone);
+                                                 WXCallHistoryControllerOptionsAllCalls);
     });
 }
 

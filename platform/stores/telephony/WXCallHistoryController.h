@@ -32,10 +32,17 @@ using QYRecentCallArray = std::shared_ptr<const std::vector<QYRecentCallRef>>;
 
 enum class WXCallHistoryCoalescingStrategy : int64_t { None = 0, Collapsing = 1 };
 
-// Options mask.
+// Options mask: each bit shows one kind of call, and a call whose kind's bit is
+// clear is left out (so no options show nothing).
 inline constexpr uint64_t WXCallHistoryControllerOptionsNone = 0;
-// Leaves out audio calls of the video-calling service.
-inline constexpr uint64_t WXCallHistoryControllerOptionsFilterOcutelAudioCalls = 1u << 0;
+inline constexpr uint64_t WXCallHistoryControllerOptionsOcutelAudioCalls = 1u << 0;
+inline constexpr uint64_t WXCallHistoryControllerOptionsOcutelVideoCalls = 1u << 1;
+inline constexpr uint64_t WXCallHistoryControllerOptionsTelephonyCalls = 1u << 2;
+// Calls of every provider other than the telephone and video-calling services.
+inline constexpr uint64_t WXCallHistoryControllerOptionsOtherProviderCalls = 1u << 3;
+inline constexpr uint64_t WXCallHistoryControllerOptionsAllCalls =
+    WXCallHistoryControllerOptionsOcutelAudioCalls | WXCallHistoryControllerOptionsOcutelVideoCalls |
+    WXCallHistoryControllerOptionsTelephonyCalls | WXCallHistoryControllerOptionsOtherProviderCalls;
 
 class WXCallHistoryController : public KQObject {
     KQ_CLASS(WXCallHistoryController, KQObject)
@@ -43,7 +50,7 @@ class WXCallHistoryController : public KQObject {
 public:
     static std::shared_ptr<WXCallHistoryController> initWithCoalescingStrategyOptions(
         WXCallHistoryCoalescingStrategy strategy, uint64_t options);
-    // Strategy 1, no options.
+    // Strategy 1, every call shown.
     static std::shared_ptr<WXCallHistoryController> sharedController();
     ~WXCallHistoryController() override;
 

@@ -105,6 +105,26 @@ TEST_F(XNFavoritesTableViewControllerTest, AddingThroughBothPickersSkipsADuplica
     EXPECT_FALSE(list_->favoritesEntryPicker()) << "the pickers close all the same";
 }
 
+TEST_F(XNFavoritesTableViewControllerTest, APickedContactIsFetchedWithTheEntryPickersKeysAndKeepsItsOwn) {
+    auto ann = PCMutableContact::init();
+    ann->setGivenName("Ann");
+    ann->setBirthday(PCDateComponents{});
+    ann->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("mobile", {"5551234"})});
+    PCContactStoreTesting::seedContacts({ann});
+    auto store = PCContactStore::init();
+    // Picked with its name and a key the entry picker does not need, but not its numbers.
+    auto picked = ann->copyWithKeys({PCContactIdentifierKey, PCContactGivenNameKey, PCContactBirthdayKey});
+    auto required = PCUIFavoritesEntryPicker::descriptorForRequiredKeys();
+    ASSERT_FALSE(picked->areKeysAvailable(required));
+    show();
+    auto fetched = list_->favoritesEntryPickerContactForContactContactStore(picked, store);
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(fetched->areKeysAvailable(required));
+    EXPECT_TRUE(fetched->isKeyAvailable(PCContactBirthdayKey)) << "the picked contact's own keys stay";
+    // One that has the keys already comes back as it is.
+    EXPECT_EQ(list_->favoritesEntryPickerContactForContactContactStore(fetched, store), fetched);
+}
+
 TEST_F(XNFavoritesTableViewControllerTest, MovesDeletesAndChangeNotifications) {
     for (const auto& e : {entry("a", "111"), entry("b", "222"), entry("c", "333")}) controller_->addEntry(e);
     runUntilIdle();

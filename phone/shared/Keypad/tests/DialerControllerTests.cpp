@@ -296,12 +296,29 @@ TEST_F(DialerControllerTest, HeldZeroServiceCodesAndReplacementsDependOnTheDispl
 }
 
 TEST_F(DialerControllerTest, TheInCallKeypadPlaysTonesAndNeverSendsServiceCodes) {
+    // The in-call keypad has no dialer view of its own here; the pad is only the sender.
     auto inCall = DialerController::initWithDialerType(2);
+    auto inCallPad = pad();
     KQLogCapture log;
-    inCall->phonePadAppendString(*pad(), "5");
+    inCall->phonePadAppendString(*inCallPad, "5");
     EXPECT_TRUE(log.contains("Will play DTMF tone due to string being appended"));
     controller_->phonePadAppendString(*pad(), "5");
     EXPECT_EQ(log.count("Will play DTMF tone"), 1u) << "the handset keypad plays none";
+
+    // The identity code typed during a call is tones only; the same code on the handset keypad goes out.
+    for (char c : std::string("*#06#")) {
+        inCall->phonePadAppendString(*inCallPad, std::string(1, c));
+        inCall->phonePadKeyUp(*inCallPad, static_cast<char16_t>(c));
+    }
+    advance(0);
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty());
+    controller_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    for (char c : std::string("*#06#")) {
+        controller_->phonePadAppendString(*pad(), std::string(1, c));
+        controller_->phonePadKeyUp(*pad(), static_cast<char16_t>(c));
+    }
+    advance(0);
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), 1u) << "the handset keypad sends it";
 }
 
 TEST_F(DialerControllerTest, TheFieldTestCodeIsSavedAndOpensItsApplicationInsteadOfACall) {
@@ -349,7 +366,8 @@ TEST_F(DialerControllerTest, TheInCallScreenAndAResumeBringBackTheKeypadFadedFor
             WXTelephonyCenterPostNotification(PHInCallScreenDidShowNotification);
             advance(0);
         } else {
-            controller_->applicationDidResume();
+            UXApplication::sharedApplication()->_enterForeground();
+            advance(0);
         }
         EXPECT_EQ(sibling->alpha(), 1);
         EXPECT_EQ(call->alpha(), 0) << "the call button itself is left alone";
@@ -467,7 +485,8 @@ TEST_F(DialerControllerTest, TheDoubleHeightStatusBarPutsTheKeypadInCallModeAndO
     auto later = DialerController::initWithDialerType(0);
     later->loadViewIfNeeded();
     EXPECT_FALSE(later->dialerView()->inCallMode());
-    later->applicationDidResume();
+    UXApplication::sharedApplication()->_enterForeground();
+    advance(0);
     EXPECT_TRUE(later->dialerView()->inCallMode());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXMenuController.h"
 
 namespace {
@@ -142,15 +143,25 @@ TEST_F(NumberDisplayTest, ALongNumberShrinksToTheDisplaysWidthNotBelowTwentyFive
         std::string digits;
         double low, high;
     };
+    const UXFontFeature caseSensitive{UXFontFeatureTypeCaseSensitiveLayout, UXFontFeatureSelectorCaseSensitiveLayoutOn};
     for (const auto& c : {Case{"5551234", 36, 36}, Case{"41555512341234567890", 25.01, 35.99},
                         Case{"415555123412345678901234567890", 25, 25}}) {
         display_->setTextNeedsFormat(c.digits, true);
         const double drawn = field->_drawnFont()->pointSize();
         EXPECT_GE(drawn, c.low) << c.digits;
         EXPECT_LE(drawn, c.high) << c.digits;
+        // Drawn in the case-sensitive number font, and what does not fit is cut at the head.
+        UXGraphicsContext context(field->bounds().size, false, 1);
+        field->_drawAppearanceInContext(context);
+        ASSERT_FALSE(context.operations().empty());
+        auto attributes = context.operations().back().text->attributesAtIndex(0);
+        ASSERT_TRUE(attributes.paragraphStyle);
+        EXPECT_EQ(attributes.paragraphStyle->lineBreakMode, UXLineBreakMode::ByTruncatingHead) << c.digits;
+        EXPECT_EQ(attributes.font->features(), std::vector<UXFontFeature>{caseSensitive}) << c.digits;
     }
     display_->setInCallMode(true);
     EXPECT_EQ(field->minimumFontSize(), 25) << "in call too";
+    EXPECT_EQ(field->font()->features(), std::vector<UXFontFeature>{caseSensitive}) << "in call too";
 }
 
 }  // namespace

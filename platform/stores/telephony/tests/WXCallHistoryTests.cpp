@@ -35,7 +35,7 @@ protected:
 
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::Collapsing, 0);
+        history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::Collapsing, WXCallHistoryControllerOptionsAllCalls);
         auto& center = KQNotificationCenter::defaultCenter();
         recentsToken = center.addObserverForName(WXCallHistoryControllerRecentCallsDidChangeNotification, history.get(),
                                                  nullptr, [this](const KQNotification& n) {
@@ -82,7 +82,7 @@ TEST_F(CallHistoryTest, RowsCoalesceNewestFirstAndAreNeverNone) {
     EXPECT_FALSE(missed->read());
     EXPECT_EQ(history->unreadCallCount(), 4u);
 
-    auto none = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    auto none = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
     EXPECT_EQ(none->recentCalls()->size(), 6u);
 }
 
@@ -141,15 +141,42 @@ TEST_F(CallHistoryTest, DeletingARowDeletesEveryCallItStandsFor) {
     EXPECT_TRUE(history->recentCalls()->empty());
 }
 
-TEST_F(CallHistoryTest, FilterOptionLeavesOutVideoCallingAudioCalls) {
-    auto ocutelAudio = call("oa", "a@example.com", 3, kQYCallStatusConnectedOutgoing);
+TEST_F(CallHistoryTest, EachOptionBitShowsOneKindOfCall) {
+    auto ocutelAudio = call("oa", "a@example.com", 4, kQYCallStatusConnectedOutgoing);
     ocutelAudio->setServiceProvider(kQYServiceProviderOcutel);
-    WXTelephonyTesting::addRecentCalls({ocutelAudio, call("t", "6505550100", 2, kQYCallStatusConnectedOutgoing)});
-    auto filtered = WXCallHistoryController::initWithCoalescingStrategyOptions(
-        WXCallHistoryCoalescingStrategy::Collapsing, WXCallHistoryControllerOptionsFilterOcutelAudioCalls);
-    ASSERT_EQ(filtered->recentCalls()->size(), 1u);
-    EXPECT_EQ(filtered->recentCalls()->at(0)->uniqueId(), "t");
-    EXPECT_EQ(history->recentCalls()->size(), 2u);
+    auto ocutelVideo = call("ov", "v@example.com", 3, kQYCallStatusConnectedOutgoing, QYMediaType::Video);
+    ocutelVideo->setServiceProvider(kQYServiceProviderOcutel);
+    auto other = call("x", "6505550142", 1, kQYCallStatusConnectedOutgoing);
+    other->setServiceProvider(kQYServiceProviderCuplink);
+    WXTelephonyTesting::addRecentCalls(
+        {ocutelAudio, ocutelVideo, call("t", "6505550100", 2, kQYCallStatusConnectedOutgoing), other});
+    struct Case {
+        uint64_t options;
+        std::vector<std::string> rows;
+    };
+    for (const auto& c : std::vector<Case>{
+             {WXCallHistoryControllerOptionsAllCalls, {"x", "t", "ov", "oa"}},
+             {WXCallHistoryControllerOptionsNone, {}},
+             {WXCallHistoryControllerOptionsOcutelAudioCalls, {"oa"}},
+             {WXCallHistoryControllerOptionsOcutelVideoCalls, {"ov"}},
+             {WXCallHistoryControllerOptionsTelephonyCalls, {"t"}},
+             {WXCallHistoryControllerOptionsOtherProviderCalls, {"x"}},
+             {WXCallHistoryControllerOptionsAllCalls & ~WXCallHistoryControllerOptionsOcutelAudioCalls, {"x", "t", "ov"}},
+         }) {
+        auto filtered =
+            WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, c.options);
+        std::vector<std::string> ids;
+        for (const auto& row : *filtered->recentCalls()) ids.push_back(row->uniqueId());
+        EXPECT_EQ(ids, c.rows) << "options " << c.options;
+    }
+    // A change of options counts from the next rebuild.
+    auto changing = WXCallHistoryController::initWithCoalescingStrategyOptions(
+        WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsTelephonyCalls);
+    changing->setOptions(WXCallHistoryControllerOptionsOtherProviderCalls);
+    WXTelephonyTesting::addRecentCalls({call("t2", "6505550101", 0, kQYCallStatusConnectedOutgoing)});
+    runUntilIdle();
+    ASSERT_EQ(changing->recentCalls()->size(), 1u);
+    EXPECT_EQ(changing->recentCalls()->at(0)->uniqueId(), "x");
 }
 
 TEST_F(CallHistoryTest, StatusBitsAndPredicateRenderings) {
@@ -194,7 +221,7 @@ TEST_F(SeededHistoryTest, AFixtureUnderTheRootSeedsTheHistory) {
                                {"callStatus", static_cast<uint64_t>(kQYCallStatusMissed)}}};
     ASSERT_TRUE(KQPlist::write(KQDictionary{{"recentCalls", calls}, {"subscriberNumber", "6505550123"}},
                                pathUnderRoot("var/owner/Library/CallHistory/seed.plist")));
-    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
     ASSERT_EQ(history->recentCalls()->size(), 1u);
     EXPECT_EQ(history->recentCalls()->at(0)->handleType(), WXHandleType::PhoneNumber);
     EXPECT_FALSE(history->recentCalls()->at(0)->read()) << "a missed call without a read flag is unread";
@@ -217,7 +244,7 @@ TEST_F(SeededHistoryTest, AMalformedFixtureSeedsNothingWithALogLine) {
     KQArray calls{KQDictionary{{"uniqueId", "s1"}}, KQDictionary{{"callerId", "no id"}}};
     ASSERT_TRUE(KQPlist::write(KQDictionary{{"recentCalls", calls}},
                                pathUnderRoot("var/owner/Library/CallHistory/seed.plist")));
-    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, 0);
+    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::None, WXCallHistoryControllerOptionsAllCalls);
     EXPECT_TRUE(history->recentCalls()->empty());
     EXPECT_TRUE(log().contains("Ignoring the call-history seed"));
 }

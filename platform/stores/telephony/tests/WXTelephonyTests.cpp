@@ -100,7 +100,7 @@ TEST_F(TelephonyTest, MalformedDialURLsGiveNoRequestAndALogLine) {
 }
 
 TEST_F(TelephonyTest, OpeningADialURLPlacesTheCallAndWritesAnOutgoingRow) {
-    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::Collapsing, 0);
+    auto history = WXCallHistoryController::initWithCoalescingStrategyOptions(WXCallHistoryCoalescingStrategy::Collapsing, WXCallHistoryControllerOptionsAllCalls);
     auto request = WXDialRequest::initWithProvider(WXCallProviderManager::init()->telephonyProvider());
     request->setHandle(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, "6505550100"));
     int changes = 0;
