@@ -164,7 +164,7 @@ std::shared_ptr<_QELEFaceChoice> _QELEFaceChoice::initWithFaceAssets(std::shared
                                              title.bottomAnchor().constraintEqualToAnchor(choice->bottomAnchor())});
     choice->sizeObserver_ = KQNotificationCenter::defaultCenter().addObserver<_QELEFaceChoice>(
         weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
-        [](_QELEFaceChoice& me, const KQNotification&) { me._updateTitle(); });
+        [](_QELEFaceChoice& me, const KQNotification&) { me._fontSizeDidChange(); });
     choice->_updateTitle();
     QELCFaceNameForStyle(choice->face_->faceStyle(), [weak](std::optional<std::string> name) {
         auto strong = weak.lock();
@@ -211,6 +211,8 @@ void _QELEFaceChoice::_addAssets(const QELEAssetList& assets) {
             [face](std::optional<std::string> directory) { face->setResourceDirectory(std::move(directory)); });
     }
 }
+
+void _QELEFaceChoice::_fontSizeDidChange() { _updateTitle(); }
 
 void _QELEFaceChoice::_updateTitle() {
     const std::string name = faceName_.value_or("");
@@ -304,7 +306,7 @@ std::shared_ptr<QELEChooseWatchFaceViewController> QELEChooseWatchFaceViewContro
     std::weak_ptr<QELEChooseWatchFaceViewController> weak = chooser;
     chooser->sizeObserver_ = KQNotificationCenter::defaultCenter().addObserver<QELEChooseWatchFaceViewController>(
         weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
-        [](QELEChooseWatchFaceViewController& me, const KQNotification&) { me._updateEdgeMargins(); });
+        [](QELEChooseWatchFaceViewController& me, const KQNotification&) { me._fontSizeDidChange(); });
     return chooser;
 }
 
@@ -362,6 +364,8 @@ void QELEChooseWatchFaceViewController::viewDidLoad() {
     });
     _updateEdgeMargins();
 }
+
+void QELEChooseWatchFaceViewController::_fontSizeDidChange() { _updateEdgeMargins(); }
 
 void QELEChooseWatchFaceViewController::_updateEdgeMargins() {
     if (!leadingMarginConstraint_) return;

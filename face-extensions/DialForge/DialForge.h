@@ -90,6 +90,8 @@ public:
     void layoutSubviews() override;
     void buttonDidHighlight(_QELEFaceChoiceHighlightButton& button, bool highlighted) override;
     void _selected();
+    // The text size setting changed.
+    void _fontSizeDidChange();
     // The title names the face as the face daemon does (QELCFaceNameForStyle);
     // it stays empty until that name arrives.
     void _updateTitle();
@@ -149,6 +151,8 @@ public:
     void scrollViewDidChangeAdjustedContentInset(UXView& scrollView) override;
     void _updateEdgeMargins();
     void _adjustContentHeight();
+    // The text size setting changed.
+    void _fontSizeDidChange();
 
 protected:
     QELEChooseWatchFaceViewController() = default;

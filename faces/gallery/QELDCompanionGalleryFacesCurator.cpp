@@ -139,9 +139,9 @@ void QELDCompanionGalleryFacesCurator::_setComplicationsOnFaceCanRepeat(const st
     }
 }
 
-bool QELDCompanionGalleryFacesCurator::_updateFaceColorForGalleryFace(const std::shared_ptr<QELFace>& face,
-                                                                     const QELEditOptionClass&, Options& hardwareColors,
-                                                                     Options& colors) {
+bool QELDCompanionGalleryFacesCurator::
+    _updateFaceColorForGalleryFaceColorEditOptionClassAvailableHardwareSpecificColorOptionsAvailableColorOptions(
+        const std::shared_ptr<QELFace>& face, const QELEditOptionClass&, Options& hardwareColors, Options& colors) {
     QELEditOptionRef option = !hardwareColors.empty() ? hardwareColors.front() : !colors.empty() ? colors.front() : nullptr;
     if (!option) return false;
     face->selectOptionForCustomEditModeSlot(option, 10, std::nullopt);

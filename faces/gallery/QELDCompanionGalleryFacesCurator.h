@@ -56,8 +56,9 @@ public:
                                                  const std::shared_ptr<QELFace>& face, bool canRepeat);
     // Gives the face the first hardware colour, else the first further one (mode
     // 10), and takes it out of both; NO when both are empty.
-    static bool _updateFaceColorForGalleryFace(const std::shared_ptr<QELFace>& face, const QELEditOptionClass& colorClass,
-                                               Options& hardwareColors, Options& colors);
+    static bool _updateFaceColorForGalleryFaceColorEditOptionClassAvailableHardwareSpecificColorOptionsAvailableColorOptions(
+        const std::shared_ptr<QELFace>& face, const QELEditOptionClass& colorClass, Options& hardwareColors,
+        Options& colors);
     static uint64_t _randomComplicationTypeWithSupportedComplicationTypesUsedComplicationTypes(
         const std::set<uint64_t>& supported, const std::set<uint64_t>& used);
     static std::set<uint64_t> _addUsedComplicationTypeToUsedComplicationTypes(uint64_t type, const std::set<uint64_t>& used);

@@ -102,7 +102,8 @@ FaceList handOut(const Context& c, const QELEditOptionClass& colorClass, Options
 FaceList handOutColors(const Context& c, const QELEditOptionClass& colorClass, Options further, const Recipe& recipe) {
     return handOut(c, colorClass, std::move(further), [&](size_t, Options& hardware, Options& more, bool& joins) {
         auto face = make(c, recipe);
-        joins = Curator::_updateFaceColorForGalleryFace(face, colorClass, hardware, more);
+        joins = Curator::_updateFaceColorForGalleryFaceColorEditOptionClassAvailableHardwareSpecificColorOptionsAvailableColorOptions(
+            face, colorClass, hardware, more);
         return face;
     });
 }
@@ -250,7 +251,8 @@ FaceList modular(const Context& c) {
                            return make(c, {4, {{&QELFaceColorModularEditOption, 200, 10}}});
                        }
                        auto face = make(c, {4, {}});
-                       joins = Curator::_updateFaceColorForGalleryFace(face, QELFaceColorModularEditOption, hardware, further);
+                       joins = Curator::_updateFaceColorForGalleryFaceColorEditOptionClassAvailableHardwareSpecificColorOptionsAvailableColorOptions(
+                           face, QELFaceColorModularEditOption, hardware, further);
                        return face;
                    });
 }

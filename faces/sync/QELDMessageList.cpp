@@ -22,22 +22,6 @@ const char* const kClientID = "complicaiton-clientID";
 const char* const kFamily = "complication-family";
 const char* const kPayloadID = "payload-id";
 
-int64_t typeOf(const KQDictionary& d) {
-    KQValue v = d.get(kType);
-    return v.isNumber() ? v.integerValue() : 0;
-}
-std::optional<KQUUID> faceOf(const KQDictionary& d) {
-    KQValue v = d.get(kFaceUUID);
-    return v.isString() ? KQUUID::initWithUUIDString(v.stringValue()) : std::nullopt;
-}
-std::optional<std::string> clientOf(const KQDictionary& d) {
-    KQValue v = d.get(kClientID);
-    return v.isString() ? std::optional<std::string>(v.stringValue()) : std::nullopt;
-}
-std::optional<int64_t> familyOf(const KQDictionary& d) {
-    KQValue v = d.get(kFamily);
-    return v.isNumber() ? std::optional<int64_t>(v.integerValue()) : std::nullopt;
-}
 // A payload file only for an identifier that reads as a UUID: it names a file.
 std::optional<std::string> payloadPathOf(const KQDictionary& d) {
     KQValue v = d.get(kPayloadID);
@@ -55,6 +39,24 @@ void checkOptional(const KQDictionary& d, const char* key, bool number) {
 }
 
 }  // namespace
+
+int64_t QELDMessageList::_getMessageType(const KQDictionary& d) {
+    KQValue v = d.get(kType);
+    return v.isNumber() ? v.integerValue() : 0;
+}
+std::optional<KQUUID> QELDMessageList::_getFaceUUID(const KQDictionary& d) {
+    KQValue v = d.get(kFaceUUID);
+    return v.isString() ? KQUUID::initWithUUIDString(v.stringValue()) : std::nullopt;
+}
+std::optional<std::string> QELDMessageList::_getClientID(const KQDictionary& d) {
+    KQValue v = d.get(kClientID);
+    return v.isString() ? std::optional<std::string>(v.stringValue()) : std::nullopt;
+}
+std::optional<int64_t> QELDMessageList::_getFamily(const KQDictionary& d) {
+    KQValue v = d.get(kFamily);
+    return v.isNumber() ? std::optional<int64_t>(v.integerValue()) : std::nullopt;
+}
+
 
 std::shared_ptr<QELDMessageListEnumerator> QELDMessageListEnumerator::initWithBlock(NextObjectBlock block) {
     auto enumerator = std::shared_ptr<QELDMessageListEnumerator>(new QELDMessageListEnumerator());
@@ -134,26 +136,26 @@ bool QELDMessageList::enqueueMessage(const std::shared_ptr<QELDSyncMessage>& mes
 }
 
 void QELDMessageList::_enqueueMessageDict(const KQDictionary& dictionary) {
-    if (!coalescingSuspended_) _pruneMessagesMadeObsoleteByNewMessage(dictionary);
+    if (!coalescingSuspended_)
+        _pruneMessagesMadeObsoleteByNewMessageOfTypeWithFaceUUIDClientIDFamily(
+            _getMessageType(dictionary), _getFaceUUID(dictionary), _getClientID(dictionary), _getFamily(dictionary));
     messageDictionaries_.push_back(dictionary);
 }
 
-void QELDMessageList::_pruneMessagesMadeObsoleteByNewMessage(const KQDictionary& newMessage) {
-    int64_t type = typeOf(newMessage);
-    auto face = faceOf(newMessage);
-    auto client = clientOf(newMessage);
-    auto family = familyOf(newMessage);
+void QELDMessageList::_pruneMessagesMadeObsoleteByNewMessageOfTypeWithFaceUUIDClientIDFamily(
+    int64_t type, const std::optional<KQUUID>& face, const std::optional<std::string>& client,
+    const std::optional<int64_t>& family) {
     auto obsolete = [&](const KQDictionary& listed) {
         switch (type) {
         case QELDSyncMessageTypeAddFace:
-        case QELDSyncMessageTypeRemoveFace: return faceOf(listed) == face;
+        case QELDSyncMessageTypeRemoveFace: return _getFaceUUID(listed) == face;
         case QELDSyncMessageTypeFaceConfiguration:
-        case QELDSyncMessageTypeFaceResources: return faceOf(listed) == face && typeOf(listed) == type;
+        case QELDSyncMessageTypeFaceResources: return _getFaceUUID(listed) == face && _getMessageType(listed) == type;
         case QELDSyncMessageTypeSelectedFace:
-        case QELDSyncMessageTypeFaceOrder: return typeOf(listed) == type;
+        case QELDSyncMessageTypeFaceOrder: return _getMessageType(listed) == type;
         case QELDSyncMessageTypeComplicationSampleData:
-        case QELDSyncMessageTypeRemoveComplicationClient: return clientOf(listed) == client;
-        case QELDSyncMessageTypeComplicationTemplate: return clientOf(listed) == client && familyOf(listed) == family;
+        case QELDSyncMessageTypeRemoveComplicationClient: return _getClientID(listed) == client;
+        case QELDSyncMessageTypeComplicationTemplate: return _getClientID(listed) == client && _getFamily(listed) == family;
         case QELDSyncMessageTypeUpgradeFace: return false;
         default: return true;
         }
@@ -202,9 +204,9 @@ void QELDMessageList::resumeCoalescing() {
 std::shared_ptr<QELDSyncMessage> QELDMessageList::_messageAtIndex(size_t index) const {
     if (index >= messageDictionaries_.size()) return nullptr;
     const KQDictionary& d = messageDictionaries_[index];
-    auto message = QELDSyncMessage::messageOfTypeWithFaceUUID(typeOf(d), faceOf(d));
-    message->setComplicationClientID(clientOf(d));
-    message->setComplicationFamily(familyOf(d));
+    auto message = QELDSyncMessage::messageOfTypeWithFaceUUID(_getMessageType(d), _getFaceUUID(d));
+    message->setComplicationClientID(_getClientID(d));
+    message->setComplicationFamily(_getFamily(d));
     if (!persistencePath_) {
         KQValue id = d.get(kPayloadID);
         auto found = id.isString() ? memoryPayloads_.find(id.stringValue()) : memoryPayloads_.end();
@@ -221,6 +223,7 @@ std::shared_ptr<QELDMessageListEnumerator> QELDMessageList::messageEnumerator() 
     auto me = std::static_pointer_cast<QELDMessageList>(shared_from_this());
     auto index = std::make_shared<size_t>(0);
     return QELDMessageListEnumerator::initWithBlock([me, index]() -> std::shared_ptr<QELDSyncMessage> {
+        me->_ensureCoalescingSuspended();
         if (*index >= me->count()) return nullptr;
         return me->_messageAtIndex((*index)++);
     });

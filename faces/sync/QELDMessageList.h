@@ -59,7 +59,17 @@ public:
     std::shared_ptr<QELDSyncMessage> _messageAtIndex(size_t index) const;
     void _enqueueMessageDict(const KQDictionary& dictionary);
     void _persistMessageDictionaries() const;
-    void _pruneMessagesMadeObsoleteByNewMessage(const KQDictionary& newMessage);
+    void _pruneMessagesMadeObsoleteByNewMessageOfTypeWithFaceUUIDClientIDFamily(int64_t type,
+                                                                              const std::optional<KQUUID>& face,
+                                                                              const std::optional<std::string>& client,
+                                                                              const std::optional<int64_t>& family);
+    // Called by the enumerator before each message: the hook for a debug check, empty here.
+    void _ensureCoalescingSuspended() const {}
+    // One value of a listed message: the type is 0 when absent.
+    static int64_t _getMessageType(const KQDictionary& message);
+    static std::optional<KQUUID> _getFaceUUID(const KQDictionary& message);
+    static std::optional<std::string> _getClientID(const KQDictionary& message);
+    static std::optional<int64_t> _getFamily(const KQDictionary& message);
 
 protected:
     QELDMessageList() = default;

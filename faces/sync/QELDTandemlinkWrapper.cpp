@@ -430,6 +430,30 @@ void QELDTandemlinkWrapper::serviceIncomingDataCompletion(const ZWServiceRef&, c
     if (completion) completion(true, nullptr);
 }
 
+void QELDTandemlinkWrapper::sendOutOfBandMessageOfType(const std::string& message, int64_t type) {
+    auto archived = QELOutOfBandMessage{type, message}.archivedData();
+    auto failed = [message, type](const KQErrorRef& error) {
+        KQLogError(logSync(), "error sending out of band message [%ld, %@], error: %@", static_cast<long>(type), message,
+                   error);
+    };
+    if (!archived) return failed(nullptr);
+    syncService_->sendDataOptionsCompletion(*archived, {}, [message, type, failed](bool sent, KQErrorRef error) {
+        if (!sent) return failed(error);
+        switch (type) {
+        case QELOutOfBandMessageTypeLibraryValidation:
+            KQLogDefault(logSync(), "sent library validation hash to companion: %@", message);
+            break;
+        case QELOutOfBandMessageTypePhotosMemoryViewed:
+            KQLogDefault(logSync(), "sent memory viewed with collection identifier to companion: %@", message);
+            break;
+        case QELOutOfBandMessageTypeUpNextLogData:
+            KQLogDefault(logSync(), "sent up next log collection message to companion: %@", message);
+            break;
+        default: break;
+        }
+    });
+}
+
 // ---- serializer ------------------------------------------------------------------------------------------
 
 KQData QELDTandemlinkWrapper::dataFromChange(const ZWChangeRef& change) {

@@ -53,6 +53,8 @@ public:
     void resume();
     void requestResetSync();
     void requestDeltaSync();
+    // The watch's half of the out-of-band format; the phone itself never needs it.
+    void sendOutOfBandMessageOfType(const std::string& message, int64_t type);
     bool isMaster() const { return isMaster_; }
     std::shared_ptr<QELDSyncDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<QELDSyncDelegate> delegate) { delegate_ = std::move(delegate); }

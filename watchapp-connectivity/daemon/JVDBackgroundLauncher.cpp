@@ -36,6 +36,30 @@ JVDBackgroundLauncher::Timer JVDBackgroundLauncher::after(double seconds, std::f
     return timer;
 }
 
+JVDBackgroundLauncher::Timer JVDBackgroundLauncher::createBackgroundAssertionTimerForIdentifier(const std::string& bundleID) {
+    return after(kBackgroundAssertionSeconds, [self = weak(), bundleID] {
+        auto launcher = self.lock();
+        if (!launcher) return;
+        auto it = launcher->companionAppAssertions_.find(bundleID);
+        if (it == launcher->companionAppAssertions_.end()) return;
+        KQLogDefault(logger(), "companionAppIdentifier: %{public}@ invalidating process assertion", bundleID);
+        auto ending = it->second.assertion;
+        launcher->companionAppAssertions_.erase(it);
+        ending->invalidate();
+    });
+}
+
+JVDBackgroundLauncher::Timer JVDBackgroundLauncher::createLocationInUseTimerForIdentifier(const std::string& bundleID) {
+    return after(kLocationInUseSeconds, [self = weak(), bundleID] {
+        auto launcher = self.lock();
+        if (!launcher) return;
+        auto it = launcher->locationInUseAssertions_.find(bundleID);
+        if (it == launcher->locationInUseAssertions_.end()) return;
+        it->second.assertion->invalidate();
+        launcher->locationInUseAssertions_.erase(it);
+    });
+}
+
 void JVDBackgroundLauncher::launchCompanionAppIDIsInUse(const std::string& bundleID, bool isInUse) {
     KQLogDefault(logger(), "companionAppIdentifier: %{public}@, isInUse: %s", bundleID, KQString::yesNo(isInUse));
     KQAudioController::setAllowAppToInitiatePlaybackTemporarily(bundleID);
@@ -95,17 +119,7 @@ void JVDBackgroundLauncher::handleAquiredAssertionIdentifier(const std::shared_p
     }
     KQLogDefault(logger(), "companionAppIdentifier: %{public}@, acquired process assertion", bundleID);
     auto self = weak();
-    Timer timer = after(kBackgroundAssertionSeconds, [self, bundleID] {
-        auto launcher = self.lock();
-        if (!launcher) return;
-        auto it = launcher->companionAppAssertions_.find(bundleID);
-        if (it == launcher->companionAppAssertions_.end()) return;
-        KQLogDefault(logger(), "companionAppIdentifier: %{public}@ invalidating process assertion", bundleID);
-        auto ending = it->second.assertion;
-        launcher->companionAppAssertions_.erase(it);
-        ending->invalidate();
-    });
-    companionAppAssertions_[bundleID] = {assertion, timer};
+    companionAppAssertions_[bundleID] = {assertion, createBackgroundAssertionTimerForIdentifier(bundleID)};
     // Ended by the system: the entry goes (only if it is still this assertion's). Weak, not
     // the address: a renewed assertion may be allocated where the ended one was.
     std::weak_ptr<KQProcessAssertion> ended = assertion;
@@ -139,16 +153,7 @@ void JVDBackgroundLauncher::acquireLocationInUseAssertionForIdentifier(const std
         KQLogFault(logger(), "failed to take InUse assertion");
         return;
     }
-    auto self = weak();
-    Timer timer = after(kLocationInUseSeconds, [self, bundleID] {
-        auto launcher = self.lock();
-        if (!launcher) return;
-        auto it = launcher->locationInUseAssertions_.find(bundleID);
-        if (it == launcher->locationInUseAssertions_.end()) return;
-        it->second.assertion->invalidate();
-        launcher->locationInUseAssertions_.erase(it);
-    });
-    locationInUseAssertions_[bundleID] = {assertion, timer};
+    locationInUseAssertions_[bundleID] = {assertion, createLocationInUseTimerForIdentifier(bundleID)};
     KQLogDefault(logger(), "%{public}@", bundleID);
 }
 

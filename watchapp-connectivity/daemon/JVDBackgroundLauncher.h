@@ -56,6 +56,9 @@ private:
     }
     void handleAquiredAssertionIdentifier(const std::shared_ptr<KQProcessAssertion>& assertion, const std::string& bundleID);
     Timer after(double seconds, std::function<void()> fire);
+    // Each ends its own kind of assertion of the app when it fires, unless it went before.
+    Timer createBackgroundAssertionTimerForIdentifier(const std::string& bundleID);
+    Timer createLocationInUseTimerForIdentifier(const std::string& bundleID);
 
     std::map<std::string, ProcessEntry> companionAppAssertions_;
     std::map<std::string, LocationEntry> locationInUseAssertions_;

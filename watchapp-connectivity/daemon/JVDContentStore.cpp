@@ -123,7 +123,7 @@ void JVDContentStore::handleIncomingFileURL(const std::string& path, const std::
     auto stored = moveFileToClientInbox(path, bundleID, pairingID, sendID,
                                         info.isData() ? std::optional<KQData>(info.dataValue()) : std::nullopt, &error);
     if (!stored) {
-        if (error) KQLogError(logger(), "failed to move file to client %{public}@ inbox. error: %{public}@", bundleID, error);
+        KQLogError(logger(), "failed to move file to client %{public}@ inbox. error: %{public}@", bundleID, error);
         return;
     }
     // A client without a connection collects it when its app next binds.
@@ -263,10 +263,10 @@ std::optional<std::string> JVDContentStore::complicationUserInfoPathInDataContai
     return path;
 }
 
-void JVDContentStore::handleIncomingUserInfoTransferPayload(const KQData& payload, const std::string& communicationID,
-                                                            const std::optional<std::string>& pairingID,
-                                                            const std::string& sendID) {
-    auto message = JVDProtoUserInfoTransfer::initWithData(payload);
+void JVDContentStore::handleIncomingUserInfoTransferProto(const std::shared_ptr<JVDProtoUserInfoTransfer>& message,
+                                                          const std::string& communicationID,
+                                                          const std::optional<std::string>& pairingID,
+                                                          const std::string& sendID) {
     const std::string transferID = message ? message->transferIdentifier().value_or("") : std::string();
     KQLogDefault(logger(), "communicationID: %{public}@, pairingID: %{public}@, sendID: %{public}@, userInfoID: %{public}@",
                  communicationID, pairingID.value_or("(null)"), sendID, transferID);
@@ -424,6 +424,18 @@ bool JVDContentStore::transferExists(const ResultKind& kind, const std::string& 
     return files()->fileExistsAtPath(*outgoing + "/" + identifier + "/" + kind.transferFile);
 }
 
+bool JVDContentStore::fileTransferExistsForPairingIDIdentifierBundleID(const std::string& pairingID,
+                                                                       const std::string& identifier,
+                                                                       const std::string& bundleID) const {
+    return transferExists(*fileResults(), pairingID, identifier, bundleID);
+}
+
+bool JVDContentStore::userInfoExistsForPairingIDIdentifierBundleID(const std::string& pairingID,
+                                                                   const std::string& identifier,
+                                                                   const std::string& bundleID) const {
+    return transferExists(*userInfoResults(), pairingID, identifier, bundleID);
+}
+
 void JVDContentStore::persistResult(const ResultKind& kind, const KQErrorRef& error, const std::string& pairingID,
                                     const std::string& bundleID, const std::string& identifier) {
     auto box = container(bundleID);
@@ -477,7 +489,7 @@ bool JVDContentStore::notifyIfFileTransfer(const std::string& communicationID,
         missingInfo(container(bundleID), pairingID);
         return false;
     }
-    if (!transferExists(*fileResults(), *pairingID, sendID, bundleID)) return false;
+    if (!fileTransferExistsForPairingIDIdentifierBundleID(*pairingID, sendID, bundleID)) return false;
     KQLogDefault(logger(), "sendID: %{public}@, communicationID: %{public}@ found valid file transfer", sendID, communicationID);
     persistFileTransferResult(success ? nullptr : JVErrorForQLXError(error), *pairingID, bundleID, sendID);
     if (auto client = clientFor(communicationID)) client->handleFileResultWithPairingID(*pairingID);
@@ -495,14 +507,14 @@ bool JVDContentStore::notifyIfUserInfoTransfer(const std::string& communicationI
     std::optional<std::string> identifier;
     if (success) {
         auto transferID = JVTransferIdentifierFromComplicationIdentifier(sendID);
-        if (transferID && transferExists(*userInfoResults(), *pairingID, *transferID, bundleID)) {
+        if (transferID && userInfoExistsForPairingIDIdentifierBundleID(*pairingID, *transferID, bundleID)) {
             KQLogDefault(logger(), "sendID: %{public}@, communicationID: %{public}@ found valid complication user info",
                          sendID, communicationID);
             WristlaneDaemon::sharedDaemon()->cancelSendWithIdentifier(*transferID);
             identifier = transferID;
         }
     }
-    if (!identifier && transferExists(*userInfoResults(), *pairingID, sendID, bundleID)) identifier = sendID;
+    if (!identifier && userInfoExistsForPairingIDIdentifierBundleID(*pairingID, sendID, bundleID)) identifier = sendID;
     if (!identifier) return false;
     // The complication copy may have delivered it already: the ordinary copy's
     // cancellation must not turn that success into a failure.

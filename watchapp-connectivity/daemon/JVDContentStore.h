@@ -24,9 +24,10 @@ public:
     // JVDContentHandling.
     void persistAppContextBundleIDPairingID(const KQData& context, const std::string& bundleID,
                                             const std::optional<std::string>& pairingID) override;
-    void handleIncomingUserInfoTransferPayload(const KQData& payload, const std::string& communicationID,
-                                               const std::optional<std::string>& pairingID,
-                                               const std::string& sendID) override;
+    void handleIncomingUserInfoTransferProto(const std::shared_ptr<JVDProtoUserInfoTransfer>& message,
+                                             const std::string& communicationID,
+                                             const std::optional<std::string>& pairingID,
+                                             const std::string& sendID) override;
     void handleIncomingUserInfoURL(const std::string& path, const std::string& communicationID,
                                    const std::optional<std::string>& pairingID, const std::string& sendID) override;
     void handleIncomingFileURL(const std::string& path, const std::string& communicationID,
@@ -53,6 +54,11 @@ public:
     std::optional<std::string> complicationUserInfoPathInDataContainer(const std::string& container,
                                                                        const std::string& pairingID) const;
     bool cellUsageAllowedForBundleID(const std::string& bundleID) const;
+    // Whether the app's outgoing transfer is still on disk.
+    bool fileTransferExistsForPairingIDIdentifierBundleID(const std::string& pairingID, const std::string& identifier,
+                                                          const std::string& bundleID) const;
+    bool userInfoExistsForPairingIDIdentifierBundleID(const std::string& pairingID, const std::string& identifier,
+                                                      const std::string& bundleID) const;
     void persistFileTransferResult(const KQErrorRef& error, const std::string& pairingID, const std::string& bundleID,
                                    const std::string& identifier);
     void persistUserInfoTransferResult(const KQErrorRef& error, const std::string& pairingID,

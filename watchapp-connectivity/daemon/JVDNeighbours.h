@@ -15,6 +15,8 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQValue.h"
 
+class JVDProtoUserInfoTransfer;
+
 class JVDFirstUnlockManaging {
 public:
     virtual ~JVDFirstUnlockManaging() = default;
@@ -49,11 +51,12 @@ public:
                                                     const std::optional<std::string>& pairingID) {
         (void)context, (void)bundleID, (void)pairingID;
     }
-    // The raw payload of a type 9 message.
-    virtual void handleIncomingUserInfoTransferPayload(const KQData& payload, const std::string& communicationID,
-                                                       const std::optional<std::string>& pairingID,
-                                                       const std::string& sendID) {
-        (void)payload, (void)communicationID, (void)pairingID, (void)sendID;
+    // A type 9 message; none when it did not parse.
+    virtual void handleIncomingUserInfoTransferProto(const std::shared_ptr<JVDProtoUserInfoTransfer>& proto,
+                                                     const std::string& communicationID,
+                                                     const std::optional<std::string>& pairingID,
+                                                     const std::string& sendID) {
+        (void)proto, (void)communicationID, (void)pairingID, (void)sendID;
     }
     virtual void handleIncomingUserInfoURL(const std::string& path, const std::string& communicationID,
                                            const std::optional<std::string>& pairingID, const std::string& sendID) {

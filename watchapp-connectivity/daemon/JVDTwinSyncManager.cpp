@@ -132,7 +132,7 @@ std::string JVDSnagbookUserNotification::bugReportURLForIdentifier(const std::st
 
 bool JVDSnagbookUserNotification::showUserNotificationWithTitleMessageDefaultButtonTitleCancelButtonTitleWithCompletionBlock(
     const std::string& title, const std::string& message, const std::string& defaultButton,
-    const std::string& cancelButton, std::function<void(uint32_t)> completion) {
+    const std::string& cancelButton, AlertCompletion completion) {
     KQDictionary options{{KQUserNotificationAlertHeaderKey, title},
                          {KQUserNotificationAlertMessageKey, message},
                          {KQUserNotificationDefaultButtonTitleKey, defaultButton},
@@ -147,7 +147,7 @@ bool JVDSnagbookUserNotification::showUserNotificationWithTitleMessageDefaultBut
     // The main queue never waits for the user: the answer comes to the handler.
     std::shared_ptr<KQUserNotification> held = std::move(alert);
     held->setResponseHandler([held, completion](uint32_t flags) mutable {
-        if (completion) completion(flags);
+        if (completion) completion(held, flags);
         held.reset();
     });
     return true;
@@ -160,7 +160,7 @@ void JVDSnagbookUserNotification::showTapToSnagbookAlertWithMessageForSnagbookId
     auto defaults = KQUserDefaults::standardUserDefaults();
     if (oncePerBuild && defaults->stringForKey(key) == build) return;
     const bool shown = showUserNotificationWithTitleMessageDefaultButtonTitleCancelButtonTitleWithCompletionBlock(
-        "Wristlane Detected A Problem", message, "File a bug", "Dismiss", [identifier](uint32_t flags) {
+        "Wristlane Detected A Problem", message, "File a bug", "Dismiss", [identifier](const std::shared_ptr<KQUserNotification>&, uint32_t flags) {
             if ((flags & KQUserNotificationButtonMask) != 0) return;
             KQApplicationLauncher::openURL(JVDSnagbookUserNotification::bugReportURLForIdentifier(identifier), {},
                                            nullptr);

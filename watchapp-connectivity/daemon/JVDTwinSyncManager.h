@@ -68,10 +68,11 @@ public:
     static void showTapToSnagbookAlertWithMessageForSnagbookIdentifierOncePerBuild(const std::string& message,
                                                                                  const std::string& identifier,
                                                                                  bool oncePerBuild);
+    using AlertCompletion = std::function<void(const std::shared_ptr<KQUserNotification>& alert, uint32_t responseFlags)>;
     // True when the alert could be shown; the completion runs on the main queue when it is answered.
     static bool showUserNotificationWithTitleMessageDefaultButtonTitleCancelButtonTitleWithCompletionBlock(
         const std::string& title, const std::string& message, const std::string& defaultButton,
-        const std::string& cancelButton, std::function<void(uint32_t responseFlags)> completion);
+        const std::string& cancelButton, AlertCompletion completion);
     // "tap-to-snagbook://new" with its eight query items, each value percent-encoded.
     static std::string bugReportURLForIdentifier(const std::string& identifier);
 };

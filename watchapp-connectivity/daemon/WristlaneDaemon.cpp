@@ -9,6 +9,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/ipc/KQCallerLines.h"
 #include "platform/kits/connectivity/JVDashboard.h"
+#include "platform/kits/connectivity/JVDProtoUserInfoTransfer.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/fs/KQFileErrors.h"
 #include "platform/notify/KQKelpra.h"
@@ -683,8 +684,9 @@ void WristlaneDaemon::serviceAccountIncomingUnhandledProtobufFromIDContext(const
             handleDaemonClientsInformation(JVDProtoDaemonClientsInformation::initWithData(payload));
             break;
         case 9:
-            neighbours_.content->handleIncomingUserInfoTransferPayload(
-                payload, communicationID, pairingID, context ? context->outgoingResponseIdentifier() : std::string());
+            neighbours_.content->handleIncomingUserInfoTransferProto(
+                JVDProtoUserInfoTransfer::initWithData(payload), communicationID, pairingID,
+                context ? context->outgoingResponseIdentifier() : std::string());
             break;
         case 10: neighbours_.firstUnlock->handleFirstUnlockState(payload); break;
         case 11: neighbours_.firstUnlock->handleFirstUnlockRequest(payload); break;

@@ -186,12 +186,14 @@ TEST_F(GalleryCuratorTest, FillingSlotsFromATable) {
 TEST_F(GalleryCuratorTest, ColourHandOutRandomTypesAndTheirPairing) {
     auto face = QELFace::defaultFaceOfStyle(1, device());
     Curator::Options none, alsoNone;
-    EXPECT_FALSE(Curator::_updateFaceColorForGalleryFace(face, QELFaceColorEditOption, none, alsoNone));
+    const auto updateColor =
+        Curator::_updateFaceColorForGalleryFaceColorEditOptionClassAvailableHardwareSpecificColorOptionsAvailableColorOptions;
+    EXPECT_FALSE(updateColor(face, QELFaceColorEditOption, none, alsoNone));
     EXPECT_FALSE(face->selectedOptionForCustomEditModeSlot(10, std::nullopt));
     Curator::Options hardware{QELFaceColorEditOption.optionWithFaceColor(7, device())};
     Curator::Options further{QELFaceColorEditOption.optionWithFaceColor(3, device()),
                              QELFaceColorEditOption.optionWithFaceColor(7, device())};
-    EXPECT_TRUE(Curator::_updateFaceColorForGalleryFace(face, QELFaceColorEditOption, hardware, further));
+    EXPECT_TRUE(updateColor(face, QELFaceColorEditOption, hardware, further));
     EXPECT_EQ(face->selectedOptionForCustomEditModeSlot(10, std::nullopt), "QELFaceColorEditOption:7");
     EXPECT_TRUE(hardware.empty());
     ASSERT_EQ(further.size(), 1u);

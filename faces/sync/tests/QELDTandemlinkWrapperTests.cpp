@@ -6,6 +6,7 @@
 #include "faces/sync/QELDTandemlinkWrapper.h"
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/devicelink/QLXDefines.h"
+#include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/companionsync/ZWTestPeer.h"
 #include "platform/kits/faces/QELDefines.h"
@@ -292,6 +293,36 @@ TEST_F(TandemlinkWrapperTest, OutOfBandMessagesFromTheWatchByType) {
     EXPECT_TRUE(logged("refused: Error Domain=com.orvane.twinsync.faces Code=303"));
     EXPECT_TRUE(delegate->calls.empty());
     EXPECT_TRUE(wrapper->requestStateForTesting().resetSyncRequested);
+}
+
+// The sending half of the same format reaches the watch as the archive it reads back.
+TEST_F(TandemlinkWrapperTest, OutOfBandMessagesToTheWatchByType) {
+    struct Case {
+        int64_t type;
+        std::string sentLine;
+    };
+    const std::vector<Case> cases{{1, "sent library validation hash to companion: h1"},
+                                  {2, "sent memory viewed with collection identifier to companion: h2"},
+                                  {3, "sent up next log collection message to companion: h3"}};
+    for (const Case& c : cases) {
+        wrapper->sendOutOfBandMessageOfType("h" + std::to_string(c.type), c.type);
+        runUntilIdle();
+        EXPECT_TRUE(logged(c.sentLine)) << c.type;
+    }
+    auto received = peer->receivedData();
+    ASSERT_EQ(received.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto read = QELOutOfBandMessage::fromArchivedData(received[i]);
+        ASSERT_TRUE(read) << i;
+        EXPECT_EQ(read->type, cases[i].type);
+        EXPECT_EQ(read->message, "h" + std::to_string(cases[i].type));
+    }
+
+    QLXDeviceLinkTesting::refuseNextSend(KQError::make("link", 7));
+    wrapper->sendOutOfBandMessageOfType("h", 1);
+    runUntilIdle();
+    EXPECT_TRUE(logged("error sending out of band message [1, h], error: Error Domain=link Code=7"));
+    EXPECT_EQ(peer->receivedData().size(), cases.size());
 }
 
 // Another watch becomes the default one on the link: a reset asked of the one before is forgotten.

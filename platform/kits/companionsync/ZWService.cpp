@@ -565,6 +565,29 @@ void ZWService::route(const ZWSessionRef& session, const WireMessage& m) {
     }
 }
 
+void ZWService::sendDataOptionsCompletion(KQData data, KQDictionary options,
+                                          std::function<void(bool, KQErrorRef)> completion) {
+    auto self = this->self();
+    q_->async([self, data = std::move(data), options = std::move(options), completion = std::move(completion)] {
+        WireMessage message;
+        message.kind = WireKind::Data;
+        message.sessionID = KQUUID::random().UUIDString();
+        message.payload = data;
+        KQDictionary sendOptions = self->customDeviceLinkSendOptions();
+        for (const auto& [key, value] : options) sendOptions.set(key, value);
+        auto protobuf = QLXProtobuf::initWithProtobufData(kq::companionsync::encode(message), uint16_t(message.kind), false);
+        std::string identifier;
+        KQErrorRef error;
+        const bool sent = self->link_->sendProtobufToDestinationsPriorityOptionsIdentifierError(
+            protobuf, KQSet{QLXDefaultPairedDevice}, 200, sendOptions, &identifier, &error);
+        if (!sent && !error) error = zwError(ZWErrorCodeDeviceUnavailable);
+        if (!completion) return;
+        KQQueueRef queue;
+        self->delegate(&queue);
+        (queue ? queue : self->q_)->async([completion, sent, error] { completion(sent, sent ? nullptr : error); });
+    });
+}
+
 void ZWService::incomingData(const WireMessage& message) {
     KQQueueRef queue;
     auto d = delegate(&queue);

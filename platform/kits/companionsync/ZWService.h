@@ -101,6 +101,13 @@ public:
 
     ZWSessionRef currentSession() const;
 
+    // Out-of-band bytes to the watch, outside any session (the watch's
+    // serviceIncomingDataCompletion). `options` are added to the service's own
+    // device-link send options. The completion runs on the delegate queue
+    // (the service queue without a delegate): whether the bytes went, or why not.
+    void sendDataOptionsCompletion(KQData data, KQDictionary options,
+                                   std::function<void(bool sent, KQErrorRef error)> completion);
+
     // The targeted (default paired) watch's system build version; none when
     // no watch is paired.
     std::optional<std::string> targetDeviceSystemBuildVersion() const;

@@ -229,6 +229,11 @@ void ZWTestPeer::sendData(KQData bytes) {
     flush(out);
 }
 
+std::vector<KQData> ZWTestPeer::receivedData() const {
+    std::lock_guard lock(mutex_);
+    return receivedData_;
+}
+
 void ZWTestPeer::endLocked(int64_t code, Outbox& out) {
     if (current_.empty()) return;
     Wire end;
@@ -399,6 +404,7 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             pumpLocked(out);
             break;
         case WireKind::Data:
+            receivedData_.push_back(m->payload);
             break;
         case WireKind::End:
             if (s && !s->endCode) s->endCode = m->errorCode;

@@ -95,6 +95,8 @@ public:
     void endCurrentSession(int64_t code);
     // Out-of-band bytes outside any session.
     void sendData(KQData bytes);
+    // Out-of-band bytes the phone sent, in order.
+    std::vector<KQData> receivedData() const;
 
     std::vector<Session> sessions() const;
     std::optional<Session> session(const std::string& identifier) const;
@@ -156,4 +158,5 @@ private:
     std::string current_;               // the session in progress
     uint64_t malformed_ = 0;
     uint64_t unknownSessionMessages_ = 0;
+    std::vector<KQData> receivedData_;
 };

@@ -100,6 +100,8 @@ TEST_F(JVDContentStoreTest, AReceivedFileIsStoredOnceWithItsRecordAndIndexEntry)
     runUntilQuiet();
     EXPECT_EQ(*KQFileManager::defaultManager()->contentsAtPath(stored), KQData{'j'});
     EXPECT_EQ(told(app, "handleIncomingFileWithPairingID:"), 2u);
+    // A store that declines without an error is still reported as not stored.
+    EXPECT_TRUE(log().contains("failed to move file to client com.a inbox. error: (null)"));
 
     // Metadata that is no dictionary undoes the store.
     const std::string bad = resource("doc", KQData{'d'}, {{"t", uint64_t(1)}, {"u", KQData{'?'}}});

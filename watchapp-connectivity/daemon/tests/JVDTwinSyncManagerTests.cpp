@@ -126,3 +126,23 @@ TEST_F(JVDTwinSyncManagerTest, TheBugReportAlertShowsOncePerBuildAndOnlyItsDefau
     KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);
     runUntilQuiet();
 }
+
+TEST_F(JVDTwinSyncManagerTest, AnAnsweredAlertHandsItselfAndItsAnswerToTheCompletion) {
+    KQUserAlertTesting::setResponder([](const KQUserAlertRequest&) { return std::optional<KQUserAlertResponse>(); });
+    std::vector<std::pair<const KQUserNotification*, uint32_t>> answers;
+    auto record = [&answers](const std::shared_ptr<KQUserNotification>& alert, uint32_t flags) {
+        answers.emplace_back(alert.get(), flags & KQUserNotificationButtonMask);
+    };
+    for (const std::string title : {"one", "two"})
+        ASSERT_TRUE(JVDSnagbookUserNotification::showUserNotificationWithTitleMessageDefaultButtonTitleCancelButtonTitleWithCompletionBlock(
+            title, "m", "OK", "No", record));
+    KQUserAlertTesting::respond(1, KQUserAlertResponse::Alternate);
+    KQUserAlertTesting::respond(0, KQUserAlertResponse::Default);
+    runUntilQuiet();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_NE(answers[0].first, nullptr);
+    EXPECT_NE(answers[1].first, nullptr);
+    EXPECT_NE(answers[0].first, answers[1].first);
+    EXPECT_NE(answers[0].second, 0u);
+    EXPECT_EQ(answers[1].second, 0u);
+}
