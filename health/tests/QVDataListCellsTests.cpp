@@ -206,6 +206,8 @@ TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOn
         cell->layoutSubviews();
         EXPECT_EQ(inkPixels(cell->checkmarkButton()->imageForState(UXControlState::Selected)) > 0, true) << "a tick is drawn";
         EXPECT_EQ(inkPixels(cell->checkmarkButton()->imageForState(UXControlState::Normal)), 0u);
+        EXPECT_EQ(cell->checkmarkButton()->imageForState(UXControlState::Normal)->size(),
+                  cell->checkmarkButton()->imageForState(UXControlState::Selected)->size());
         EXPECT_DOUBLE_EQ(cell->checkmarkLeadingConstraint()->constant(), 10);
         EXPECT_EQ(cell->checkmarkButton()->alpha(), 1);
         EXPECT_EQ(cell->checkmarkButton()->isSelected(), isActive);

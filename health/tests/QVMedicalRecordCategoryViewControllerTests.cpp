@@ -165,6 +165,9 @@ TEST_F(QVMedicalRecordCategoryPageTest, TheDownloadBarShowsOnlyWithAccountsWhile
     // A bar's own backdrop: rows scrolling under it stay behind it.
     ASSERT_TRUE(bar->backgroundColor());
     EXPECT_GT(bar->backgroundColor()->alpha(), 0.9);
+    ASSERT_FALSE(bar->subviews().empty());
+    static_cast<UXView&>(*bar).layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(bar->subviews().front()->frame().width(), bar->bounds().width()) << "the hairline spans the bar";
     EXPECT_EQ(page->tableView()->contentInset().bottom, QVMedicalRecordDownloadIndicatorHeight);
     EXPECT_EQ(page->downloadIndicatorBottomConstraint()->constant(), 0);
 

@@ -115,10 +115,14 @@ std::shared_ptr<QVMedicalRecordCategoriesDownloadIndicatorView> QVMedicalRecordC
     // A toolbar's look, as the toolkit draws its bars: the translucent white backdrop with a hairline on top, so
     // rows that scroll under the bar stay behind it.
     view->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.97, kq::detail::kTranslucentBarOpacity));
-    auto hairline = UXView::initWithFrame({0, 0, frame.width(), 0.5});
+    auto hairline = UXView::initWithFrame({});
     hairline->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.7, 1));
-    hairline->setAutoresizingMask(UXViewAutoresizing::FlexibleWidth);
+    hairline->setTranslatesAutoresizingMaskIntoConstraints(false);
     view->addSubview(hairline);
+    UXLayoutConstraint::activateConstraints({hairline->topAnchor().constraintEqualToAnchor(view->topAnchor()),
+                                             hairline->leadingAnchor().constraintEqualToAnchor(view->leadingAnchor()),
+                                             hairline->trailingAnchor().constraintEqualToAnchor(view->trailingAnchor()),
+                                             hairline->heightAnchor().constraintEqualToConstant(0.5)});
     view->label_ = UXLabel::initWithFrame({});
     view->label_->setTextAlignment(UXTextAlignment::Center);
     view->label_->setText(L("CLINICAL_ACCOUNTS_SPINNER_TEXT"));

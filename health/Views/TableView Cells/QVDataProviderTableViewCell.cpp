@@ -17,10 +17,11 @@ constexpr double kEditingShift = 10;
 constexpr double kInactiveTrailingOverhang = 10;
 constexpr double kEditingAnimationSeconds = 0.25;
 
-// Ticked: the toolkit's check mark in the system blue; not ticked: an empty square of the same size.
+// Ticked: the toolkit's check mark in the system blue; not ticked: an empty image of the same size.
 UXImageRef checkmarkImage(bool ticked) {
-    if (ticked) return UXImageFlatImageWithColor(UXGlyphNamed("CheckMark"), UXColor::systemBlueColor());
-    return UXImage::imageWithOperations(GRSize(kCheckmarkSide, kCheckmarkSide), UXScreen::mainScreen()->scale(), false, {});
+    const UXImageRef mark = UXGlyphNamed("CheckMark");
+    if (ticked) return UXImageFlatImageWithColor(mark, UXColor::systemBlueColor());
+    return UXImage::imageWithOperations(mark->size(), UXScreen::mainScreen()->scale(), false, {});
 }
 }  // namespace
 
