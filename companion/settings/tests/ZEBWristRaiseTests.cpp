@@ -95,7 +95,7 @@ TEST_F(ZEBWristRaiseTests, EachRadioTapWritesPushesOneKeyAndRedrawsItsGroupInOne
         pane->dataSource()->setActivateOnWristRaiseValueSpecifier(true, pane->specifierForID("WAKE_SCREEN_ON_WRIST_RAISE_SWITCH_ID"));
         return pane;
     };
-    auto tapEach = [this](const std::shared_ptr<ZEBWristRaiseController>& pane, const std::vector<Case>& cases) {
+    auto tapEach = [](const std::shared_ptr<ZEBWristRaiseController>& pane, const std::vector<Case>& cases) {
         const int reloads = pane->fullReloads();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.row);
