@@ -229,13 +229,16 @@ TEST_F(QVDataListCellsTest, ARowSizedBeforeItsFirstLayoutHoldsTheInactiveLineWra
     const double activeHeight = cell->sizeThatFits(GRSize(320, 0)).height;
     cell->setActive(false);
     auto line = cell->inactiveLabel();
-    // One line about 300 points wide: it wraps after the icon, not across the row.
+    // One line that fits the width it would be measured at without this mend but not the width it is laid out
+    // at: about 300 points after the icon (not 330, the row and its overhang), about 255 beside a disclosure arrow
+    // (not 271, the row's width less the icon).
+    const double target = disclosure ? 255 : 300, wider = disclosure ? 271 : 330;
     std::string text = "Inactive";
-    while (line->sizeThatFits(GRSize(1000, 0)).width < 300) {
-        text += " words";
+    while (line->sizeThatFits(GRSize(1000, 0)).width < target) {
+        text += " a";
         line->setText(text);
     }
-    ASSERT_LT(line->sizeThatFits(GRSize(1000, 0)).width, 330);
+    ASSERT_LT(line->sizeThatFits(GRSize(1000, 0)).width, wider);
     cell->setFrame(GRRect(0, 0, 320, 44));
     const double fitted = cell->sizeThatFits(GRSize(320, 0)).height;
     cell->setFrame(GRRect(0, 0, 320, fitted));
