@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXAnimationTesting.h"
 
 #include "health/Models/Categories/KQDate+QVDataListDataObjectSource.h"
 #include "health/Models/Categories/XJObject+QVDataListDataObjectSource.h"
@@ -202,6 +203,11 @@ TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOn
         EXPECT_DOUBLE_EQ(cell->checkmarkLeadingConstraint()->constant(), -14);
         EXPECT_EQ(cell->checkmarkButton()->alpha(), 0);
 
+        // Animated, the checkmark slides in within the animation itself.
+        UXAnimationTesting::clearRecords();
+        cell->setEditingAnimated(true, true);
+        EXPECT_FALSE(UXAnimationTesting::recordsChanging(*cell->checkmarkButton(), "alpha").empty()) << "faded in, animated";
+        cell->setEditingAnimated(false, false);
         cell->setEditingAnimated(true, false);
         cell->layoutSubviews();
         EXPECT_EQ(inkPixels(cell->checkmarkButton()->imageForState(UXControlState::Selected)) > 0, true) << "a tick is drawn";

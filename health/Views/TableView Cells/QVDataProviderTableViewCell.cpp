@@ -129,7 +129,12 @@ void QVDataProviderTableViewCell::setEditingAnimated(bool editing, bool animated
         UXTableViewCell::setEditingAnimated(editing, false);
         return;
     }
-    UXView::animateWithDuration(kEditingAnimationSeconds, [this, editing] { UXTableViewCell::setEditingAnimated(editing, false); });
+    // The layout runs inside the animation, so the checkmark slides in and the name moves over with it.
+    UXView::animateWithDuration(kEditingAnimationSeconds, [this, editing] {
+        UXTableViewCell::setEditingAnimated(editing, false);
+        setNeedsLayout();
+        layoutIfNeeded();
+    });
 }
 
 void QVDataProviderTableViewCell::prepareForReuse() {
