@@ -204,7 +204,16 @@ TEST_F(XNRecentsTableViewControllerTest, ASwipeShowsTheClearButtonUntilItEnds) {
     ASSERT_EQ(table._swipeTrailingActionsForRow({0, 0}).size(), 1u);
     EXPECT_TRUE(list_->isEditing());
     EXPECT_EQ(list_->navigationItem()->leftBarButtonItem(), list_->clearButtonItem());
+    // A swipe keeps the standard margins: the swiped row is laid out as swiped, not as in Edit mode.
+    auto swiped = kq::as<XNRecentsTableViewCell>(table.cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(swiped);
+    EXPECT_TRUE(swiped->showingDeleteConfirmation());
+    EXPECT_EQ(table._marginWidth(), XNRecentsTableViewCell::marginWidth);
+    EXPECT_EQ(swiped->constraints().dateTrailing->constant(), 0);
+    EXPECT_EQ(swiped->constraints().countTrailing->constant(), 0);
     table._endSwipeOnRow({0, 0});
+    EXPECT_FALSE(swiped->showingDeleteConfirmation());
+    EXPECT_EQ(table._marginWidth(), XNRecentsTableViewCell::marginWidth);
     EXPECT_FALSE(list_->isEditing());
     EXPECT_NE(list_->navigationItem()->leftBarButtonItem(), list_->clearButtonItem());
     // A swipe that deletes ends the same way.

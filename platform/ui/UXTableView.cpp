@@ -294,12 +294,17 @@ std::optional<UXIndexPath> UXTableView::indexPathForRowAtPoint(GRPoint point) {
 
 std::vector<std::shared_ptr<UXTableViewRowAction>> UXTableView::_swipeTrailingActionsForRow(UXIndexPath path) {
     auto actions = _trailingActionsForRow(path);
-    if (!actions.empty())
-        if (auto d = delegate()) d->tableViewWillBeginEditingRowAtIndexPath(*this, path);
+    if (actions.empty()) return actions;
+    // The swiped row shows its confirmation before the delegate hears of the swipe, so a list that turns editing
+    // on for it lays that row out as swiped, not as in Edit mode.
+    if (auto cell = cellForRowAtIndexPath(path)) cell->_setShowingDeleteConfirmation(true);
+    if (auto d = delegate()) d->tableViewWillBeginEditingRowAtIndexPath(*this, path);
     return actions;
 }
 
 void UXTableView::_endSwipeOnRow(UXIndexPath path) {
+    if (exists(path))
+        if (auto cell = cellForRowAtIndexPath(path)) cell->_setShowingDeleteConfirmation(false);
     if (auto d = delegate()) d->tableViewDidEndEditingRowAtIndexPath(*this, path);
 }
 
