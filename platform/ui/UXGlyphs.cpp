@@ -63,6 +63,17 @@ void circle(cairo_t* cr, double x, double y, double r)
     cairo_arc(cr, x, y, r, 0, 2 * kPi);
 }
 
+// An ellipse of radii (rx, ry) about (x, y), turned by `angle` radians, as a path of its own.
+void ellipse(cairo_t* cr, double x, double y, double rx, double ry, double angle = 0)
+{
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    if (angle != 0) cairo_rotate(cr, angle);
+    cairo_scale(cr, rx, ry);
+    circle(cr, 0, 0, 1);
+    cairo_restore(cr);
+}
+
 // A filled heart in the box (x, y, w, h).
 void heart(cairo_t* cr, double x, double y, double w, double h)
 {
@@ -151,21 +162,12 @@ const std::vector<Glyph>& glyphs()
         // The two ends of a speed slider: fast and slow, as side-on silhouettes facing right.
         {"Hare", {28, 20},
          [](cairo_t* cr, double w, double h) {
-             cairo_save(cr);
-             cairo_translate(cr, w * 0.42, h * 0.66);
-             cairo_scale(cr, w * 0.3, h * 0.26);
-             circle(cr, 0, 0, 1);
-             cairo_restore(cr);
+             ellipse(cr, w * 0.42, h * 0.66, w * 0.3, h * 0.26);
              cairo_fill(cr);
              circle(cr, w * 0.76, h * 0.5, h * 0.17);
              cairo_fill(cr);
              for (double lean : {0.0, 0.09}) {
-                 cairo_save(cr);
-                 cairo_translate(cr, w * (0.74 + lean), h * 0.22);
-                 cairo_rotate(cr, 0.35 + lean * 3);
-                 cairo_scale(cr, w * 0.05, h * 0.22);
-                 circle(cr, 0, 0, 1);
-                 cairo_restore(cr);
+                 ellipse(cr, w * (0.74 + lean), h * 0.22, w * 0.05, h * 0.22, 0.35 + lean * 3);
                  cairo_fill(cr);
              }
              circle(cr, w * 0.1, h * 0.58, h * 0.1);
@@ -671,11 +673,7 @@ const std::vector<Glyph>& glyphs()
                                 left + width * 0.05, top + height * 0.85);
              }
              cairo_stroke(cr);
-             cairo_save(cr);
-             cairo_translate(cr, w / 2, top + height / 2);
-             cairo_scale(cr, width / 2, height / 2);
-             cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-             cairo_restore(cr);
+             ellipse(cr, w / 2, top + height / 2, width / 2, height / 2);
              cairo_stroke(cr);
          }},
         {"Palette", {28, 28},
@@ -757,11 +755,7 @@ const std::vector<Glyph>& glyphs()
          }},
         {"SpeechBubble", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             cairo_save(cr);
-             cairo_translate(cr, w / 2, h * 0.45);
-             cairo_scale(cr, w * 0.44, h * 0.35);
-             cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-             cairo_restore(cr);
+             ellipse(cr, w / 2, h * 0.45, w * 0.44, h * 0.35);
              cairo_fill(cr);
              cairo_move_to(cr, w * 0.2, h * 0.62);
              cairo_line_to(cr, w * 0.1, h * 0.9);
@@ -771,12 +765,7 @@ const std::vector<Glyph>& glyphs()
          }},
         {"EighthNote", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             cairo_save(cr);
-             cairo_translate(cr, w * 0.36, h * 0.76);
-             cairo_rotate(cr, -0.4);
-             cairo_scale(cr, w * 0.16, h * 0.12);
-             cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-             cairo_restore(cr);
+             ellipse(cr, w * 0.36, h * 0.76, w * 0.16, h * 0.12, -0.4);
              cairo_fill(cr);
              strokeWidth(cr, 2.4);
              cairo_move_to(cr, w * 0.5, h * 0.74);
