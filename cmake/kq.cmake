@@ -275,11 +275,33 @@ function(kq_add_example_checks)
   add_test(NAME scripts.testOutput COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/test-output-check.sh ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# A resource removed from the sources goes from the build folder too, so a build
+# that is not clean finds only what a clean one would. Runs at configure time:
+# the copies' globs are CONFIGURE_DEPENDS, so a removal configures again.
+function(kq_forget_removed_copies manifest dest_dir source_dir)
+  set(now)
+  foreach(resource ${ARGN})
+    file(RELATIVE_PATH relative ${source_dir} ${resource})
+    list(APPEND now ${relative})
+  endforeach()
+  if(EXISTS ${manifest})
+    file(STRINGS ${manifest} before)
+    foreach(relative ${before})
+      if(NOT relative IN_LIST now)
+        file(REMOVE ${dest_dir}/${relative})
+      endif()
+    endforeach()
+  endif()
+  list(JOIN now "\n" lines)
+  file(WRITE ${manifest} "${lines}\n")
+endfunction()
+
 # Copies every file below `source_dir` beside the current folder's outputs,
 # where a main bundle finds its resources, under the target `name`.
 #   kq_copy_resources(zizazi_resources ${CMAKE_CURRENT_SOURCE_DIR}/resources)
 function(kq_copy_resources name source_dir)
   file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${source_dir}/*)
+  kq_forget_removed_copies(${CMAKE_CURRENT_BINARY_DIR}/${name}.copied.txt ${CMAKE_CURRENT_BINARY_DIR} ${source_dir} ${resources})
   set(copies)
   foreach(resource ${resources})
     file(RELATIVE_PATH relative ${source_dir} ${resource})
@@ -340,6 +362,8 @@ function(kq_add_bundle name)
   set(files ${dir}/Bundle.plist)
   if(B_RESOURCES)
     file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${B_RESOURCES}/*)
+    kq_forget_removed_copies(${CMAKE_CURRENT_BINARY_DIR}/${name}.copied.txt ${dir}
+      ${CMAKE_CURRENT_SOURCE_DIR}/${B_RESOURCES} ${resources})
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.resources.stamp)
     add_custom_command(OUTPUT ${stamp}
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/${B_RESOURCES} ${dir}

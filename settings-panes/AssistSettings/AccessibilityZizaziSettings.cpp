@@ -31,10 +31,12 @@ constexpr double kClickSpeedTolerance = double(0.01f);
 
 KQ_LOG_HANDLE(accessibilityLog, "com.orvane.AssistSettings", "settings")
 
-// Found at any scale it ships at ("Volume-Min@2x.png" in the host), keeping that scale's size in points.
+// A file is found at any scale it ships at ("Volume-Min@2x.png" in the host), keeping that scale's size in
+// points; else the glyph the bundle's image table names ("hare" is drawn). Nothing found leaves the end bare.
 UXImageRef flatWhiteImage(const std::shared_ptr<KQBundle>& bundle, const std::string& name) {
-    auto image = bundle ? UXImage::imageFileNamedInBundleScale(name, bundle, 1) : nullptr;
-    return image ? UXImageFlatImageWithColor(image, UXColor::colorWithWhiteAlpha(1, 1)) : nullptr;
+    auto image = bundle ? UXImage::imageNamedInBundleScale(name, bundle, 1) : nullptr;
+    if (!image || image->isPlaceholder()) return nullptr;
+    return UXImageFlatImageWithColor(image, UXColor::colorWithWhiteAlpha(1, 1));
 }
 
 template <class T>
