@@ -201,8 +201,14 @@ TEST_F(XNRecentsTableViewControllerTest, AMemoryWarningMakesTheNextAppearanceRer
 TEST_F(XNRecentsTableViewControllerTest, ASwipeShowsTheClearButtonUntilItEnds) {
     show({call("a", "1"), call("b", "2")});
     auto& table = *list_->tableView();
+    // A shown list holds a cell for each row it laid out; the other row must not enter Edit mode either.
+    auto other = kq::as<XNRecentsTableViewCell>(table.cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(other);
     ASSERT_EQ(table._swipeTrailingActionsForRow({0, 0}).size(), 1u);
     EXPECT_TRUE(list_->isEditing());
+    EXPECT_FALSE(other->isEditing());
+    EXPECT_EQ(other->constraints().dateTrailing->constant(), 0);
+    EXPECT_EQ(other->constraints().countTrailing->constant(), 0);
     EXPECT_EQ(list_->navigationItem()->leftBarButtonItem(), list_->clearButtonItem());
     // A swipe keeps the standard margins: the swiped row is laid out as swiped, not as in Edit mode.
     auto swiped = kq::as<XNRecentsTableViewCell>(table.cellForRowAtIndexPath({0, 0}));

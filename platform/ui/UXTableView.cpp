@@ -137,7 +137,7 @@ std::shared_ptr<UXTableViewCell> UXTableView::cellForRowAtIndexPath(UXIndexPath 
     cells_[path] = cell;
     cell->_setTableView(kq::weakSelf(this).lock());
     _applyAppearanceToHeldView(*cell);
-    if (cell->isEditing() != editing_) cell->setEditingAnimated(editing_, false);
+    if (const bool editing = _rowShowsEditing(path); cell->isEditing() != editing) cell->setEditingAnimated(editing, false);
     if (auto d = delegate()) d->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, path);
     return cell;
 }
@@ -297,12 +297,14 @@ std::vector<std::shared_ptr<UXTableViewRowAction>> UXTableView::_swipeTrailingAc
     if (actions.empty()) return actions;
     // The swiped row shows its confirmation before the delegate hears of the swipe, so a list that turns editing
     // on for it lays that row out as swiped, not as in Edit mode.
+    swipedRow_ = path;
     if (auto cell = cellForRowAtIndexPath(path)) cell->_setShowingDeleteConfirmation(true);
     if (auto d = delegate()) d->tableViewWillBeginEditingRowAtIndexPath(*this, path);
     return actions;
 }
 
 void UXTableView::_endSwipeOnRow(UXIndexPath path) {
+    swipedRow_.reset();
     if (exists(path))
         if (auto cell = cellForRowAtIndexPath(path)) cell->_setShowingDeleteConfirmation(false);
     if (auto d = delegate()) d->tableViewDidEndEditingRowAtIndexPath(*this, path);
@@ -433,9 +435,10 @@ void UXTableView::setEditingAnimated(bool editing, bool animated) {
         selected_.reset();
     }
     editing_ = editing;
+    if (!editing) swipedRow_.reset();
     for (auto& [path, cell] : cells_) {
         if (!editing) cell->_setShowingDeleteConfirmation(false);
-        if (cell->isEditing() != editing) cell->setEditingAnimated(editing, animated);
+        if (const bool shows = _rowShowsEditing(path); cell->isEditing() != shows) cell->setEditingAnimated(shows, animated);
     }
 }
 

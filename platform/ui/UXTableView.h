@@ -544,6 +544,9 @@ private:
     bool allowsMultipleSelectionDuringEditing_ = false;
     bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;
+    // The row a swipe has uncovered: while it lasts, editing turned on for it edits that row alone.
+    std::optional<UXIndexPath> swipedRow_;
+    bool _rowShowsEditing(UXIndexPath path) const { return editing_ && (!swipedRow_ || *swipedRow_ == path); }
     std::vector<UXIndexPath> highlighted_;
     std::map<std::string, CellFactory> cellFactories_;
     std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
