@@ -676,31 +676,17 @@ void QAFCompanionClientService::sharedPaymentWebServiceContextForPairingIDWithCo
     completion(std::nullopt);
 }
 
-void QAFCompanionClientService::storePeerPaymentFile(
-    const char* what, const std::optional<KQUUID>& pairingID, const KQData& data, const std::string& currentPath,
-    std::optional<std::string> (*pathForDevice)(const std::shared_ptr<const VXDevice>&), const char* notification) {
-    if (pairingIDMatches(pairingID)) {
-        if (!QAFWriteOwnerOnlyFile(data, currentPath)) QAFError(QAFLogPayment(), "Could not write the %{public}s", what);
-        KQKelpra::post(notification);
-        return;
-    }
-    // Another watch's file would overwrite the current pairing's: it goes to that watch's folder, if it is still registered.
-    auto device = pairingID ? QAFDeviceWithPairingID(*pairingID) : nullptr;
-    const auto path = device ? pathForDevice(device) : std::nullopt;
-    if (!path) {
-        QAFWarning(QAFLogPayment(), "No device found with pairing ID %@. Ignoring %{public}s.", describe(pairingID), what);
-        return;
-    }
-    QAFNotice(QAFLogPayment(), "Archiving %{public}s for device with pairing ID %@ at path %@", what, describe(pairingID), *path);
-    if (!QAFWriteOwnerOnlyFile(data, *path)) QAFError(QAFLogPayment(), "Could not write the %{public}s", what);
+void QAFCompanionClientService::storePeerPaymentFile(const char* what, const KQData& data, const std::string& path,
+                                                     const char* notification) {
+    if (!QAFWriteOwnerOnlyFile(data, path)) QAFError(QAFLogPayment(), "Could not write the %{public}s", what);
+    KQKelpra::post(notification);
 }
 
 void QAFCompanionClientService::setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary context,
-                                                                                            std::optional<KQUUID> pairingID,
+                                                                                            std::optional<KQUUID> /*pairingID*/,
                                                                                             std::function<void()> completion) {
     if (auto data = KQPlist::dataFromValue(context, KQPlistFormat::Binary))
-        storePeerPaymentFile("peer payment web service context", pairingID, *data, QAFPeerPaymentWebServiceContextPath(),
-                             &QAFPeerPaymentWebServiceContextPathForDevice,
+        storePeerPaymentFile("peer payment web service context", *data, QAFPeerPaymentWebServiceContextPath(),
                              QAFSharedPeerPaymentWebServiceChangedKelpraNotification);
     if (completion) completion();
 }
@@ -720,11 +706,11 @@ void QAFCompanionClientService::sharedPeerPaymentWebServiceContextForPairingIDWi
 }
 
 void QAFCompanionClientService::setPeerPaymentAccountForPairingIDCompletion(KQDictionary account,
-                                                                            std::optional<KQUUID> pairingID,
+                                                                            std::optional<KQUUID> /*pairingID*/,
                                                                             std::function<void()> completion) {
     if (auto data = QAFSecureArchiveObject(KQValue(account)))
-        storePeerPaymentFile("peer payment account", pairingID, *data, QAFPeerPaymentAccountPath(),
-                             &QAFPeerPaymentAccountPathForDevice, QAFPeerPaymentAccountChangedKelpraNotification);
+        storePeerPaymentFile("peer payment account", *data, QAFPeerPaymentAccountPath(),
+                             QAFPeerPaymentAccountChangedKelpraNotification);
     if (completion) completion();
 }
 

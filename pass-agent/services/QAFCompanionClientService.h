@@ -191,11 +191,9 @@ private:
     void applyIngestionDate(const std::shared_ptr<QKPaymentPass>& pass);
     // The watch's view of a card: its applications on the watch's secure elements and its transit state.
     void identifyApplicationsAndTransitState(QKPaymentPass& pass, const std::vector<std::string>& elements);
-    // Peer-payment files: the current pairing's (with its notification), another registered watch's, or none.
-    void storePeerPaymentFile(const char* what, const std::optional<KQUUID>& pairingID, const KQData& data,
-                              const std::string& currentPath,
-                              std::optional<std::string> (*pathForDevice)(const std::shared_ptr<const VXDevice>&),
-                              const char* notification);
+    // Peer-payment objects belong to the peer-payment service, not to one watch: whichever pairing a client
+    // names, the current pairing's file is written and announced.
+    void storePeerPaymentFile(const char* what, const KQData& data, const std::string& path, const char* notification);
 
     QAFCompanionClientServiceHost& host_;
     std::mutex mutex_;

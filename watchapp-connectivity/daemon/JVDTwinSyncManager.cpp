@@ -59,8 +59,7 @@ bool JVDTwinSyncManager::systemObserverInitialSetUpComplete() {
     return true;
 }
 
-void JVDTwinSyncManager::finish(const std::string& identifier) {
-    identifiersToSyncSessions_.erase(identifier);
+void JVDTwinSyncManager::endTransactionOf(const std::string& identifier) {
     // The session's keep-alive ends with it.
     if (transactionSession_ == identifier) {
         syncTransaction_.reset();
@@ -83,7 +82,8 @@ void JVDTwinSyncManager::handleTwinSyncForComplicationsAckWithIdentifierSuccess(
         KQLogDefault(logger(), "%{public}@ sync failed or got cancelled", identifier);
         session->syncDidFailWithError(nullptr);
     }
-    finish(identifier);
+    identifiersToSyncSessions_.erase(identifier);
+    endTransactionOf(identifier);
 }
 
 bool JVDTwinSyncManager::handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(const std::string& identifier,
@@ -93,17 +93,17 @@ bool JVDTwinSyncManager::handlePotentialTwinSyncForComplicationsFailedWithIdenti
     KQLogDefault(logger(), "%{public}@ sync failed or got cancelled", identifier);
     auto session = it->second;
     session->syncDidFailWithError(error);
-    // A failed session is over: a late acknowledgement is logged as unknown.
-    finish(identifier);
+    // The watch may still answer a message whose send was reported failed: the session waits in the
+    // table for that acknowledgement, which the coordinator ignores for a session it has ended.
+    endTransactionOf(identifier);
     return true;
 }
 
 std::string JVDTwinSyncManager::state() {
-    std::string sessions;
-    for (const auto& [id, session] : identifiersToSyncSessions_) sessions += (sessions.empty() ? "" : ", ") + id;
-    return std::string(className()) + "\n-------------\n" +
-           KQFormat("Coordinator: %@", coordinator_) +
-           KQFormat("Sync Session Identifiers To Sync Sessions: %@", "{" + sessions + "}");
+    KQDictionary sessions;
+    for (const auto& [id, session] : identifiersToSyncSessions_) sessions.set(id, KQValue(session));
+    return std::string(className()) + "\n-------------\n" + KQFormat("Coordinator: %@", coordinator_) +
+           KQFormat("Sync Session Identifiers To Sync Sessions: %@", sessions);
 }
 
 // ---- the internal alert
@@ -140,7 +140,9 @@ bool JVDSnagbookUserNotification::showUserNotificationWithTitleMessageDefaultBut
                          {KQUserNotificationAlertTopMostKey, true},
                          {"UAUserNotificationDismissOnLock", false},
                          {"UAUserNotificationDontDismissOnUnlock", true},
-                         {"UAUserNotificationAllowLockscreenDismissalKey", false}};
+                         {"UAUserNotificationAllowLockscreenDismissalKey", false},
+                         // The alert service reads its own key for surviving an unlock.
+                         {KQUserNotificationKeepOnUnlockKey, true}};
     int32_t error = 0;
     auto alert = KQUserNotification::create(0, KQUserNotificationPlainAlertLevel, options, &error);
     if (!alert) return false;

@@ -50,7 +50,7 @@ protected:
 
 private:
     void beginOnMain(const std::shared_ptr<XTYServiceSyncSession>& session);
-    void finish(const std::string& identifier);
+    void endTransactionOf(const std::string& identifier);
 
     std::shared_ptr<KQOSTransaction> syncTransaction_;
     std::string transactionSession_;

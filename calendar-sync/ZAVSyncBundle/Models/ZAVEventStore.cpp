@@ -55,9 +55,9 @@ bool isBirthdays(const std::shared_ptr<KQCalendarSource>& source) {
 
 std::shared_ptr<ZAVEventStore> ZAVEventStore::initWithEnvironment(std::shared_ptr<ZAVEnvironment> environment) {
     auto store = std::shared_ptr<ZAVEventStore>(new ZAVEventStore());
-    store->environment_ = std::move(environment);
+    store->environment_ = environment;
     store->queue_ = KQQueue::serial(ZAVEventStoreQueueLabel);
-    store->changeObserver_ = ZAVChangeObserver::initWithQueueEnvironment(store->queue_, store->environment_);
+    store->changeObserver_ = ZAVChangeObserver::initWithQueueEnvironment(store->queue_, environment);
     store->changeObserver_->setWeakDatabaseController(store);
     return store;
 }
@@ -90,20 +90,22 @@ void ZAVEventStore::_updateRowMappingForEntity(const Entity& entity) {
                      JYWObfuscateText(ZAVIdentifierForCalendarEntity(master)));
         mapped = master;
     }
-    if (auto objectID = mapped->objectID())
-        environment_->recordMap()->setIdentifierForRecordID(_compoundIdentifierForEntity(mapped), objectID);
+    auto map = recordMap();
+    if (auto objectID = mapped->objectID(); objectID && map)
+        map->setIdentifierForRecordID(_compoundIdentifierForEntity(mapped), objectID);
 }
 
 bool ZAVEventStore::_hasRowMappingForEntity(const Entity& entity) {
-    if (!entity || !entity->objectID()) return false;
-    auto map = environment_->recordMap();
+    auto map = recordMap();
+    if (!entity || !entity->objectID() || !map) return false;
     if (map->isIdentifierPresentForRecordID(_compoundIdentifierForEntity(entity), entity->objectID())) return true;
     return map->isIdentifierPresentForRecordID(ZAVIdentifierForCalendarEntity(entity), entity->objectID());
 }
 
 std::optional<std::string> ZAVEventStore::_identifierInRowMapping(const Entity& entity) {
-    if (!entity || !entity->objectID()) return std::nullopt;
-    return environment_->recordMap()->identifierForRecordID(entity->objectID());
+    auto map = recordMap();
+    if (!entity || !entity->objectID() || !map) return std::nullopt;
+    return map->identifierForRecordID(entity->objectID());
 }
 
 std::optional<std::string> ZAVEventStore::calendarIdentifierInRowMappingForEventOrTask(const Entity& entity) {
@@ -112,25 +114,29 @@ std::optional<std::string> ZAVEventStore::calendarIdentifierInRowMappingForEvent
 }
 
 std::optional<std::string> ZAVEventStore::identifierInRowMappingForRecordIDRef(const KQCalendarObjectIDRef& recordID) {
-    if (!recordID) return std::nullopt;
-    auto row = environment_->recordMap()->identifierForRecordID(recordID);
+    auto map = recordMap();
+    if (!recordID || !map) return std::nullopt;
+    auto row = map->identifierForRecordID(recordID);
     if (recordID->entityType() == kEventType || recordID->entityType() == kReminderType) return part(row, 0);
     return row;
 }
 
 std::optional<std::string> ZAVEventStore::calendarIdentifierInRowMappingForRecordIDRef(
     const KQCalendarObjectIDRef& recordID) {
-    if (!recordID || (recordID->entityType() != kEventType && recordID->entityType() != kReminderType))
+    auto map = recordMap();
+    if (!recordID || !map || (recordID->entityType() != kEventType && recordID->entityType() != kReminderType))
         return std::nullopt;
-    return part(environment_->recordMap()->identifierForRecordID(recordID), 1);
+    return part(map->identifierForRecordID(recordID), 1);
 }
 
 void ZAVEventStore::_removeIdentifierForDeletedEntity(const Entity& entity) {
-    if (entity && entity->objectID()) environment_->recordMap()->deleteIdentifierForRecordID(entity->objectID());
+    auto map = recordMap();
+    if (entity && entity->objectID() && map) map->deleteIdentifierForRecordID(entity->objectID());
 }
 
 void ZAVEventStore::removeIdentifiersForDeletedRecordIDs(const std::vector<KQCalendarObjectIDRef>& recordIDs) {
-    auto map = environment_->recordMap();
+    auto map = recordMap();
+    if (!map) return;
     for (const auto& recordID : recordIDs)
         if (recordID) map->deleteIdentifierForRecordID(recordID);
 }

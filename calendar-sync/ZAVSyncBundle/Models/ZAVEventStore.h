@@ -68,7 +68,8 @@ public:
     using Entity = std::shared_ptr<KQCalendarObject>;
 
     static std::shared_ptr<ZAVEventStore> initWithEnvironment(std::shared_ptr<ZAVEnvironment> environment);
-    const std::shared_ptr<ZAVEnvironment>& environment() const { return environment_; }
+    // nil once the environment is gone: the environment owns the controller that owns this store.
+    std::shared_ptr<ZAVEnvironment> environment() const { return environment_.lock(); }
     std::shared_ptr<ZAVRecordMap> recordMap() const;
     std::shared_ptr<ZAVSeenMap> seenMap() const;
     const std::shared_ptr<ZAVChangeObserver>& changeObserver() const { return changeObserver_; }
@@ -219,7 +220,7 @@ private:
 
     std::shared_ptr<ZAVEventStore> selfRef() { return std::static_pointer_cast<ZAVEventStore>(shared_from_this()); }
 
-    std::shared_ptr<ZAVEnvironment> environment_;
+    std::weak_ptr<ZAVEnvironment> environment_;
     KQQueueRef queue_;
     std::shared_ptr<ZAVChangeObserver> changeObserver_;
     std::vector<Entity> createdEntities_;

@@ -77,9 +77,15 @@ private:
 
 // ---- connections and saving ------------------------------------------------------------
 
-std::shared_ptr<ZAVRecordMap> ZAVEventStore::recordMap() const { return environment_ ? environment_->recordMap() : nullptr; }
+std::shared_ptr<ZAVRecordMap> ZAVEventStore::recordMap() const {
+    auto environment = this->environment();
+    return environment ? environment->recordMap() : nullptr;
+}
 
-std::shared_ptr<ZAVSeenMap> ZAVEventStore::seenMap() const { return environment_ ? environment_->seenMap() : nullptr; }
+std::shared_ptr<ZAVSeenMap> ZAVEventStore::seenMap() const {
+    auto environment = this->environment();
+    return environment ? environment->seenMap() : nullptr;
+}
 
 std::shared_ptr<KQCalendarStore> ZAVEventStore::freshEventStore()
 {
@@ -518,7 +524,8 @@ void ZAVEventStore::ICSWrappersForChangeSetPipeStore(ZAVChangeSet& changeSet, ZA
                                                      const std::shared_ptr<KQCalendarStore>&)
 {
     startMappingEntities();
-    auto window = ZAVSyncWindow::initForFullSyncTinyStore(false, environment_ ? environment_->tinyStore() : nullptr);
+    auto environment = this->environment();
+    auto window = ZAVSyncWindow::initForFullSyncTinyStore(false, environment ? environment->tinyStore() : nullptr);
     RenewedConnection connection(*this);
     auto isEvent = [](const KQCalendarObjectIDRef& id) { return id->entityType() == static_cast<int32_t>(KQCalendarEntityType::Event); };
     auto invited = [](const std::shared_ptr<KQCalendarItem>& item) {

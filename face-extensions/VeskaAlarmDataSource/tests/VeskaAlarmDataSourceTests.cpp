@@ -71,11 +71,15 @@ TEST_F(VeskaAlarmTest, OnlyActiveAlarmsOfThisDeviceRingingLaterTodayGiveElements
 }
 
 TEST_F(VeskaAlarmTest, OnlyTheFirstTwentyAlarmsFromNowAreConsidered) {
-    KQArray alarms;
-    for (int i = 0; i < 20; ++i) alarms.add(alarm("off" + std::to_string(i), 8, 30, {{"enabled", false}}));
-    alarms.add(alarm("nine", 9, 0));
-    seed(alarms);
-    EXPECT_TRUE(elementsOf(*make<VeskaAlarmLiveDataSource>()).empty());
+    // The enabled alarm is the twentieth from now (kept) or the twenty-first (left out).
+    for (const auto& [disabledBefore, kept] : {std::pair{19, true}, std::pair{20, false}}) {
+        SCOPED_TRACE(disabledBefore);
+        KQArray alarms;
+        for (int i = 0; i < disabledBefore; ++i) alarms.add(alarm("off" + std::to_string(i), 8, 30, {{"enabled", false}}));
+        alarms.add(alarm("nine", 9, 0));
+        seed(alarms);
+        EXPECT_EQ(elementsOf(*make<VeskaAlarmLiveDataSource>()).size(), kept ? 1u : 0u);
+    }
 }
 
 TEST_F(VeskaAlarmTest, ElementsOfEachSourceCarryTheirTextsActionAndOneProvider) {

@@ -103,6 +103,14 @@ TEST_F(MessageListTest, FilesPayloadsClearingAndDequeueing) {
     reopened->enqueueMessage(face(1, 7, true));
     reopened->dequeueFirstMessage();
     EXPECT_EQ(payloadFiles(), 0u);
+
+    // Messages that a reset marker coalesces away take their payload files along.
+    for (int n = 1; n <= 5; ++n) reopened->enqueueMessage(face(0, n, true));
+    ASSERT_EQ(payloadFiles(), 5u);
+    reopened->enqueueMessage(QELDSyncMessage::messageOfType(-1));
+    EXPECT_EQ(listed(reopened), (std::vector<std::string>{"-1:-"}));
+    EXPECT_EQ(payloadFiles(), 0u);
+    EXPECT_EQ(KQPlist::read(path).arrayValue().count(), 1u);
 }
 
 TEST_F(MessageListTest, EnumeratorHandsOutMessagesAppendedMeanwhile) {

@@ -276,6 +276,8 @@ TEST_F(TandemlinkWrapperTest, OutOfBandMessagesFromTheWatchByType) {
         bool seen = c.seen.empty() || std::find(records.begin(), records.end(), c.seen) != records.end() ||
                     std::find(delegate->calls.begin(), delegate->calls.end(), c.seen) != delegate->calls.end();
         EXPECT_TRUE(seen) << c.type;
+        // Every type is taken, also one the phone has nothing to do for.
+        EXPECT_FALSE(logged(" refused: ")) << c.type;
     }
     peer->sendData(KQData{'x'});
     runUntilIdle();

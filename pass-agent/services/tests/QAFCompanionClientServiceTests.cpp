@@ -768,7 +768,7 @@ TEST_F(WebServiceContextTest, APaymentContextGoesToItsPairingAndForeignReadsAnsw
     for (const auto& line : log().texts()) EXPECT_EQ(line.find("dev-1"), std::string::npos) << line;
 }
 
-TEST_F(WebServiceContextTest, PeerPaymentFilesStayWithTheirPairingAndOnlyTheCurrentOnesAreAnnounced) {
+TEST_F(WebServiceContextTest, PeerPaymentStoresWriteTheCurrentPairingsFilesWhateverPairingTheyNameAndForeignReadsAnswerNil) {
     int contextToken = KQKelpra::registerCheck(QAFSharedPeerPaymentWebServiceChangedKelpraNotification);
     int accountToken = KQKelpra::registerCheck(QAFPeerPaymentAccountChangedKelpraNotification);
     bool posted = false;
@@ -777,13 +777,6 @@ TEST_F(WebServiceContextTest, PeerPaymentFilesStayWithTheirPairingAndOnlyTheCurr
         return posted;
     };
     announced(contextToken), announced(accountToken);
-    auto store = [&](const std::optional<KQUUID>& pairing, const char* tag) {
-        int replies = 0;
-        service->setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary{{"tag", tag}}, pairing,
-                                                                             [&] { ++replies; });
-        service->setPeerPaymentAccountForPairingIDCompletion(KQDictionary{{"tag", tag}}, pairing, [&] { ++replies; });
-        EXPECT_EQ(replies, 2);
-    };
     auto read = [&](const std::optional<KQUUID>& pairing) {
         std::optional<KQDictionary> context, account;
         service->sharedPeerPaymentWebServiceContextForPairingIDWithCompletion(pairing, [&](auto c) { context = c; });
@@ -793,22 +786,29 @@ TEST_F(WebServiceContextTest, PeerPaymentFilesStayWithTheirPairingAndOnlyTheCurr
     };
     // Nothing stored yet: nil without an error.
     EXPECT_EQ(read(watch), "nil/nil");
-    store(watch, "current");
-    EXPECT_TRUE(announced(contextToken));
-    EXPECT_TRUE(announced(accountToken));
-    EXPECT_EQ(read(watch), "current/current");
 
-    // Another registered watch's go to its own store, unannounced; an unknown pairing's nowhere.
-    store(previous, "previous");
-    store(KQUUID::random(), "unknown");
-    EXPECT_FALSE(announced(contextToken));
-    EXPECT_FALSE(announced(accountToken));
-    EXPECT_EQ(read(watch), "current/current");
-    EXPECT_TRUE(exists(QAFPeerPaymentWebServiceContextPathForDevice(previousDevice())));
-    auto account = KQFileManager::defaultManager()->contentsAtPath(*QAFPeerPaymentAccountPathForDevice(previousDevice()));
-    ASSERT_TRUE(account);
-    EXPECT_EQ(QAFSecureUnarchiveObject(*account, KQValueClasses::dictionary()), KQValue(KQDictionary{{"tag", "previous"}}));
-    // Foreign reads answer nil although files exist.
+    struct Case {
+        const char* name;
+        std::optional<KQUUID> pairing;
+    };
+    const std::vector<Case> cases = {
+        {"current", watch},
+        {"previous watch", previous},
+        {"unknown pairing", KQUUID::random()},
+        {"no pairing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int replies = 0;
+        service->setSharedPeerPaymentWebServiceContextForPairingIDCompletion(KQDictionary{{"tag", c.name}}, c.pairing,
+                                                                             [&] { ++replies; });
+        service->setPeerPaymentAccountForPairingIDCompletion(KQDictionary{{"tag", c.name}}, c.pairing, [&] { ++replies; });
+        EXPECT_EQ(replies, 2);
+        EXPECT_TRUE(announced(contextToken));
+        EXPECT_TRUE(announced(accountToken));
+        EXPECT_EQ(read(watch), std::string(c.name) + "/" + c.name);
+    }
+    // Foreign reads answer nil although the files exist.
     EXPECT_EQ(read(previous), "nil/nil");
     EXPECT_TRUE(log().contains("Error: Got request for peer payment account for pairing ID " + previous.UUIDString()));
     KQKelpra::cancel(contextToken);

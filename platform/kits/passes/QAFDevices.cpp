@@ -59,24 +59,8 @@ std::optional<std::string> QAFStorePathForPaymentPassWithUniqueID(const std::str
     return QKPassBundlePathInFolder(QAFPaymentPassDirectoryPathForDevice(QAFPairedOrPairingDevice()), uniqueID);
 }
 
-namespace {
-
-std::optional<std::string> pairingWebServicePath(const std::shared_ptr<const VXDevice>& device, const char* file) {
+std::optional<std::string> QAFPaymentWebServiceContextPathForDevice(const std::shared_ptr<const VXDevice>& device) {
     const KQValue store = device ? device->valueForProperty(VXDevicePropertyLocalPairingDataStorePath) : KQValue();
     if (!store.isString() || store.stringValue().empty()) return std::nullopt;
-    return store.stringValue() + "/VeskaLedgra/WebServices/" + file;
-}
-
-}  // namespace
-
-std::optional<std::string> QAFPaymentWebServiceContextPathForDevice(const std::shared_ptr<const VXDevice>& device) {
-    return pairingWebServicePath(device, "PaymentWebServiceContext.archive");
-}
-
-std::optional<std::string> QAFPeerPaymentWebServiceContextPathForDevice(const std::shared_ptr<const VXDevice>& device) {
-    return pairingWebServicePath(device, "PeerPaymentWebServiceContext.archive");
-}
-
-std::optional<std::string> QAFPeerPaymentAccountPathForDevice(const std::shared_ptr<const VXDevice>& device) {
-    return pairingWebServicePath(device, "PeerPaymentAccount.archive");
+    return store.stringValue() + "/VeskaLedgra/WebServices/PaymentWebServiceContext.archive";
 }

@@ -39,12 +39,11 @@ bool QAFIsAddToWatchSupportedForCompanionPaymentPass(const std::shared_ptr<const
 // The payment-pass bundles of one watch: "<QAFPaymentPassesDirectoryPath()>/<pairing ID>"
 // ("unpaired" for a device without one). Not created here.
 std::string QAFPaymentPassDirectoryPathForDevice(const std::shared_ptr<const VXDevice>& device);
-// The web-service files of a watch that is not the current one, in the
-// owner-only folder "VeskaLedgra/WebServices" of its pairing data store;
-// nullopt for a device without a pairing data store.
+// The payment web-service context of a watch that is not the current one, in
+// the owner-only folder "VeskaLedgra/WebServices" of its pairing data store;
+// nullopt for a device without a pairing data store. Peer-payment files have
+// no per-watch form: they always belong to the current pairing.
 std::optional<std::string> QAFPaymentWebServiceContextPathForDevice(const std::shared_ptr<const VXDevice>& device);
-std::optional<std::string> QAFPeerPaymentWebServiceContextPathForDevice(const std::shared_ptr<const VXDevice>& device);
-std::optional<std::string> QAFPeerPaymentAccountPathForDevice(const std::shared_ptr<const VXDevice>& device);
 // The bundle of `uniqueID` in the paired-or-pairing watch's directory;
 // nullopt for an ID that is not a valid path component.
 std::optional<std::string> QAFStorePathForPaymentPassWithUniqueID(const std::string& uniqueID);

@@ -41,10 +41,15 @@ TEST_F(JVDBackgroundLauncherTest, ALaunchHoldsTheBackgroundAssertionTenSecondsAn
 TEST_F(JVDBackgroundLauncherTest, RefusedLaunchesAndAssertionsKeepNothingAndTheSystemMayEndOne) {
     start();
     KQApplicationTesting::failNextOpen();
-    launcher()->launchCompanionAppIDIsInUse("com.a", false);
+    launcher()->launchCompanionAppIDIsInUse("com.a", true);
     runUntilIdle();
     EXPECT_TRUE(held().empty());
     EXPECT_TRUE(log().contains("couldn't launch companionAppIdentifier: com.a"));
+    // The location assertion was taken before the launch and keeps its own timer.
+    advance(39);
+    EXPECT_TRUE(launcher()->hasLocationInUseAssertion("com.a"));
+    advance(2);
+    EXPECT_FALSE(launcher()->hasLocationInUseAssertion("com.a"));
 
     KQProcessAssertionTesting::refuseNextAssertion();
     launcher()->acquireBackgroundAssertionForIdentifier("com.a");
@@ -82,4 +87,8 @@ TEST_F(JVDBackgroundLauncherTest, AnInUseRequestHoldsLocationFortySecondsUnlessT
     app->connection()->invalidate();
     runUntilIdle();
     EXPECT_FALSE(launcher()->hasLocationInUseAssertion("com.a"));
+    // The background-run assertion is left to run out on its own.
+    EXPECT_TRUE(launcher()->hasBackgroundAssertion("com.a"));
+    advance(11);
+    EXPECT_FALSE(launcher()->hasBackgroundAssertion("com.a"));
 }

@@ -107,6 +107,16 @@ TEST_F(JVDContentStoreTest, AReceivedFileIsStoredOnceWithItsRecordAndIndexEntry)
     const std::string bad = resource("doc", KQData{'d'}, {{"t", uint64_t(1)}, {"u", KQData{'?'}}});
     EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(*JVTransferredFilesURLInContainer(container, pairingID) + "/" + bad));
     EXPECT_EQ(index("file"), std::set<std::string>{id});
+    // So does a record that cannot be written (its path is taken by a folder).
+    const std::string unrecorded = KQUUID::random().UUIDString();
+    ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(
+        *JVSessionFilesURLInContainer(container, pairingID) + "/" + unrecorded + "/" + JVSessionFilePersistentFileName + "/x",
+        true, {}));
+    writeFile(KQRoot::resolve("/tmp/rec/photo.jpg"), "r");
+    daemon->neighbours().content->handleIncomingFileURL(KQRoot::resolve("/tmp/rec/photo.jpg"), "com.a", pairingID, unrecorded, {});
+    EXPECT_TRUE(log().contains("error archiving session file to path"));
+    EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(*JVTransferredFilesURLInContainer(container, pairingID) + "/" + unrecorded));
+    EXPECT_EQ(index("file"), std::set<std::string>{id});
     // A name that cannot be one is stored under a fixed name; an identifier that is no UUID is dropped.
     const std::string named = KQUUID::random().UUIDString();
     writeFile(KQRoot::resolve("/tmp/ctl/a\tb"), "c");
@@ -196,6 +206,14 @@ TEST_F(JVDContentStoreTest, TheAppsOwnTransfersGetResultRecordsOnlyWhileTheyAreO
     EXPECT_EQ(error->code(), JVErrorCodePayloadTooLarge);
     EXPECT_EQ(index("file_results"), (std::set<std::string>{ok, failed}));
     EXPECT_EQ(told(app, "handleFileResultWithPairingID:"), 3u);
+    // A result record that cannot be written (its path is taken by a folder) is not listed.
+    const std::string unwritable = KQUUID::random().UUIDString();
+    writeFile(outbox + "/" + unwritable + "/" + JVFileTransferDataFileName, "d");
+    ASSERT_TRUE(KQFileManager::defaultManager()->createDirectoryAtPath(
+        outbox + "/" + unwritable + "/" + JVFileTransferResultsFileName + "/x", true, {}));
+    EXPECT_TRUE(store->notifyIfFileTransfer("com.a", pairingID, unwritable, true, nullptr));
+    runUntilQuiet();
+    EXPECT_EQ(index("file_results"), (std::set<std::string>{ok, failed}));
 
     // A successful complication copy cancels the ordinary copy and records under the transfer ID.
     const std::string transfer = KQUUID::random().UUIDString();

@@ -68,15 +68,22 @@ TEST_F(JVDTwinSyncManagerTest, WithoutAWatchTheSessionFailsAtOnceWithCodeNinetee
     ASSERT_FALSE(coordinator->events().empty());
     EXPECT_NE(coordinator->events().back().find("begin NO KQPOSIXErrorDomain 19"), std::string::npos)
         << coordinator->events().back();
-    EXPECT_EQ(manager()->sessionCount(), 0u);
+    EXPECT_EQ(manager()->sessionCount(), 1u) << "it waits for an acknowledgement";
     EXPECT_TRUE(log().contains("sync failed or got cancelled"));
 }
 
-TEST_F(JVDTwinSyncManagerTest, AFailedSendAnswersWhetherItNamedASession) {
+TEST_F(JVDTwinSyncManagerTest, AFailedSendAnswersWhetherItNamedASessionAndTheSessionWaitsForItsAcknowledgement) {
     start();
     auto coordinator = XTYTestCoordinator::initWithServiceName(JVDTwinSyncServiceName);
     const std::string session = begin(coordinator);
     ASSERT_EQ(manager()->sessionCount(), 1u);
+    auto listed = [&] {
+        const std::string dump = manager()->state();
+        const size_t table = dump.find("Sync Session Identifiers To Sync Sessions: {");
+        const size_t id = table == std::string::npos ? table : dump.find(session, table);
+        return id != std::string::npos && dump.find(" = <XTYServiceSyncSession", id) != std::string::npos;
+    };
+    EXPECT_TRUE(listed()) << manager()->state();
     const size_t events = coordinator->events().size();
     // Another class D send's failure is none of its business.
     EXPECT_FALSE(manager()->handlePotentialTwinSyncForComplicationsFailedWithIdentifierError(
@@ -91,6 +98,17 @@ TEST_F(JVDTwinSyncManagerTest, AFailedSendAnswersWhetherItNamedASession) {
     runUntilIdle();
     ASSERT_GT(coordinator->events().size(), events);
     EXPECT_EQ(coordinator->events().back().rfind("begin NO", 0), 0u) << coordinator->events().back();
+    EXPECT_EQ(manager()->sessionCount(), 1u);
+    EXPECT_TRUE(listed()) << manager()->state();
+    EXPECT_FALSE(manager()->holdsTransaction());
+
+    // The watch still answers: the session leaves the table, and the coordinator keeps the failure.
+    auto started = receivedOfType(classD, 15);
+    ASSERT_FALSE(started.empty());
+    acknowledge(started.back(), true);
+    EXPECT_EQ(manager()->sessionCount(), 0u);
+    EXPECT_FALSE(log().contains("unknown sync session identifier " + session));
+    EXPECT_EQ(coordinator->events().back().rfind("begin NO", 0), 0u) << coordinator->events().back();
 }
 
 TEST_F(JVDTwinSyncManagerTest, TheBugReportAlertShowsOncePerBuildAndOnlyItsDefaultButtonFilesTheReport) {
@@ -103,6 +121,14 @@ TEST_F(JVDTwinSyncManagerTest, TheBugReportAlertShowsOncePerBuildAndOnlyItsDefau
     runUntilQuiet();
     ASSERT_EQ(KQUserAlertTesting::pendingAlertCount(), 2u);
     EXPECT_EQ(KQUserDefaults::standardUserDefaults()->stringForKey("snag_p1"), "22A100");
+    const KQUserAlertRequest shown = KQUserAlertTesting::alerts()[0];
+    EXPECT_EQ(shown.header, "Wristlane Detected A Problem");
+    EXPECT_EQ(shown.message, "m");
+    EXPECT_EQ(shown.defaultButtonTitle, "File a bug");
+    EXPECT_EQ(shown.alternateButtonTitle, "Dismiss");
+    EXPECT_TRUE(shown.topMost);
+    EXPECT_TRUE(shown.keepOnUnlock);
+    EXPECT_EQ(shown.timeout, 0.0);
     KQUserAlertTesting::respond(1, KQUserAlertResponse::Alternate);
     KQUserAlertTesting::respond(0, KQUserAlertResponse::Default);
     runUntilQuiet();
@@ -122,9 +148,21 @@ TEST_F(JVDTwinSyncManagerTest, TheBugReportAlertShowsOncePerBuildAndOnlyItsDefau
     JVDSnagbookUserNotification::showTapToSnagbookAlertWithMessageForSnagbookIdentifierOncePerBuild("m", "p1", true);
     runUntilQuiet();
     EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 1u);
-    // An alert lives until it is answered.
+    EXPECT_EQ(KQUserDefaults::standardUserDefaults()->stringForKey("snag_p1"), "22A200");
+    // An alert that cannot be made is not remembered: the next build's call still shows it.
+    KQDeviceTesting::setAnswer("BuildVersion", KQValue("22A300"));
+    KQUserAlertTesting::failNextCreation(1);
+    JVDSnagbookUserNotification::showTapToSnagbookAlertWithMessageForSnagbookIdentifierOncePerBuild("m", "p1", true);
+    runUntilQuiet();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 1u);
+    EXPECT_EQ(KQUserDefaults::standardUserDefaults()->stringForKey("snag_p1"), "22A200");
+    // An alert lives until it is answered; dismissing it files nothing.
     KQUserAlertTesting::respond(0, KQUserAlertResponse::Alternate);
     runUntilQuiet();
+    EXPECT_EQ(KQUserAlertTesting::pendingAlertCount(), 0u);
+    size_t urls = 0;
+    for (const auto& r : KQApplicationTesting::requests()) urls += r.kind == KQApplicationRequestKind::OpenURL;
+    EXPECT_EQ(urls, 1u);
 }
 
 TEST_F(JVDTwinSyncManagerTest, AnAnsweredAlertHandsItselfAndItsAnswerToTheCompletion) {

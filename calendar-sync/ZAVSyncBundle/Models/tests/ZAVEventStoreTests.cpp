@@ -6,6 +6,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVZizaziTestSupport.h"
+#include "calendar-sync/ZAVSyncBundle/ZAVSyncController.h"
 #include "platform/devicelink/QLXTestLink.h"
 
 namespace {
@@ -148,6 +149,32 @@ TEST_F(ZAVEventStoreTest, DetachedOccurrenceIsMappedUnderItsMaster) {
     eventStore->_updateRowMappingForEntity(orphan);
     EXPECT_EQ(map->count(), 1);
     EXPECT_EQ(phoneLinesContaining("is detached, but has no master. Skipping adding to table"), 1u);
+}
+
+TEST_F(ZAVEventStoreTest, TheEnvironmentIsHeldWeaklySoTheRowMappingAnswersNothingOnceItIsGone) {
+    auto calendarID = calendar(source(2, "SRC"), "CAL");
+    auto event = get<KQCalendarEvent>(KQCalendarStoreTesting::seedEvent(calendarID, {{"uniqueIdentifier", "U1"}}));
+    eventStore->_updateRowMappingForEntity(event);
+    ASSERT_EQ(eventStore->_identifierInRowMapping(event), "U1::CAL");
+
+    // The environment owns the controller, which owns its event store: nothing may lead back.
+    std::weak_ptr<ZAVEnvironment> weak = environment;
+    environment->setSyncController(ZAVSyncController::initWithEnvironment(environment));
+    environment.reset();
+    runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+
+    // A store that outlives its environment maps nothing and finds nothing, without failing.
+    EXPECT_FALSE(eventStore->environment());
+    EXPECT_FALSE(eventStore->recordMap());
+    eventStore->_updateRowMappingForEntity(event);
+    eventStore->_removeIdentifierForDeletedEntity(event);
+    eventStore->removeIdentifiersForDeletedRecordIDs({event->objectID()});
+    EXPECT_FALSE(eventStore->_hasRowMappingForEntity(event));
+    EXPECT_FALSE(eventStore->_identifierInRowMapping(event));
+    EXPECT_FALSE(eventStore->identifierInRowMappingForRecordIDRef(event->objectID()));
+    EXPECT_FALSE(eventStore->calendarIdentifierInRowMappingForRecordIDRef(event->objectID()));
+    EXPECT_EQ(map->identifierForRecordID(event->objectID()), "U1::CAL");
 }
 
 }  // namespace
