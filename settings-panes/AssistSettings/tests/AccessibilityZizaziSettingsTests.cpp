@@ -238,6 +238,11 @@ TEST_F(AssistPaneTest, TheRelayFallsBackToThePhonesNumberAndKeepsTypedOnesFormat
     open();
     auto rtt = openFrom<RTTSettingsController>(page, "RTT");
     ASSERT_TRUE(rtt);
+    // On screen, so the relay page's appearance runs to its end as a person opens it.
+    auto window = UXWindow::init();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runUntilIdle();
     EXPECT_EQ(rtt->valueForSpecifier(rtt->specifierForID("RELAY_NUMBER")), KQValue("711"));
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->preferredRelayNumber(), "711") << "stored for the watch";
     ASSERT_TRUE(select(*rtt, rtt->specifierForID("RELAY_NUMBER")));
@@ -245,6 +250,11 @@ TEST_F(AssistPaneTest, TheRelayFallsBackToThePhonesNumberAndKeepsTypedOnesFormat
     auto relay = kq::as<RTTRelayController>(navigation->topViewController());
     ASSERT_TRUE(relay);
     auto field = relay->specifierForID("RELAY_NUMBER_FIELD");
+    {
+        auto shown = kq::as<XTEditableTextCell>(relay->table()->cellForRowAtIndexPath(*relay->indexPathForSpecifier(field)));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->textField()->isEditing()) << "the relay field takes the keyboard once the page is shown";
+    }
     ASSERT_TRUE(field->performSetter(KQValue("800 555 1234x")));
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->preferredRelayNumber(), "(800) 555-1234");
     // The number's field: digits, sentence capitals, no corrections, Done, shrinking to fit.
