@@ -99,8 +99,9 @@ std::shared_ptr<XJMultilineXTTableCell> XJMultilineXTTableCell::init() {
 
 void XJMultilineXTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {
     XTTableCell::refreshCellContentsWithSpecifier(specifier, value);
+    // The standard label would show the cell's text again at every layout: the title moves to the wrapping label.
     titleLabel_->setText(text());
-    textLabel()->setText(std::nullopt);
+    setText(std::string());
     setNeedsLayout();
 }
 

@@ -28,7 +28,7 @@ public:
     static std::shared_ptr<XJMultilineXTTableCell> init();
     void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
     void layoutSubviews() override;
-    // The title as shown (the standard one-line label stays empty).
+    // The title as shown (the cell's own text and its one-line label stay empty).
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
 
 protected:

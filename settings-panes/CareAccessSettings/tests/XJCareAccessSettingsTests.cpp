@@ -259,6 +259,8 @@ TEST_F(CareAccessTest, TheUsageDescriptionAndThePolicyButtonWrapOntoRowsAsTallAs
     EXPECT_EQ(usage->titleLabel()->numberOfLines(), 0);
     EXPECT_EQ(usage->titleLabel()->text().value_or(""), description);
     EXPECT_GT(usageHeight, 44 * 2) << "a text of several lines gets a row that holds them all";
+    usage->layoutIfNeeded();
+    EXPECT_EQ(usage->textLabel()->text().value_or(""), "") << "no one-line copy drawn under the wrapped title";
     auto [button, buttonHeight] = row("_ViewAppPrivacyPolicySpecifierID");
     ASSERT_TRUE(button);
     EXPECT_EQ(button->titleLabel()->text().value_or(""), "View the Privacy Policy of Records");
