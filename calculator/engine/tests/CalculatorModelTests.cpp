@@ -445,6 +445,13 @@ TEST_F(CalculatorModelTest, RandomDrawsFromTheSeededGenerator)
     other->loadData();
     other->buttonPressed(B::Random);
     EXPECT_EQ(other->displayValue().value(), text) << "same virtual second, same seed";
+
+    // A whole second later the seed, and so the draw, differs: the seed is the time, not a constant.
+    advance(1.0);
+    auto later = CalculatorModel::init();
+    later->loadData();
+    later->buttonPressed(B::Random);
+    EXPECT_NE(later->displayValue().value(), text);
 }
 
 TEST_F(CalculatorModelTest, LoadingAnEmptyStoreGivesTheDefaults)

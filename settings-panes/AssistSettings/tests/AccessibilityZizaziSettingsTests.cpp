@@ -470,9 +470,14 @@ TEST_F(AssistPaneTest, ChoosersCheckTheStoredValueWriteTheChoiceAndRefreshTheSum
     EXPECT_EQ(checkedIn(*seconds), Names{"QUOREL_SPEAK_SECONDS_IF_DISPLAYED"});
     ASSERT_TRUE(select(*seconds, seconds->specifierForID("QUOREL_SPEAK_SECONDS_ALWAYS")));
     EXPECT_EQ(stored("QuoRelSpeakSecondsEncoding"), KQValue(int64_t(2)));
+    // A choice row that carries no encoding writes nothing and moves no check.
+    auto bare = seconds->specifierForID("QUOREL_SPEAK_SECONDS_NEVER");
+    bare->removePropertyForKey("SpeakSecondsEncoding");
     size_t before = QEJManager::journal().size();
-    ASSERT_TRUE(select(*seconds, seconds->specifierForID("SpeakSecondsGroup")) || true);
+    ASSERT_TRUE(select(*seconds, bare));
     EXPECT_EQ(QEJManager::journal().size(), before) << "a row without a value writes nothing";
+    EXPECT_EQ(stored("QuoRelSpeakSecondsEncoding"), KQValue(int64_t(2)));
+    bare->setPropertyForKey(KQValue(int64_t(3)), "SpeakSecondsEncoding");
 
     // A change behind the page's back reloads its rows through the update block.
     store("QuoRelSpeakSecondsEncoding", KQValue(int64_t(3)));
