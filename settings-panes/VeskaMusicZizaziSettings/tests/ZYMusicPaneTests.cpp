@@ -155,7 +155,7 @@ TEST_F(ZYMusicPaneTest, OverQuotaRowsWarnAndAddMusicWarnsInsteadOfPicking) {
     EXPECT_TRUE(kq::isKindOf<UXAlertController>(page->presentedViewController()));
 }
 
-TEST_F(ZYMusicPaneTest, AddMusicShowsThePlusGlyphAndMediaRowsTheMusicNoteUntilTheirArtworkComes) {
+TEST_F(ZYMusicPaneTest, TheAddRowShowsAPlusAndMediaRowsANoteUntilTheirArtworkComes) {
     XNMediaTesting::setPlaylists({{"Big", 31, {}, ""}});
     XNMediaTesting::setPinned({31}, {});
     auto page = openSynced();
