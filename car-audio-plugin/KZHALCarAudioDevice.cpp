@@ -571,16 +571,20 @@ KZTypeRef KZHALCarAudioSharedStateCreate(KZAllocatorRef allocator) {
 KZStatus KZHALCarAudioDeviceCreateForEndpointStream(KZAllocatorRef allocator, KZHALObjectMapperRef mapper,
                                                     const KZHALHost* host, KZTypeRef endpoint,
                                                     KZTypeRef endpointStream, KZTypeRef* out) {
-    if (!mapper || !host || !endpoint || !endpointStream || !out) return kKZParamErr;
-    if (KZObjectGetInt64Property(endpoint, kZanthEndpointProperty_IsActivated) == 0) return kKZNotReadyErr;
+    const auto refuse = [](KZStatus status) {
+        KZErrorLog(status, "KZHALCarAudioDeviceCreateForEndpointStream");
+        return status;
+    };
+    if (!mapper || !host || !endpoint || !endpointStream || !out) return refuse(kKZParamErr);
+    if (KZObjectGetInt64Property(endpoint, kZanthEndpointProperty_IsActivated) == 0) return refuse(kKZNotReadyErr);
     KZRef<> type;
     if (KZObjectCopyProperty(endpointStream, kZanthEndpointStreamProperty_Type, nullptr, type.out()) != 0 ||
         !isEqualString(type.get(), kZanthEndpointStreamType_Audio)) {
-        return kKZUnsupportedErr;
+        return refuse(kKZUnsupportedErr);
     }
     KZTypeRef device = nullptr;
     KZStatus status = KZDerivedObjectCreate(allocator, &kDeviceClassTable, ZanthHALAudioDeviceGetClassID(), &device);
-    if (status != 0) return status;
+    if (status != 0) return refuse(status);
     DeviceStorage* d = deviceOf(device);
     d->host = host;
     d->mapper = mapper;

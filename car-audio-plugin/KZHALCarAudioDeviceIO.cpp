@@ -119,6 +119,8 @@ KZStatus kzcar::carDevice_StopIO(KZTypeRef device) {
     if (status == kKZTimedOutErr) {
         DEVICE_LOG(90, "Error: Endpoint Stream Suspend Timed Out\n");
         status = 0;
+    } else if (status != 0) {
+        KZErrorLog(status, __func__);
     }
     if (shared->inputStarted) stopStream(d->inputStream);
     if (shared->outputStarted) stopStream(d->outputStream);
@@ -144,7 +146,10 @@ KZStatus kzcar::carDevice_StopIO(KZTypeRef device) {
 KZStatus kzcar::carDevice_WillDoIOOperation(KZTypeRef device, uint32_t operation, bool* willDo, bool* willDoInPlace) {
     const DeviceStorage* d = deviceOf(device);
     const SharedState* shared = sharedStateOf(d->sharedState);
-    if (!shared->ioStarted) return kKZHALNotRunningError;
+    if (!shared->ioStarted) {
+        KZErrorLog(kKZHALNotRunningError, __func__);
+        return kKZHALNotRunningError;
+    }
     bool answer = false;
     if (operation == kKZIOOperationReadInput) answer = d->inputStream && shared->inputStarted;
     if (operation == kKZIOOperationWriteMix) answer = d->outputStream && shared->outputStarted;
@@ -153,12 +158,20 @@ KZStatus kzcar::carDevice_WillDoIOOperation(KZTypeRef device, uint32_t operation
     return 0;
 }
 
+namespace {
+KZStatus requireIORunning(KZTypeRef device, const char* function) {
+    if (sharedStateOf(deviceOf(device)->sharedState)->ioStarted) return 0;
+    KZErrorLog(kKZHALNotRunningError, function);
+    return kKZHALNotRunningError;
+}
+}  // namespace
+
 KZStatus kzcar::carDevice_BeginIOOperation(KZTypeRef device, uint32_t, uint32_t, const KZIOCycleInfo*) {
-    return sharedStateOf(deviceOf(device)->sharedState)->ioStarted ? 0 : kKZHALNotRunningError;
+    return requireIORunning(device, __func__);
 }
 
 KZStatus kzcar::carDevice_EndIOOperation(KZTypeRef device, uint32_t, uint32_t, const KZIOCycleInfo*) {
-    return sharedStateOf(deviceOf(device)->sharedState)->ioStarted ? 0 : kKZHALNotRunningError;
+    return requireIORunning(device, __func__);
 }
 
 KZStatus kzcar::carDevice_GetZeroTimeStamp(KZTypeRef device, double* sampleTime, uint64_t* hostTime, uint64_t* seed) {

@@ -281,6 +281,18 @@ KZStatus carStream_StopIO(KZTypeRef stream) {
     return 0;
 }
 
+KZStatus writeOutput(StreamStorage* s, void* buffer, size_t bytes, uint32_t frames, KZIOCycleInfo cycle) {
+    // Made active after IO started: nothing to write into.
+    if (!s->audioObject) return kKZHALNotRunningError;
+    s->lastSampleTime = cycle.outputTime.sampleTime + frames;
+    s->hasLastSampleTime = true;
+    cycle.outputTime.sampleTime += s->latencyFrames;
+    const auto* t = KZDerivedObjectGetTable<KZAudioSourceClassTable>(s->audioObject);
+    if (!t || !t->source || t->source->version < 2) return kKZUnsupportedVersionErr;
+    if (!t->source->write) return kKZUnimplementedErr;
+    return t->source->write(s->audioObject, buffer, bytes, 0, frames, &cycle);
+}
+
 KZStatus carStream_DoIOOperation(KZTypeRef stream, uint32_t operation, uint32_t frames, const KZIOCycleInfo* cycle,
                                  void* mainBuffer, void*) {
     StreamStorage* s = streamOf(stream);
@@ -297,15 +309,9 @@ KZStatus carStream_DoIOOperation(KZTypeRef stream, uint32_t operation, uint32_t 
             KZErrorLog(kKZHALUnsupportedOperationError, __func__);
             return kKZHALUnsupportedOperationError;
         }
-        // Made active after IO started: nothing to write into.
-        if (!s->audioObject) return kKZHALNotRunningError;
-        s->lastSampleTime = cycle->outputTime.sampleTime + frames;
-        s->hasLastSampleTime = true;
-        copy.outputTime.sampleTime += s->latencyFrames;
-        const auto* t = KZDerivedObjectGetTable<KZAudioSourceClassTable>(s->audioObject);
-        if (!t || !t->source || t->source->version < 2) return kKZUnsupportedVersionErr;
-        if (!t->source->write) return kKZUnimplementedErr;
-        return t->source->write(s->audioObject, mainBuffer, bytes, 0, frames, &copy);
+        const KZStatus status = writeOutput(s, mainBuffer, bytes, frames, copy);
+        if (status != 0) KZErrorLog(status, __func__);
+        return status;
     }
     if (operation != kKZIOOperationReadInput) {
         KZErrorLog(kKZHALUnsupportedOperationError, __func__);
@@ -360,10 +366,16 @@ const KZHALAudioClassTable* kzcar::streamClassTable() { return &kStreamClassTabl
 KZStatus KZHALCarAudioStreamCreate(KZAllocatorRef allocator, KZHALObjectMapperRef mapper, const KZHALHost* host,
                                    uint32_t owningDeviceID, KZTypeRef endpointStream, bool isInput,
                                    KZTypeRef sharedState, KZTypeRef* out) {
-    if (!mapper || !host || !endpointStream || !sharedState || !out || owningDeviceID == 0) return kKZParamErr;
+    if (!mapper || !host || !endpointStream || !sharedState || !out || owningDeviceID == 0) {
+        KZErrorLog(kKZParamErr, __func__);
+        return kKZParamErr;
+    }
     KZTypeRef stream = nullptr;
     KZStatus status = KZDerivedObjectCreate(allocator, &kStreamClassTable, ZanthHALAudioStreamGetClassID(), &stream);
-    if (status != 0) return status;
+    if (status != 0) {
+        KZErrorLog(status, __func__);
+        return status;
+    }
     StreamStorage* s = streamOf(stream);
     s->host = host;
     s->mapper = mapper;

@@ -2,6 +2,7 @@
 
 #include "calculator/engine/CalculatorEvaluation.h"
 #include "platform/core/KQDate.h"
+#include "platform/intl/KQTextMatching.h"
 #include "platform/prefs/KQUserDefaults.h"
 
 #include <charconv>
@@ -57,25 +58,6 @@ std::string doubleText(double value)
     if (ec != std::errc())
         return "0";
     return std::string(buffer, end);
-}
-
-// Length in bytes of the last UTF-8 character, so Delete never splits one.
-size_t lastCharacterLength(const std::string& text)
-{
-    size_t length = 1;
-    while (length < text.size() && (static_cast<unsigned char>(text[text.size() - length]) & 0xC0) == 0x80)
-        ++length;
-    return length;
-}
-
-size_t characterCount(const std::string& text)
-{
-    size_t count = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -209,7 +191,7 @@ void CalculatorModel::deletePressed()
     if (equalsKeyPressed_ || hasActiveOperator_)
         return;
     const std::string& text = displayValue_.value();
-    const size_t count = characterCount(text);
+    const size_t count = KQUserPerceivedCharacterCount(text);
     if (count >= 1) {
         if (text.back() == '.') {
             enteringDecimal_ = false;
@@ -226,7 +208,7 @@ void CalculatorModel::deletePressed()
     if (count == 1)
         newText = std::string(kZeroValue);
     else if (!text.empty())
-        newText = text.substr(0, text.size() - lastCharacterLength(text));
+        newText = text.substr(0, text.size() - KQLastUserPerceivedCharacterLength(text));
     showTyped(std::move(newText));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "car-audio-plugin/KZHALCarAudioPlugin.h"
 #include "car-audio-plugin/KZHALCarAudioPrivate.h"
@@ -75,6 +76,13 @@ protected:
         EXPECT_EQ(host_->getValue(id, address("sfmt"), &f), 0);
         return f;
     }
+    // The error logger's latest report since the previous call, or a zero
+    // status when nothing new was reported.
+    std::pair<KZStatus, std::string> lastError() {
+        const auto entries = KZCarLink::errorLog();
+        const size_t seen = std::exchange(errorsSeen_, entries.size());
+        return entries.size() > seen ? entries.back() : std::pair<KZStatus, std::string>{0, ""};
+    }
     bool logged(const std::string& text) {
         for (const auto& line : log().lines()) {
             if (line.fullText.find(text) != std::string::npos) return true;
@@ -101,6 +109,7 @@ protected:
     std::unique_ptr<KZAudioServerHost> host_;
     std::vector<uint32_t> devices_;
     uint32_t device_ = 0;
+    size_t errorsSeen_ = 0;
 };
 
 // Factory and endpoint manager.
@@ -170,13 +179,22 @@ TEST_F(CarAudioTest, DeviceCreationRefusesWhatItCannotPublish) {
             << c.what;
         EXPECT_EQ(device, nullptr) << c.what;
         EXPECT_EQ(ZanthHALAudioObjectMapperCount(mapper.get()), 0u) << c.what;
+        EXPECT_EQ(lastError(), std::make_pair(c.status, std::string("KZHALCarAudioDeviceCreateForEndpointStream")))
+            << c.what;
     }
     KZTypeRef endpoint = addEndpoint();
     KZTypeRef stream = addStream(endpoint);
     KZTypeRef device = nullptr;
+    const auto nullArgument = std::make_pair(kKZParamErr, std::string("KZHALCarAudioDeviceCreateForEndpointStream"));
     EXPECT_EQ(KZHALCarAudioDeviceCreateForEndpointStream(nullptr, nullptr, &host, endpoint, stream, &device), kKZParamErr);
+    EXPECT_EQ(lastError(), nullArgument);
     EXPECT_EQ(KZHALCarAudioDeviceCreateForEndpointStream(nullptr, mapper.get(), nullptr, endpoint, stream, &device), kKZParamErr);
+    EXPECT_EQ(lastError(), nullArgument);
     EXPECT_EQ(KZHALCarAudioDeviceCreateForEndpointStream(nullptr, mapper.get(), &host, endpoint, stream, nullptr), kKZParamErr);
+    EXPECT_EQ(lastError(), nullArgument);
+    KZTypeRef made = nullptr;
+    EXPECT_EQ(KZHALCarAudioStreamCreate(nullptr, mapper.get(), &host, 0, stream, false, stream, &made), kKZParamErr);
+    EXPECT_EQ(lastError(), std::make_pair(kKZParamErr, std::string("KZHALCarAudioStreamCreate")));
 }
 
 TEST_F(CarAudioTest, MainAndAlternateDevicesHaveTheirStreamsAndFirstFormats) {
@@ -536,6 +554,15 @@ TEST_F(CarAudioTest, OutputIsWrittenLateByTheLatencyAndFlushesAnchorOnTheUnshift
     EXPECT_EQ(anchor.get(KQValue("timescale")).integerValue(), 48000);
     EXPECT_EQ(host_->doIOOperation(device_, output, kKZIOOperationReadInput, 480, cycle(0), frames.data()),
               kKZHALUnsupportedOperationError);
+    EXPECT_EQ(lastError(), std::make_pair(kKZHALUnsupportedOperationError, std::string("carStream_DoIOOperation")));
+
+    // The car side stops its source: the source's failure comes back as it is, reported.
+    KZTypeRef source = KZCarLink::streamProperty(stream_, kZanthEndpointStreamProperty_AudioSource);
+    ASSERT_NE(source, nullptr);
+    KZDerivedObjectGetTable<KZAudioSourceClassTable>(source)->source->stop(source);
+    EXPECT_EQ(host_->doIOOperation(device_, output, kKZIOOperationWriteMix, 480, cycle(1480), frames.data()),
+              kKZHALNotRunningError);
+    EXPECT_EQ(lastError(), std::make_pair(kKZHALNotRunningError, std::string("carStream_DoIOOperation")));
     ASSERT_EQ(host_->stopIO(device_), 0);
 }
 
@@ -599,13 +626,19 @@ TEST_F(CarAudioTest, StartAndStopAreIdempotentAndGateTheIOOperations) {
     load();
     const uint32_t output = streams(kKZScopeOutput)[0];
     activate(output);
+    const auto notRunning = [](const char* function) { return std::make_pair(kKZHALNotRunningError, std::string(function)); };
     bool willDo = true;
     EXPECT_EQ(host_->willDoIOOperation(device_, kKZIOOperationWriteMix, &willDo, nullptr), kKZHALNotRunningError);
     EXPECT_TRUE(willDo);  // not written
+    EXPECT_EQ(lastError(), notRunning("carDevice_WillDoIOOperation"));
     const KZIOCycleInfo c = cycle(0);
     EXPECT_EQ(host_->beginIOOperation(device_, kKZIOOperationWriteMix, 16, c), kKZHALNotRunningError);
+    EXPECT_EQ(lastError(), notRunning("carDevice_BeginIOOperation"));
+    EXPECT_EQ(host_->endIOOperation(device_, kKZIOOperationWriteMix, 16, c), kKZHALNotRunningError);
+    EXPECT_EQ(lastError(), notRunning("carDevice_EndIOOperation"));
     std::vector<uint8_t> buffer(64);
     EXPECT_EQ(host_->doIOOperation(device_, output, kKZIOOperationWriteMix, 16, c, buffer.data()), kKZHALNotRunningError);
+    EXPECT_EQ(lastError(), notRunning("carStream_DoIOOperation"));
     ASSERT_EQ(host_->stopIO(device_), 0);
     EXPECT_EQ(KZCarLink::record(stream_).suspendSyncCount, 0);
 
@@ -641,9 +674,19 @@ TEST_F(CarAudioTest, ResumeAndSuspendTimeOuts) {
     KZCarLink::setResumeStatus(stream_, 0);
     KZCarLink::setSuspendStatus(stream_, kKZTimedOutErr);
     ASSERT_EQ(host_->startIO(device_), 0);
+    lastError();
     EXPECT_EQ(host_->stopIO(device_), 0);
     EXPECT_TRUE(logged("Error: Endpoint Stream Suspend Timed Out"));
     EXPECT_EQ(u32(device_, address("goin")), 0u);
+    EXPECT_EQ(lastError().first, 0);
+
+    // Any other suspend failure is the stop's result, and the stop still completes.
+    KZCarLink::setSuspendStatus(stream_, -5);
+    ASSERT_EQ(host_->startIO(device_), 0);
+    EXPECT_EQ(host_->stopIO(device_), -5);
+    EXPECT_EQ(lastError(), std::make_pair(KZStatus(-5), std::string("carDevice_StopIO")));
+    EXPECT_EQ(u32(device_, address("goin")), 0u);
+    EXPECT_EQ(KZCarLink::streamProperty(stream_, kZanthEndpointStreamProperty_AudioSource), nullptr);
 }
 
 TEST_F(CarAudioTest, StartWithoutLatencyInformationFailsAndLeavesNothingAttached) {

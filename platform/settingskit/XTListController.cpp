@@ -240,6 +240,18 @@ void XTListController::viewWillAppear(bool animated) {
     applyDesiredPosition();
 }
 
+void XTListController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    if (!shouldSelectResponderOnAppearance()) return;
+    for (const auto& row : rows()) {
+        if (row->cellType() != XTCellType::EditText && row->cellType() != XTCellTypeSecureEditText) continue;
+        auto path = indexPathForSpecifier(row);
+        auto cell = path ? kq::as<XTEditableTextCell>(table()->cellForRowAtIndexPath(*path)) : nullptr;
+        if (cell && cell->textField()) cell->textField()->becomeFirstResponder();
+        return;
+    }
+}
+
 std::vector<XTListController::Section> XTListController::sections() {
     std::vector<Section> result;
     const auto& list = rows();

@@ -184,6 +184,8 @@ public:
     // A list may stay on screen when the app comes back from the suspended state; a page
     // that must not (one that opens the keyboard on a text) answers NO.
     bool canBeShownFromSuspendedState() override { return true; }
+    // YES: once the page has appeared, its first text row's field takes the keyboard.
+    virtual bool shouldSelectResponderOnAppearance() const { return false; }
 
     // Table data source and delegate.
     int64_t numberOfSectionsInTableView(UXTableView& table) override;
@@ -206,6 +208,7 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void _appearanceWillApply(const std::vector<const KQClass*>& enclosing) override;
 
 protected:

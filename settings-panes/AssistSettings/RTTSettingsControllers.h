@@ -38,7 +38,7 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void viewWillDisappear(bool animated) override;
     void suspend() override;
-    bool shouldSelectResponderOnAppearance() const { return true; }
+    bool shouldSelectResponderOnAppearance() const override { return true; }
     // Its text field holds the keyboard.
     bool canBeShownFromSuspendedState() override { return false; }
 

@@ -54,17 +54,17 @@ std::string paneString(const std::string& key) {
 
 }  // namespace
 
-const KQLogHandle& XJLogQuillmere() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.Rivora", "Quillmere");
-    return handle;
-}
-
 std::optional<std::string> XJCareAccessSettingsUsageDescription(const XJSourceRef& source, const std::string& key) {
     if (!source || !source->_isApplication()) return std::nullopt;
     auto info = KQApplicationLauncher::infoDictionaryOfApplication(source->bundleIdentifier());
     if (!info) return std::nullopt;
     const KQValue value = info->get(key);
     return value.isString() ? std::optional<std::string>(value.stringValue()) : std::nullopt;
+}
+
+void XJCareAccessSettingsSetIconNamed(const XTSpecifierRef& row, const std::string& name) {
+    if (auto image = XJHealthInterfaceImageNamed(name))
+        row->setPropertyForKey(KQValue(std::static_pointer_cast<const KQObject>(image)), XTIconImageKey);
 }
 
 XJSourceContextRef XJCareAccessSettingsContextOfRow(const XTSpecifierRef& row) {
@@ -190,7 +190,7 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsSourceDetailController::specifie
     if (!context) return {};
     auto records = _createFamilyLinkSpecifierWithTitleFamilyDetailClass(
         "AUTHORIZATION_CLINICAL_HEALTH_DATA", kFamilyClinical, XJCareAccessSettingsClinicalSettingsController::kqClass());
-    records->setPropertyForKey(KQValue(std::string("health_records_category")), XTIconImageKey);
+    XJCareAccessSettingsSetIconNamed(records, "health_records_category");
     auto data = _createFamilyLinkSpecifierWithTitleFamilyDetailClass(
         "AUTHORIZATION_NON_CLINICAL_HEALTH_DATA", kFamilyData, XJCareAccessSettingsZeroruZataSettingsController::kqClass());
     data->setPropertyForKey(KQValue(std::string(kHealthAppBundleIdentifier)), XTLazyIconAppID);
@@ -294,7 +294,7 @@ void XJCareAccessSettingsZeroruZataSettingsController::_addSpecifiersInSection(i
         row->setIdentifier(std::to_string(section) + ":" + type->identifier());
         if (auto display = XJDisplayTypeController::sharedInstance()->displayTypeForObjectTypeUnifyingBloodPressureTypes(type);
             display && !display->listIconImageName().empty())
-            row->setPropertyForKey(KQValue(display->listIconImageName()), XTIconImageKey);
+            XJCareAccessSettingsSetIconNamed(row, display->listIconImageName());
         row->setPropertyForKey(KQValue(section), XJAuthorizationSectionKey);
         row->setPropertyForKey(KQValue(std::const_pointer_cast<XJObjectType>(type)), XJObjectTypeKey);
         rows.push_back(row);

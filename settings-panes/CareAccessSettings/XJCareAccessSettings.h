@@ -14,6 +14,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJLogs.h"
 
 inline constexpr const char XJSourceContextKey[] = "XJSourceContextKey";
 inline constexpr const char XJAuthorizationSectionKey[] = "XJAuthorizationSection";
@@ -54,7 +55,8 @@ XJSourceContextRef XJCareAccessSettingsContextOfRow(const XTSpecifierRef& row);
 XJSourceContextRef XJCareAccessSettingsContextOfSpecifier(const XTSpecifierRef& specifier, const KQObject& screen);
 // An app's value for one key of its installed bundle's information dictionary; none when absent or gone.
 std::optional<std::string> XJCareAccessSettingsUsageDescription(const XJSourceRef& source, const std::string& key);
-const KQLogHandle& XJLogQuillmere();
+// Gives the row the health interface framework's image of that name as its icon (the cell shows only an image).
+void XJCareAccessSettingsSetIconNamed(const XTSpecifierRef& row, const std::string& name);
 
 class XJCareAccessSettingsSourceListController : public XTListController {
     KQ_CLASS(XJCareAccessSettingsSourceListController, XTListController)

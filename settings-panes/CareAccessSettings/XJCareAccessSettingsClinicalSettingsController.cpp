@@ -11,7 +11,9 @@
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLayoutConstraint.h"
 
+KQ_REGISTER_CLASS(XJMultilineXTTableCell)
 KQ_REGISTER_CLASS(XJCareAccessSettingsClinicalSettingsController)
 
 KQ_REGISTER_METHOD(XJCareAccessSettingsClinicalSettingsController, "_setTypeEnabled:specifier:",
@@ -76,6 +78,40 @@ void XJCareAccessSettingsClinicalSettingsController::didMoveToParentViewControll
     if (!parent && lookUp_) lookUp_->cancel();
 }
 
+std::shared_ptr<XJMultilineXTTableCell> XJMultilineXTTableCell::init() {
+    auto cell = std::shared_ptr<XJMultilineXTTableCell>(new XJMultilineXTTableCell());
+    cell->_initWithSpecifier(UXTableViewCellStyle::Default, "multiline", nullptr);
+    auto& title = cell->titleLabel_;
+    title = UXLabel::initWithFrame({});
+    title->setNumberOfLines(0);
+    title->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto content = cell->contentView();
+    content->addSubview(title);
+    // The standard cell's insets, so the text lines up with the one-line rows around it.
+    UXLayoutConstraint::activateConstraints({
+        title->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), 15),
+        title->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -15),
+        title->topAnchor().constraintEqualToAnchor(content->topAnchor(), 11),
+        title->bottomAnchor().constraintEqualToAnchor(content->bottomAnchor(), -11),
+    });
+    return cell;
+}
+
+void XJMultilineXTTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {
+    XTTableCell::refreshCellContentsWithSpecifier(specifier, value);
+    // The standard label would show the cell's text again at every layout: the title moves to the wrapping label.
+    titleLabel_->setText(text());
+    setText(std::string());
+    setNeedsLayout();
+}
+
+void XJMultilineXTTableCell::layoutSubviews() {
+    // The list colours the standard label (a button row in the button colour) after the refresh: follow it.
+    titleLabel_->setFont(textLabel()->font());
+    titleLabel_->setTextColor(textLabel()->textColor());
+    XTTableCell::layoutSubviews();
+}
+
 std::vector<XTSpecifierRef> XJCareAccessSettingsClinicalSettingsController::specifiers() {
     if (hasSpecifiers()) return mutableSpecifiers();
     auto found = XJCareAccessSettingsContextOfSpecifier(specifier(), *this);
@@ -91,6 +127,7 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsClinicalSettingsController::spec
         auto description = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(*usage, nullptr, {}, {}, nullptr,
                                                                                            XTCellType::TitleValue, nullptr);
         description->setIdentifier("_ShareUsageDescriptionSpecifierID");
+        description->setPropertyForKey(KQValue(std::string(XJMultilineXTTableCell::kqClass()->name())), XTCellClassKey);
         rows.push_back(description);
     } else {
         KQLogError(XJLogQuillmere(), "Missing clinical share usage description for source %{private}@", source->bundleIdentifier());
@@ -99,6 +136,7 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsClinicalSettingsController::spec
         KQFormat(text("VIEW_APP_%@_PRIVACY_POLICY_BUTTON_TITLE"), source->name()), self, {}, {}, nullptr, XTCellType::Button,
         nullptr);
     policy->setIdentifier("_ViewAppPrivacyPolicySpecifierID");
+    policy->setPropertyForKey(KQValue(std::string(XJMultilineXTTableCell::kqClass()->name())), XTCellClassKey);
     policy->setButtonAction("_viewAppPrivacyPolicyButtonPressed:");
     rows.push_back(policy);
 
@@ -110,7 +148,7 @@ std::vector<XTSpecifierRef> XJCareAccessSettingsClinicalSettingsController::spec
             displayType ? displayType->displayName() : type->xj_localizedName(), self, "_setTypeEnabled:specifier:",
             "_isTypeEnabledWithSpecifier:", nullptr, XTCellType::Switch, nullptr);
         row->setIdentifier(type->identifier());
-        if (displayType && !displayType->listIcon().empty()) row->setPropertyForKey(KQValue(displayType->listIcon()), XTIconImageKey);
+        if (displayType && !displayType->listIcon().empty()) XJCareAccessSettingsSetIconNamed(row, displayType->listIcon());
         row->setPropertyForKey(KQValue(std::const_pointer_cast<XJObjectType>(type)), XJSpecifierClinicalTypeKey);
         rows.push_back(row);
     }

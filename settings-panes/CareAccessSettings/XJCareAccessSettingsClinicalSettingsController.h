@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXLabel.h"
 #include "settings-panes/CareAccessSettings/XJCareAccessSettings.h"
 
 inline constexpr const char XJModeSelectionGroupSpecifierID[] = "_ModeSelectionGroupSpecifierID";
@@ -16,6 +18,25 @@ inline constexpr const char XJAnchorLimitedShareModeSpecifierID[] = "_AnchorLimi
 inline constexpr const char XJUnlimitedShareModeSpecifierID[] = "_UnlimitedShareModeSpecifierID";
 inline constexpr const char XJSpecifierAuthorizationModeKey[] = "XJSpecifierAuthorizationModeKey";
 inline constexpr const char XJSpecifierClinicalTypeKey[] = "XJSpecifierClinicalTypeKey";
+
+// A row whose title wraps onto as many lines as it needs: the row grows with its text
+// instead of cutting it at one line.
+class XJMultilineXTTableCell : public XTTableCell {
+    KQ_CLASS(XJMultilineXTTableCell, XTTableCell)
+
+public:
+    static std::shared_ptr<XJMultilineXTTableCell> init();
+    void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
+    void layoutSubviews() override;
+    // The title as shown (the cell's own text and its one-line label stay empty).
+    const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+
+protected:
+    XJMultilineXTTableCell() = default;
+
+private:
+    std::shared_ptr<UXLabel> titleLabel_;
+};
 
 class XJCareAccessSettingsClinicalSettingsController : public XTListController {
     KQ_CLASS(XJCareAccessSettingsClinicalSettingsController, XTListController)

@@ -411,6 +411,24 @@ TEST_F(CalculatorModelTest, PastedTextIsTakenAsTypedWithoutChecking)
     EXPECT_EQ(display(), "1") << "the digit counters kept their full count";
 }
 
+TEST_F(CalculatorModelTest, DeleteRemovesWholeUserPerceivedCharactersOfAPaste)
+{
+    // A digit with a combining accent is one character: deleting it leaves "0" and lights the pending operator.
+    press("5 + 1");
+    model_->setDisplayValueFromPasteboard("2\u0301");
+    takeEvents();
+    press("del");
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{activeEvent(true, B::Add), displayEvent("0", true)}));
+    EXPECT_EQ(display(), "0");
+
+    // Of two characters only the last goes, its mark with it.
+    reset();
+    press("5 + 1");
+    model_->setDisplayValueFromPasteboard("12\u0301");
+    press("del");
+    EXPECT_EQ(display(), "1");
+}
+
 TEST_F(CalculatorModelTest, RandomDrawsFromTheSeededGenerator)
 {
     model_->loadData();
@@ -427,6 +445,13 @@ TEST_F(CalculatorModelTest, RandomDrawsFromTheSeededGenerator)
     other->loadData();
     other->buttonPressed(B::Random);
     EXPECT_EQ(other->displayValue().value(), text) << "same virtual second, same seed";
+
+    // A whole second later the seed, and so the draw, differs: the seed is the time, not a constant.
+    advance(1.0);
+    auto later = CalculatorModel::init();
+    later->loadData();
+    later->buttonPressed(B::Random);
+    EXPECT_NE(later->displayValue().value(), text);
 }
 
 TEST_F(CalculatorModelTest, LoadingAnEmptyStoreGivesTheDefaults)

@@ -1,4 +1,4 @@
-// Capitalisation by locale, whole-string expression matches with a work
+// Capitalisation by locale, user-perceived characters, whole-string expression matches with a work
 // limit, hashed date components and the fixed Gregorian calendar.
 
 #include <gtest/gtest.h>
@@ -29,6 +29,29 @@ TEST_F(KQTextMatchingTest, MatchesAreWholeStringAndBoundedInWork) {
     std::string text(40, 'a');
     text += "!";
     EXPECT_EQ(KQRegularExpressionMatchesWholeString("(a+)+$", text, 5), KQRegularExpressionResult::TimedOut);
+}
+
+TEST_F(KQTextMatchingTest, UserPerceivedCharactersKeepMarksFlagsAndJoinedEmojiWhole) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t count;
+        size_t lastBytes;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, 0},
+        {"digits", "12.5", 4, 1},
+        {"combining accent", "2\u0301", 1, 3},
+        {"two-byte letter", "\u00e9", 1, 2},
+        {"flag (two regional indicators)", "1\U0001F1E9\U0001F1EA", 2, 8},
+        {"joined family emoji", "\U0001F469\u200D\U0001F467", 1, 11},
+        {"carriage return and line feed", "a\r\n", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KQUserPerceivedCharacterCount(c.text), c.count);
+        EXPECT_EQ(KQLastUserPerceivedCharacterLength(c.text), c.lastBytes);
+    }
 }
 
 TEST_F(KQTextMatchingTest, EqualDateComponentsHashAlike) {

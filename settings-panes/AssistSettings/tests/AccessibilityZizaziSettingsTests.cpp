@@ -238,6 +238,11 @@ TEST_F(AssistPaneTest, TheRelayFallsBackToThePhonesNumberAndKeepsTypedOnesFormat
     open();
     auto rtt = openFrom<RTTSettingsController>(page, "RTT");
     ASSERT_TRUE(rtt);
+    // On screen, so the relay page's appearance runs to its end as a person opens it.
+    auto window = UXWindow::init();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runUntilIdle();
     EXPECT_EQ(rtt->valueForSpecifier(rtt->specifierForID("RELAY_NUMBER")), KQValue("711"));
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->preferredRelayNumber(), "711") << "stored for the watch";
     ASSERT_TRUE(select(*rtt, rtt->specifierForID("RELAY_NUMBER")));
@@ -245,6 +250,11 @@ TEST_F(AssistPaneTest, TheRelayFallsBackToThePhonesNumberAndKeepsTypedOnesFormat
     auto relay = kq::as<RTTRelayController>(navigation->topViewController());
     ASSERT_TRUE(relay);
     auto field = relay->specifierForID("RELAY_NUMBER_FIELD");
+    {
+        auto shown = kq::as<XTEditableTextCell>(relay->table()->cellForRowAtIndexPath(*relay->indexPathForSpecifier(field)));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->textField()->isEditing()) << "the relay field takes the keyboard once the page is shown";
+    }
     ASSERT_TRUE(field->performSetter(KQValue("800 555 1234x")));
     EXPECT_EQ(RTTVeskaSettings::sharedInstance()->preferredRelayNumber(), "(800) 555-1234");
     // The number's field: digits, sentence capitals, no corrections, Done, shrinking to fit.
@@ -460,9 +470,14 @@ TEST_F(AssistPaneTest, ChoosersCheckTheStoredValueWriteTheChoiceAndRefreshTheSum
     EXPECT_EQ(checkedIn(*seconds), Names{"QUOREL_SPEAK_SECONDS_IF_DISPLAYED"});
     ASSERT_TRUE(select(*seconds, seconds->specifierForID("QUOREL_SPEAK_SECONDS_ALWAYS")));
     EXPECT_EQ(stored("QuoRelSpeakSecondsEncoding"), KQValue(int64_t(2)));
+    // A choice row that carries no encoding writes nothing and moves no check.
+    auto bare = seconds->specifierForID("QUOREL_SPEAK_SECONDS_NEVER");
+    bare->removePropertyForKey("SpeakSecondsEncoding");
     size_t before = QEJManager::journal().size();
-    ASSERT_TRUE(select(*seconds, seconds->specifierForID("SpeakSecondsGroup")) || true);
+    ASSERT_TRUE(select(*seconds, bare));
     EXPECT_EQ(QEJManager::journal().size(), before) << "a row without a value writes nothing";
+    EXPECT_EQ(stored("QuoRelSpeakSecondsEncoding"), KQValue(int64_t(2)));
+    bare->setPropertyForKey(KQValue(int64_t(3)), "SpeakSecondsEncoding");
 
     // A change behind the page's back reloads its rows through the update block.
     store("QuoRelSpeakSecondsEncoding", KQValue(int64_t(3)));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/KQException.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "settings-panes/CareAccessSettings/XJCareAccessSettings.h"
@@ -57,6 +60,14 @@ protected:
         return row && row->performSetter(KQValue(on));
     }
 
+    // The image a row's cell shows beside it, or none (a name string or a missing image shows nothing).
+    static UXImageRef shownIcon(XTListController& page, const std::string& id) {
+        auto path = page.indexPathForSpecifier(page.specifierForID(id));
+        auto cell = path ? kq::as<XTTableCell>(page.table()->cellForRowAtIndexPath(*path)) : nullptr;
+        auto icon = cell ? cell->icon() : nullptr;
+        return icon && !icon->isPlaceholder() ? icon : nullptr;
+    }
+
     std::shared_ptr<XJCareAccessSettingsSourceListController> list;
 };
 
@@ -88,7 +99,13 @@ TEST_F(CareAccessTest, TheListKeepsTheStoresOrderAndEachAppOpensTheScreenForWhat
     XJAuthorizationTesting::failNextFetch(KQError::make("XJ", 5));
     showList();
     EXPECT_EQ(list->specifiers().size(), 1u);
-    EXPECT_TRUE(log().contains("Failed to fetch sources: "));
+    {
+        // On the health framework's own handle, where the health app's lines go.
+        const auto health = log().lines("health");
+        EXPECT_TRUE(std::any_of(health.begin(), health.end(), [](const KQLogLine& line) {
+            return line.subsystem == "com.orvane.rivora" && line.fullText.find("Failed to fetch sources: ") != std::string::npos;
+        }));
+    }
     XJAuthorizationTesting::setHealthDataAvailable(false);
     showList();
     EXPECT_EQ(list->specifiers().size(), 1u);
@@ -104,7 +121,8 @@ TEST_F(CareAccessTest, TheDataScreenShowsTheRequestedSectionsWithUsageTextsAndCo
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(ids(*screen), (Names{"SHARE_DATA_WITH_%@", "4:" + kHeart, "4:" + kSteps, ""})) << "read only; no open button";
     EXPECT_EQ(footer(*screen, "SHARE_DATA_WITH_%@"), "To chart your heart.");
-    EXPECT_EQ(screen->specifierForID("4:" + kHeart)->propertyForKey(XTIconImageKey).stringValue(), "heart_rate_list_icon");
+    EXPECT_TRUE(shownIcon(*screen, "4:" + kHeart)) << "the heart rate type's list icon";
+    EXPECT_TRUE(shownIcon(*screen, "4:" + kSteps));
 
     EXPECT_TRUE(setSwitch(*screen, "4:" + kHeart, true));
     EXPECT_TRUE(setSwitch(*screen, "4:" + kSteps, true));
@@ -146,6 +164,7 @@ TEST_F(CareAccessTest, TheChooserReadsAllOffOnceEveryTypeIsSwitchedOff) {
     ASSERT_NE(chooser, nullptr);
     auto value = [&](const char* id) { return chooser->valueForSpecifier(chooser->specifierForID(id)).stringValue(); };
     EXPECT_EQ(ids(*chooser), (Names{"AUTHORIZATION_CLINICAL_HEALTH_DATA", "AUTHORIZATION_NON_CLINICAL_HEALTH_DATA"}));
+    EXPECT_TRUE(shownIcon(*chooser, "AUTHORIZATION_CLINICAL_HEALTH_DATA")) << "the records category's icon";
     auto data = openFrom<XJCareAccessSettingsZeroruZataSettingsController>(chooser, "AUTHORIZATION_NON_CLINICAL_HEALTH_DATA");
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(setSwitch(*data, "2:" + kSteps, true));
@@ -192,6 +211,8 @@ TEST_F(CareAccessTest, TheClinicalModeBlockFollowsTheSwitchesAndEachModeCommits)
     EXPECT_EQ(ids(*screen), (Names{"App Information", "_ShareUsageDescriptionSpecifierID", "_ViewAppPrivacyPolicySpecifierID",
                                    "Share Health Records with Records", kAllergies, kLabs}))
         << "no type on: no mode block";
+    EXPECT_TRUE(shownIcon(*screen, kAllergies)) << "each record type's list icon";
+    EXPECT_TRUE(shownIcon(*screen, kLabs));
 
     EXPECT_TRUE(setSwitch(*screen, kAllergies, true));
     ASSERT_TRUE(screen->_isShowingAuthorizationModeSpecifiers());
@@ -212,6 +233,38 @@ TEST_F(CareAccessTest, TheClinicalModeBlockFollowsTheSwitchesAndEachModeCommits)
     EXPECT_FALSE(screen->_isShowingAuthorizationModeSpecifiers());
     EXPECT_EQ(XJAuthorizationTesting::modeCommits().size(), 2u);
     EXPECT_EQ(screen->authorizationMode(), 0) << "the stored mode stays";
+}
+
+TEST_F(CareAccessTest, TheUsageDescriptionAndThePolicyButtonWrapOntoRowsAsTallAsTheirTexts) {
+    const std::string description =
+        "Records reads your allergies to warn you before a prescription is filled. It also keeps a copy of your lab "
+        "results so that your doctor can compare them over the years.";
+    KQDictionary info;
+    info.set(XJHealthClinicalShareUsageDescriptionKey, KQValue(description));
+    auto records = app("Records", {}, {}, {kAllergies}, info);
+    auto screen = open<XJCareAccessSettingsClinicalSettingsController>(records);
+    ASSERT_NE(screen, nullptr);
+    screen->view()->setFrame({0, 0, 320, 568});
+    screen->view()->layoutIfNeeded();
+    auto table = screen->table();
+    ASSERT_EQ(table->bounds().width(), 320);
+    auto row = [&](const char* id) {
+        auto path = screen->indexPathForSpecifier(screen->specifierForID(id));
+        auto cell = path ? kq::as<XJMultilineXTTableCell>(table->cellForRowAtIndexPath(*path)) : nullptr;
+        const double height = path ? table->rectForRowAtIndexPath(*path).height() : 0;
+        return std::make_pair(cell, height);
+    };
+    auto [usage, usageHeight] = row("_ShareUsageDescriptionSpecifierID");
+    ASSERT_TRUE(usage) << "the description is drawn by the multi-line cell";
+    EXPECT_EQ(usage->titleLabel()->numberOfLines(), 0);
+    EXPECT_EQ(usage->titleLabel()->text().value_or(""), description);
+    EXPECT_GT(usageHeight, 44 * 2) << "a text of several lines gets a row that holds them all";
+    usage->layoutIfNeeded();
+    EXPECT_EQ(usage->textLabel()->text().value_or(""), "") << "no one-line copy drawn under the wrapped title";
+    auto [button, buttonHeight] = row("_ViewAppPrivacyPolicySpecifierID");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->titleLabel()->text().value_or(""), "View the Privacy Policy of Records");
+    EXPECT_EQ(buttonHeight, 44) << "a one-line title keeps the standard row";
 }
 
 TEST_F(CareAccessTest, ThePrivacyPolicyButtonWaitsForTheLookUpAndLeavingCancelsIt) {

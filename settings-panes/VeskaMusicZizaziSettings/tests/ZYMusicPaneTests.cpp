@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/stores/media/XNMediaTesting.h"
 #include "platform/stores/media/XNModelLibraryRequest.h"
@@ -10,6 +13,7 @@
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXTestDriver.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYMusicPane.h"
 #include "settings-panes/VeskaMusicZizaziSettings/ZYSyncedMusicController.h"
@@ -149,6 +153,39 @@ TEST_F(ZYMusicPaneTest, OverQuotaRowsWarnAndAddMusicWarnsInsteadOfPicking) {
     page->setOverQuotaContainerRefObjList({KQValue("container")});
     ASSERT_TRUE(UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(page->addMusicSpecifier())));
     EXPECT_TRUE(kq::isKindOf<UXAlertController>(page->presentedViewController()));
+}
+
+TEST_F(ZYMusicPaneTest, TheAddRowShowsAPlusAndMediaRowsANoteUntilTheirArtworkComes) {
+    XNMediaTesting::setPlaylists({{"Big", 31, {}, ""}});
+    XNMediaTesting::setPinned({31}, {});
+    auto page = openSynced();
+    // The artwork as drawn, one point per pixel: its colour at (x, y) as 0xAARRGGBB.
+    auto drawn = [](const KQValue& value) -> std::function<uint32_t(int, int)> {
+        auto image = value.objectAs<UXImage>();
+        if (!image) return nullptr;
+        auto view = UXImageView::initWithImage(image);
+        view->setFrame({0, 0, 48, 48});
+        auto picture = UXViewPictureImage(*view);
+        auto bitmap = picture ? picture->bitmap() : nullptr;
+        if (!bitmap || bitmap->width < 48 || bitmap->height < 48) return nullptr;
+        return [bitmap](int x, int y) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, bitmap->pixels.data() + (size_t(y) * bitmap->width + size_t(x)) * 4, 4);
+            return pixel;
+        };
+    };
+    auto add = drawn(page->addMusicSpecifier()->propertyForKey(QOXUISpecifierPlaceholderImageKey));
+    ASSERT_TRUE(add);
+    const uint32_t background = add(1, 1);
+    EXPECT_NE(add(24, 24), background) << "the plus's crossing, in the tint";
+    EXPECT_EQ(add(14, 14), background) << "a corner of the glyph's 24-point box shows the background: a plus, not a square";
+
+    auto note = drawn(page->specifierForID("Big")->propertyForKey(QOXUISpecifierPlaceholderImageKey));
+    ASSERT_TRUE(note);
+    bool inked = false;
+    for (int y = 0; y < 48 && !inked; ++y)
+        for (int x = 0; x < 48 && !inked; ++x) inked = (note(x, y) >> 24) != 0;
+    EXPECT_TRUE(inked) << "the music note is drawn, not an empty picture";
 }
 
 // ---- Adding and removing ----
