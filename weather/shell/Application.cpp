@@ -321,8 +321,8 @@ void Application::perfTest_toggleCity()
     while (testIterationCount_ >= 1) {
         if (position + step > count || position + step < 0) step = -step;
         position += step;
+        // The slide makes the next city active itself once its second stage ends.
         page->_animateSlideLeft(step < 0);
-        page->setActiveCityIndex(position);
         waitFor(0.35);
         --testIterationCount_;
     }

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/weather/WeatherConditionBackground.h"
 #include "platform/net/KQNetworkReachability.h"
@@ -163,6 +165,27 @@ TEST_F(ApplicationTests, SwitchCitiesWalksTheCitiesBackAndForth)
     EXPECT_EQ(pages()._slides(), (std::vector<bool>{false, false, true, true, false}));
     EXPECT_EQ(UXApplicationTesting::harnessCalls(), (std::vector<std::string>{"started switchCities", "finished switchCities"}));
     EXPECT_FALSE(app_->runTestOptions("unknownTest", {}));
+}
+
+TEST_F(ApplicationTests, SwitchCitiesLetsTheSlideMoveThePagesInItsTwoStages)
+{
+    seed(2);
+    launch();
+    auto& collection = *pages().collectionView();
+    // Queued before the slide's own stages: it sees the pages between the two.
+    std::optional<GRPoint> between;
+    uint64_t activeBetween = 99;
+    KQQueue::main()->async([&] {
+        between = collection.contentOffset();
+        activeBetween = pages().activeCityIndex();
+    });
+    EXPECT_TRUE(app_->runTestOptions("switchCities", KQDictionary{{KQValue("iterations"), KQValue(int64_t{2})}}));
+    ASSERT_TRUE(between.has_value());
+    EXPECT_EQ(*between, (GRPoint{std::floor(375 * 0.55), 0}));
+    EXPECT_EQ(activeBetween, 0u);
+    // The second step asks to slide past the last page, which stays where it is.
+    EXPECT_EQ(collection.contentOffset(), (GRPoint{375, 0}));
+    EXPECT_EQ(pages().activeCityIndex(), 1u);
 }
 
 TEST_F(ApplicationTests, AConditionTestForcesItsCodeOnTheFirstPageThenTimesItself)
