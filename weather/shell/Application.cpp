@@ -181,6 +181,14 @@ void Application::applicationDidReceiveMemoryWarning(UXApplication&) { WeatherCo
 
 void Application::applicationSignificantTimeChange(UXApplication&) { ++timeResets_; }
 
+void Application::prepareForDefaultImageSnapshotForScreen(const UXScreen&)
+{
+    // The picture is taken at once: a keyboard still sliding down would be caught halfway.
+    UXView::performWithoutAnimation([this] {
+        if (auto responder = window_ ? window_->firstResponder() : nullptr) responder->resignFirstResponder();
+    });
+}
+
 void Application::significantTimeChange()
 {
     WeatherPreferences::sharedPreferences()->resetLocale();

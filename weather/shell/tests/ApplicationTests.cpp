@@ -5,7 +5,9 @@
 #include "platform/net/KQNetworkReachability.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/ui/UXAccessibilityTesting.h"
+#include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "weather/shell/YBCityPicker.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
 
 class ApplicationTests : public WeatherTest {
@@ -186,6 +188,24 @@ TEST_F(ApplicationTests, SwitchCitiesLetsTheSlideMoveThePagesInItsTwoStages)
     // The second step asks to slide past the last page, which stays where it is.
     EXPECT_EQ(collection.contentOffset(), (GRPoint{375, 0}));
     EXPECT_EQ(pages().activeCityIndex(), 1u);
+}
+
+TEST_F(ApplicationTests, TheLaunchImageSnapshotTakesTheKeyboardDownAtOnce)
+{
+    seed(1);
+    launch();
+    container().showLocationPickerAnimated(true);
+    advance(1);
+    auto picker = container().cityPickerViewController();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->searchField()->isFirstResponder());
+    ASSERT_TRUE(picker->keyboardShowing());
+    UXAnimationTesting::clearRecords();
+    app_->prepareForDefaultImageSnapshotForScreen(*UXScreen::mainScreen());
+    EXPECT_EQ(app_->window()->firstResponder(), nullptr);
+    EXPECT_FALSE(picker->keyboardShowing());
+    runUntilIdle();
+    EXPECT_TRUE(UXAnimationTesting::records().empty());
 }
 
 TEST_F(ApplicationTests, AConditionTestForcesItsCodeOnTheFirstPageThenTimesItself)
