@@ -179,6 +179,15 @@ TEST_F(HourlyForecastTests, FirstAndLastCellsCentreTheirContentInsideTheInset)
     single->setLayoutOptions(view->layoutOptions());
     single->updateForecasts({{"2300", 5, 32, 0}});
     ASSERT_EQ(single->forecasts().size(), 2u);  // now and the hour
+    // No readable hour leaves "Now" alone: first and last at once, it is sized and inset as a first cell.
+    single->updateForecasts({{"later", 5, 32, 0}});
+    ASSERT_EQ(single->forecasts().size(), 1u);
+    single->layoutIfNeeded();
+    auto only = cellAt(*single, 0);
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(only->frame().width(), first->frame().width());
+    EXPECT_EQ(only->contentInset().left, first->contentInset().left);
+    EXPECT_EQ(only->contentInset().right, 0);
     single->updateForecasts({});
     EXPECT_TRUE(single->forecasts().empty());
 }
