@@ -10,6 +10,39 @@
 #include "weather/shell/YBCityPicker.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
 
+namespace {
+
+// Stands between a collection view and its delegate to see which offset changes were animated.
+class ScrollWatcher : public KQObject, public UXScrollViewDelegate {
+    KQ_CLASS(ScrollWatcher, KQObject)
+
+public:
+    static std::shared_ptr<ScrollWatcher> watching(UXCollectionView& view)
+    {
+        auto watcher = std::shared_ptr<ScrollWatcher>(new ScrollWatcher());
+        watcher->original_ = view.delegate();
+        view.setDelegate(watcher);
+        return watcher;
+    }
+    void scrollViewDidScroll(UXView& view) override
+    {
+        offsets.push_back(static_cast<UXCollectionView&>(view).contentOffset());
+        if (auto* original = forward()) original->scrollViewDidScroll(view);
+    }
+    void scrollViewDidEndScrollingAnimation(UXView& view) override
+    {
+        animatedEnds.push_back(static_cast<UXCollectionView&>(view).contentOffset());
+        if (auto* original = forward()) original->scrollViewDidEndScrollingAnimation(view);
+    }
+    std::vector<GRPoint> offsets, animatedEnds;
+
+private:
+    UXScrollViewDelegate* forward() const { return dynamic_cast<UXScrollViewDelegate*>(original_.get()); }
+    std::shared_ptr<KQObject> original_;
+};
+
+}  // namespace
+
 class ApplicationTests : public WeatherTest {
 protected:
     std::optional<int64_t> fetch()
@@ -101,6 +134,25 @@ TEST_F(ApplicationTests, TheCardListTestsOpenTheListAndTheLiveOnesSwitchLiveCard
         EXPECT_EQ(app_->_testIterationCount(), 0) << c.name;
         EXPECT_FALSE(prefs->readDefaultValueForKey("LiveWeatherCardMode").boolValue()) << c.name;
     }
+}
+
+TEST_F(ApplicationTests, TheLiveOverviewScrollsTheCardListDownAndBackAnimated)
+{
+    seed(2);
+    launch();
+    // The list reconfigures its collection view as it appears: it is watched once it shows.
+    container().showCardListFromCityAtIndexAnimatedCompletion(0, false, {});
+    runUntilIdle();
+    ASSERT_TRUE(container().isShowingCardList());
+    auto list = container().cardController()->collectionView();
+    ASSERT_NE(list, nullptr);
+    auto watcher = ScrollWatcher::watching(*list);
+    EXPECT_TRUE(app_->runTestOptions("liveWeatherOverview", KQDictionary{{KQValue("iterations"), KQValue(int64_t{3})}}));
+    runUntilIdle();
+    // Down while the iterations left are odd, back to the top while even; each move animated.
+    const std::vector<GRPoint> moves{{0, 500}, {0, 0}, {0, 500}};
+    EXPECT_EQ(watcher->offsets, moves);
+    EXPECT_EQ(watcher->animatedEnds, moves);
 }
 
 TEST_F(ApplicationTests, TheFirstActivationHappensOnce)
