@@ -176,6 +176,8 @@ GRRect contentModeRect(GRSize size, GRRect bounds, UXViewContentMode mode)
     }
     case UXViewContentMode::Center:
         return {bounds.midX() - size.width / 2, bounds.midY() - size.height / 2, size.width, size.height};
+    case UXViewContentMode::Top:
+        return {bounds.midX() - size.width / 2, bounds.minY(), size.width, size.height};
     case UXViewContentMode::ScaleToFill:
     case UXViewContentMode::Redraw:
         break;

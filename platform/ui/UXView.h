@@ -70,8 +70,9 @@ constexpr bool UXHasOption(UXViewAnimationOptions set, UXViewAnimationOptions op
 // controls keep their left-to-right order in right-to-left languages.
 enum class UXSemanticContentAttribute : int64_t { Unspecified = 0, Playback = 1, Spatial = 2, ForceLeftToRight = 3, ForceRightToLeft = 4 };
 
-// How a view's content fits its bounds; data only.
-enum class UXViewContentMode : int64_t { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4 };
+// How a view's content fits its bounds; image views draw by it
+// (kq::detail::contentModeRect). Top is unscaled, against the top edge.
+enum class UXViewContentMode : int64_t { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4, Top = 5 };
 
 class UXView : public UXResponder {
     KQ_CLASS(UXView, UXResponder)

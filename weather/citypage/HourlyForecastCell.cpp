@@ -74,6 +74,8 @@ std::shared_ptr<HourlyForecastCell> HourlyForecastCell::initWithFrame(GRRect fra
     cell->percentChanceLabel_->setFont(precipitationFont());
     cell->percentChanceLabel_->setText(" ");
     cell->conditionImageView_ = UXImageView::initWithImage(nullptr);
+    // Unscaled: on a short device the 40-point image overhangs its 37-point square instead of shrinking.
+    cell->conditionImageView_->setContentMode(UXViewContentMode::Top);
     cell->detailLabel_ = UXLabel::initWithFrame({});
     cell->detailLabel_->setTextColor(WeatherTextColor(0));
     cell->detailLabel_->setFont(temperatureFont());

@@ -181,6 +181,14 @@ void Application::applicationDidReceiveMemoryWarning(UXApplication&) { WeatherCo
 
 void Application::applicationSignificantTimeChange(UXApplication&) { ++timeResets_; }
 
+void Application::prepareForDefaultImageSnapshotForScreen(const UXScreen&)
+{
+    // The picture is taken at once: a keyboard still sliding down would be caught halfway.
+    UXView::performWithoutAnimation([this] {
+        if (auto responder = window_ ? window_->firstResponder() : nullptr) responder->resignFirstResponder();
+    });
+}
+
 void Application::significantTimeChange()
 {
     WeatherPreferences::sharedPreferences()->resetLocale();
@@ -321,8 +329,8 @@ void Application::perfTest_toggleCity()
     while (testIterationCount_ >= 1) {
         if (position + step > count || position + step < 0) step = -step;
         position += step;
+        // The slide makes the next city active itself once its second stage ends.
         page->_animateSlideLeft(step < 0);
-        page->setActiveCityIndex(position);
         waitFor(0.35);
         --testIterationCount_;
     }

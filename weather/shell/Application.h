@@ -22,6 +22,8 @@ inline constexpr const char* YBShortcutItemTypeShowCity = "com.orvane.weather.sh
 inline constexpr const char* YBShortcutItemTypeAddCity = "com.orvane.weather.shortcut.add";
 inline constexpr const char* YBShortcutItemUserInfoURLKey = "url";
 
+class UXScreen;
+
 class Application : public UXApplication,
                     public UXApplicationDelegate,
                     public YBContainerViewControllerDelegate,
@@ -58,6 +60,8 @@ public:
     void defaultSelectedCityDidGetUpdated();
     void userDefaultsDidChange(bool hasNotification);
     void ubiquitousDefaultsDidChange(const KQDictionary& change) override;
+    // Before the system pictures the app for its launch image: the on-screen keyboard goes at once.
+    void prepareForDefaultImageSnapshotForScreen(const UXScreen& screen);
     bool showProgressIndicator() const { return true; }
     void containerViewControllerRebuildViewControllerHierarchyForTraitCollection(YBContainerViewController&) override
     {

@@ -16,6 +16,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
@@ -712,6 +713,41 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     EXPECT_TRUE(near(pixel(230, 70), pixel(280, 120), 2)) << "inside a blur, only that blur's tint";
     EXPECT_TRUE(near(pixel(50, 240), {255, 0, 0}));
     EXPECT_TRUE(near(pixel(70, 240), kWhite)) << "cut at the clipping view's bounds";
+}
+
+TEST_F(UXPictureTests, AnImageViewPlacesItsImageByItsContentMode)
+{
+    // A 10 x 20 image in a 40 x 40 box at (10, 10); a 40-point image in a 37-point square overhangs it.
+    struct Case {
+        UXViewContentMode mode;
+        GRSize image;
+        GRRect bounds;
+        GRRect drawn;
+    } cases[] = {
+        {UXViewContentMode::ScaleToFill, {10, 20}, {10, 10, 40, 40}, {10, 10, 40, 40}},
+        {UXViewContentMode::ScaleAspectFit, {10, 20}, {10, 10, 40, 40}, {20, 10, 20, 40}},
+        {UXViewContentMode::ScaleAspectFill, {10, 20}, {10, 10, 40, 40}, {10, -10, 40, 80}},
+        {UXViewContentMode::Center, {10, 20}, {10, 10, 40, 40}, {25, 20, 10, 20}},
+        {UXViewContentMode::Top, {10, 20}, {10, 10, 40, 40}, {25, 10, 10, 20}},
+        {UXViewContentMode::Top, {40, 40}, {0, 0, 37, 37}, {-1.5, 0, 40, 40}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kq::detail::contentModeRect(c.image, c.bounds, c.mode), c.drawn) << int64_t(c.mode);
+
+    // Drawn: the top mode's image stands unscaled against the view's top edge.
+    UXGraphicsBeginImageContextWithOptions({10, 20}, true, 1);
+    UXColor::redColor()->setFill();
+    UXBezierPath::bezierPathWithRect({0, 0, 10, 20}).fill();
+    auto red = UXGraphicsGetImageFromCurrentImageContext();
+    UXGraphicsEndImageContext();
+    auto top = UXImageView::initWithImage(red);
+    top->setFrame({10, 10, 40, 40});
+    top->setContentMode(UXViewContentMode::Top);
+    window_->addSubview(top);
+    paint();
+    EXPECT_TRUE(near(pixel(30, 12), {255, 0, 0})) << "at the top edge";
+    EXPECT_TRUE(near(pixel(30, 40), kWhite)) << "not stretched down";
+    EXPECT_TRUE(near(pixel(22, 12), kWhite)) << "nor across";
 }
 
 TEST_F(UXPictureTests, ARadiusRoundsOnlyTheCornersItsLayerMasksForBackgroundBorderClipAndSublayer)

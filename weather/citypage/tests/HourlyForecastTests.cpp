@@ -10,6 +10,7 @@
 #include "platform/log/KQLogTesting.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreenTesting.h"
@@ -88,6 +89,20 @@ TEST_F(HourlyForecastTests, TheCellHeightFollowsItsRecordAndTheTextSize)
     cell->setDetailBold("21°", false);
     cell->layoutIfNeeded();
     EXPECT_EQ(cell->conditionImageView()->frame().size, (GRSize{40, 40}));
+}
+
+TEST_F(HourlyForecastTests, OnAShortDeviceTheConditionImageOverhangsItsSquareUnscaledFromTheTop)
+{
+    UXScreenTesting::configureMainScreen({320, 568}, 2);
+    auto cell = HourlyForecastCell::initWithFrame({0, 0, 60, 98});
+    auto image = WeatherConditionImageForCode(32, 5);
+    ASSERT_EQ(image->size(), (GRSize{40, 40}));
+    cell->setImage(image);
+    cell->layoutIfNeeded();
+    auto view = cell->conditionImageView();
+    EXPECT_EQ(view->frame().size, (GRSize{37, 37}));
+    EXPECT_EQ(view->contentMode(), UXViewContentMode::Top);
+    EXPECT_EQ(kq::detail::contentModeRect(image->size(), view->bounds(), view->contentMode()), (GRRect{-1.5, 0, 40, 40}));
 }
 
 TEST_F(HourlyForecastTests, TheChanceShowsWholeTensAndABlankWhenUnset)
@@ -179,6 +194,15 @@ TEST_F(HourlyForecastTests, FirstAndLastCellsCentreTheirContentInsideTheInset)
     single->setLayoutOptions(view->layoutOptions());
     single->updateForecasts({{"2300", 5, 32, 0}});
     ASSERT_EQ(single->forecasts().size(), 2u);  // now and the hour
+    // No readable hour leaves "Now" alone: first and last at once, it is sized and inset as a first cell.
+    single->updateForecasts({{"later", 5, 32, 0}});
+    ASSERT_EQ(single->forecasts().size(), 1u);
+    single->layoutIfNeeded();
+    auto only = cellAt(*single, 0);
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(only->frame().width(), first->frame().width());
+    EXPECT_EQ(only->contentInset().left, first->contentInset().left);
+    EXPECT_EQ(only->contentInset().right, 0);
     single->updateForecasts({});
     EXPECT_TRUE(single->forecasts().empty());
 }

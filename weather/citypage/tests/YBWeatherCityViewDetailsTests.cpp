@@ -61,7 +61,7 @@ TEST_F(YBWeatherCityViewDetailsTests, ThePerCentSignOfEachLanguageIsInSmallCapit
     struct Case {
         const char* locale;
         const char* sign;
-    } cases[] = {{"en_US", "%"}, {"de_DE", "%"}, {"ar_EG", "\u066A"}};
+    } cases[] = {{"en_US", "%"}, {"de_DE", "%"}, {"ar_EG", "\u066A\u061C"}};  // the sign with the letter mark the language writes after it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
@@ -75,8 +75,7 @@ TEST_F(YBWeatherCityViewDetailsTests, ThePerCentSignOfEachLanguageIsInSmallCapit
                 EXPECT_EQ(run.attributes.font->features(), (std::vector<UXFontFeature>{{38, 1}}));
                 small += text->substringWithRange(run.range);
             }
-        EXPECT_NE(small.find(c.sign), std::string::npos) << "the sign is in small capitals";
-        EXPECT_EQ(small.find_first_of("0123456789"), std::string::npos) << "no digit is";
+        EXPECT_EQ(small, c.sign) << "the sign alone is in small capitals, whatever digits the language writes";
     }
 }
 

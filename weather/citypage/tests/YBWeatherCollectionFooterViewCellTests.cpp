@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/weather/WeatherFormatting.h"
 #include "platform/kits/weather/WeatherImages.h"
@@ -92,6 +94,27 @@ TEST_F(YBWeatherCollectionFooterViewCellTests, ControlsSitAtTheLeadingAndTrailin
     footer->layoutIfNeeded();
     EXPECT_EQ(footer->unitControl()->frame().maxX(), 375);
     EXPECT_EQ(footer->addButton()->frame().origin.x, 16);
+}
+
+TEST_F(YBWeatherCollectionFooterViewCellTests, TheControlsAreMeasuredFromTheSafeAreaNotTheBounds)
+{
+    // A notched phone on its side: 44 points at each side and 21 at the bottom, where the footer stands.
+    UXScreenTesting::configureMainScreen({375, 812}, 3);
+    auto window = UXWindow::initWithFrame({0, 0, 812, 375});
+    footer->setFrame({0, 375 - 150, 812, 150});
+    window->addSubview(footer);
+    ASSERT_EQ(footer->safeAreaInsets(), (UXEdgeInsets{0, 44, 21, 44}));
+    footer->layoutIfNeeded();
+    const double safeWidth = 812 - 44 - 44;
+    EXPECT_EQ(footer->unitControl()->frame().origin, (GRPoint{44, 0}));
+    EXPECT_EQ(footer->addButton()->frame().origin.x, safeWidth - 16 - 22);
+    EXPECT_EQ(footer->providerLogoButton()->frame(), (GRRect{std::floor((safeWidth - 24) / 2), 150 - 21 - 54, 24, 24}));
+
+    UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
+    footer->setNeedsLayout();
+    footer->layoutIfNeeded();
+    EXPECT_EQ(footer->unitControl()->frame().maxX(), 812 - 44);
+    EXPECT_EQ(footer->addButton()->frame().origin.x, 44 + 16);
 }
 
 TEST_F(YBWeatherCollectionFooterViewCellTests, TheAddButtonAsksForThePickerAndTheLogoOpensTheProviderPage)

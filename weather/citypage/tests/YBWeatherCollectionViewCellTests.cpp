@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
@@ -40,6 +41,7 @@ protected:
     void TearDown() override
     {
         UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::LeftToRight);
+        KQBundle::setMainBundle(nullptr);
         KQTestEnvironment::TearDown();
     }
     std::string cardName() const { return cell->cityView()->cardView()->cityName(); }
@@ -133,6 +135,25 @@ TEST_F(YBWeatherCollectionViewCellTests, SwipingRevealsTheDeleteButtonUpToItsWid
     EXPECT_EQ(cell->cityView()->frame().origin.x, 0);
     EXPECT_EQ(cell->deleteButton()->superview(), nullptr);
     EXPECT_FALSE(cell->isShowingDeleteUI());
+}
+
+TEST_F(YBWeatherCollectionViewCellTests, TheDeleteButtonTitleIsTheAppsTextAndEmptyWhereTheTableLacksIt)
+{
+    writeFile("lacking/en.lang/Localizable.strings", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>VALIDATING_CITY</key><string>Checking City…</string></dict></plist>)");
+    struct Case {
+        const char* bundle;  // none: the app's own, beside the executable
+        const char* title;
+    } cases[] = {{nullptr, "Delete"}, {"lacking", ""}};
+    for (const auto& c : cases) {
+        KQBundle::setMainBundle(c.bundle ? KQBundle::bundleWithPath(root() + "/" + c.bundle) : nullptr);
+        auto fresh = YBWeatherCollectionViewCell::initWithFrame({0, 0, 375, 84});
+        fresh->setCityAndMode(city, 1);
+        fresh->beginTracking();
+        fresh->swipeByOffset(-10);
+        ASSERT_NE(fresh->deleteButton(), nullptr);
+        EXPECT_EQ(fresh->deleteButton()->titleLabel()->text(), std::string(c.title)) << (c.bundle ? c.bundle : "app");
+    }
 }
 
 TEST_F(YBWeatherCollectionViewCellTests, RightToLeftTheCardSlidesRightOverAButtonOnTheLeft)

@@ -1,10 +1,47 @@
+#include <cmath>
+
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/weather/WeatherConditionBackground.h"
 #include "platform/net/KQNetworkReachability.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/ui/UXAccessibilityTesting.h"
+#include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "weather/shell/YBCityPicker.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
+
+namespace {
+
+// Stands between a collection view and its delegate to see which offset changes were animated.
+class ScrollWatcher : public KQObject, public UXScrollViewDelegate {
+    KQ_CLASS(ScrollWatcher, KQObject)
+
+public:
+    static std::shared_ptr<ScrollWatcher> watching(UXCollectionView& view)
+    {
+        auto watcher = std::shared_ptr<ScrollWatcher>(new ScrollWatcher());
+        watcher->original_ = view.delegate();
+        view.setDelegate(watcher);
+        return watcher;
+    }
+    void scrollViewDidScroll(UXView& view) override
+    {
+        offsets.push_back(static_cast<UXCollectionView&>(view).contentOffset());
+        if (auto* original = forward()) original->scrollViewDidScroll(view);
+    }
+    void scrollViewDidEndScrollingAnimation(UXView& view) override
+    {
+        animatedEnds.push_back(static_cast<UXCollectionView&>(view).contentOffset());
+        if (auto* original = forward()) original->scrollViewDidEndScrollingAnimation(view);
+    }
+    std::vector<GRPoint> offsets, animatedEnds;
+
+private:
+    UXScrollViewDelegate* forward() const { return dynamic_cast<UXScrollViewDelegate*>(original_.get()); }
+    std::shared_ptr<KQObject> original_;
+};
+
+}  // namespace
 
 class ApplicationTests : public WeatherTest {
 protected:
@@ -99,6 +136,25 @@ TEST_F(ApplicationTests, TheCardListTestsOpenTheListAndTheLiveOnesSwitchLiveCard
     }
 }
 
+TEST_F(ApplicationTests, TheLiveOverviewScrollsTheCardListDownAndBackAnimated)
+{
+    seed(2);
+    launch();
+    // The list reconfigures its collection view as it appears: it is watched once it shows.
+    container().showCardListFromCityAtIndexAnimatedCompletion(0, false, {});
+    runUntilIdle();
+    ASSERT_TRUE(container().isShowingCardList());
+    auto list = container().cardController()->collectionView();
+    ASSERT_NE(list, nullptr);
+    auto watcher = ScrollWatcher::watching(*list);
+    EXPECT_TRUE(app_->runTestOptions("liveWeatherOverview", KQDictionary{{KQValue("iterations"), KQValue(int64_t{3})}}));
+    runUntilIdle();
+    // Down while the iterations left are odd, back to the top while even; each move animated.
+    const std::vector<GRPoint> moves{{0, 500}, {0, 0}, {0, 500}};
+    EXPECT_EQ(watcher->offsets, moves);
+    EXPECT_EQ(watcher->animatedEnds, moves);
+}
+
 TEST_F(ApplicationTests, TheFirstActivationHappensOnce)
 {
     seed(1);
@@ -163,6 +219,45 @@ TEST_F(ApplicationTests, SwitchCitiesWalksTheCitiesBackAndForth)
     EXPECT_EQ(pages()._slides(), (std::vector<bool>{false, false, true, true, false}));
     EXPECT_EQ(UXApplicationTesting::harnessCalls(), (std::vector<std::string>{"started switchCities", "finished switchCities"}));
     EXPECT_FALSE(app_->runTestOptions("unknownTest", {}));
+}
+
+TEST_F(ApplicationTests, SwitchCitiesLetsTheSlideMoveThePagesInItsTwoStages)
+{
+    seed(2);
+    launch();
+    auto& collection = *pages().collectionView();
+    // Queued before the slide's own stages: it sees the pages between the two.
+    std::optional<GRPoint> between;
+    uint64_t activeBetween = 99;
+    KQQueue::main()->async([&] {
+        between = collection.contentOffset();
+        activeBetween = pages().activeCityIndex();
+    });
+    EXPECT_TRUE(app_->runTestOptions("switchCities", KQDictionary{{KQValue("iterations"), KQValue(int64_t{2})}}));
+    ASSERT_TRUE(between.has_value());
+    EXPECT_EQ(*between, (GRPoint{std::floor(375 * 0.55), 0}));
+    EXPECT_EQ(activeBetween, 0u);
+    // The second step asks to slide past the last page, which stays where it is.
+    EXPECT_EQ(collection.contentOffset(), (GRPoint{375, 0}));
+    EXPECT_EQ(pages().activeCityIndex(), 1u);
+}
+
+TEST_F(ApplicationTests, TheLaunchImageSnapshotTakesTheKeyboardDownAtOnce)
+{
+    seed(1);
+    launch();
+    container().showLocationPickerAnimated(true);
+    advance(1);
+    auto picker = container().cityPickerViewController();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->searchField()->isFirstResponder());
+    ASSERT_TRUE(picker->keyboardShowing());
+    UXAnimationTesting::clearRecords();
+    app_->prepareForDefaultImageSnapshotForScreen(*UXScreen::mainScreen());
+    EXPECT_EQ(app_->window()->firstResponder(), nullptr);
+    EXPECT_FALSE(picker->keyboardShowing());
+    runUntilIdle();
+    EXPECT_TRUE(UXAnimationTesting::records().empty());
 }
 
 TEST_F(ApplicationTests, AConditionTestForcesItsCodeOnTheFirstPageThenTimesItself)
