@@ -454,7 +454,10 @@ KZStatus performConfigChange(KZTypeRef device, uint64_t action, KZHALConfigChang
 }
 
 KZStatus carDevice_PerformConfigChange(KZTypeRef device, uint64_t action, KZHALConfigChangeRecord* record) {
-    if (!record) return kKZParamErr;
+    if (!record) {
+        KZErrorLog(kKZParamErr, __func__);
+        return kKZParamErr;
+    }
     const KZStatus status = performConfigChange(device, action, record);
     if (status != 0) KZErrorLog(status, __func__);
     ZanthHALAudioConfigChangeDisposeRecord(record);

@@ -178,7 +178,10 @@ KZStatus carStream_PerformConfigChange(KZTypeRef stream, uint64_t action, KZHALC
     StreamStorage* s = streamOf(stream);
     SharedState* shared = sharedStateOf(s->sharedState);
     KZStatus status = 0;
-    if (!record) return kKZParamErr;
+    if (!record) {
+        KZErrorLog(kKZParamErr, __func__);
+        return kKZParamErr;
+    }
     if (action == kActionInputFormat || action == kActionOutputFormat) {
         KZStreamBasicDescription format;
         std::memcpy(&format, record->payload, sizeof format);
@@ -340,7 +343,10 @@ KZStatus carStream_DoIOOperation(KZTypeRef stream, uint32_t operation, uint32_t 
 
 KZStatus carStream_GetCurrentFormat(KZTypeRef stream, KZStreamBasicDescription* format) {
     const SharedState* shared = sharedStateOf(streamOf(stream)->sharedState);
-    if (!shared->formatInfo || !format) return kKZHALUnspecifiedError;
+    if (!shared->formatInfo || !format) {
+        KZErrorLog(kKZHALUnspecifiedError, __func__);
+        return kKZHALUnspecifiedError;
+    }
     *format = KZDashloAudioFormatInfoGetHALDescription(shared->formatInfo);
     return 0;
 }

@@ -513,6 +513,16 @@ TEST_F(CarAudioTest, UnknownConfigurationActionsAreRefusedAndTheirRecordsDispose
     EXPECT_EQ(kzcar::streamClassTable()->device->performConfigChange(input, KZFourCC("atyp"), record),
               kKZHALIllegalOperationError);
     EXPECT_EQ(ZanthHALAudioConfigChangeLiveRecords(), records);
+
+    // Refusals without a record or a place for the format are reported to the error logger too.
+    lastError();
+    EXPECT_EQ(KZHALAudioGetClassTable(device.get())->device->performConfigChange(device.get(), KZFourCC("atyp"), nullptr),
+              kKZParamErr);
+    EXPECT_EQ(lastError(), std::make_pair(kKZParamErr, std::string("carDevice_PerformConfigChange")));
+    EXPECT_EQ(kzcar::streamClassTable()->device->performConfigChange(input, KZFourCC("atyp"), nullptr), kKZParamErr);
+    EXPECT_EQ(lastError(), std::make_pair(kKZParamErr, std::string("carStream_PerformConfigChange")));
+    EXPECT_EQ(kzcar::streamClassTable()->stream->getCurrentFormat(input, nullptr), kKZHALUnspecifiedError);
+    EXPECT_EQ(lastError(), std::make_pair(kKZHALUnspecifiedError, std::string("carStream_GetCurrentFormat")));
 }
 
 TEST_F(CarAudioTest, IsActiveIsAnnounced) {
