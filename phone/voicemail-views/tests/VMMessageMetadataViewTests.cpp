@@ -7,6 +7,7 @@
 #include "phone/voicemail-views/VMMessageHeaderView.h"
 #include "phone/voicemail-views/VMMessageMetadataView.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
 
@@ -23,8 +24,14 @@ protected:
 
 TEST_F(MetadataViewTest, ANewRowIsCollapsed)
 {
-    EXPECT_FALSE(VMMessageMetadataView::initWithCoder()) << "not offered";
-    EXPECT_FALSE(VMMessageHeaderView::initWithCoder()) << "not offered";
+    {
+        // Not offered: nothing is made, and the refusal names the class and the selector.
+        KQLogCapture capture;
+        EXPECT_FALSE(VMMessageMetadataView::initWithCoder());
+        EXPECT_FALSE(VMMessageHeaderView::initWithCoder());
+        for (const char* made : {"VMMessageMetadataView", "VMMessageHeaderView"})
+            EXPECT_TRUE(capture.contains(std::string("-[") + made + " initWithCoder:]: unrecognized selector")) << made;
+    }
     auto row = VMMessageMetadataView::init();
     EXPECT_FALSE(row->isExpanded());
     EXPECT_EQ(row->dateLabel->alpha(), 1);
