@@ -56,7 +56,8 @@ void PHDashloRootContainerViewController::loadView() {
     navigation->navigationBar()->setTranslucent(false);
     // The car's own dark bar, as its tab bar, with white titles.
     navigation->navigationBar()->setBarStyle(1);
-    menu_->navigationItem()->setTitle(PHDashloLocalizedString("PHONE"));
+    // The menu's own item: its view may be loaded by now, and its navigation item is then the selected tab's.
+    menu_->UXViewController::navigationItem()->setTitle(PHDashloLocalizedString("PHONE"));
     menu_->view()->setAutoresizingMask(kFlexibleSize);
     addChildViewController(navigation);
     root->addSubview(navigation->view());
@@ -199,10 +200,10 @@ void PHDashloMainMenuContainerViewController::tableViewDidSelectRowAtIndexPath(U
     if (auto navigation = navigationController(); navigation && controller) navigation->pushViewControllerAnimated(controller, true);
 }
 
-std::shared_ptr<UXNavigationItem> PHDashloMainMenuContainerViewController::currentNavigationItem() {
+const std::shared_ptr<UXNavigationItem>& PHDashloMainMenuContainerViewController::navigationItem() {
     if (tabs_)
-        if (auto selected = tabs_->selectedViewController()) return selected->navigationItem();
-    return navigationItem();
+        if (const auto& selected = tabs_->selectedViewController()) return selected->navigationItem();
+    return UXViewController::navigationItem();
 }
 
 std::vector<std::shared_ptr<UXResponder>> PHDashloMainMenuContainerViewController::preferredFocusEnvironments() {

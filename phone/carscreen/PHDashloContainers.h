@@ -49,8 +49,9 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void _initializeRootViewControllerDictionaries();
-    // The selected tab's navigation item; the container's own while there is none.
-    std::shared_ptr<UXNavigationItem> currentNavigationItem();
+    // The selected tab's navigation item (what a screen pushed over the menu names as the way back);
+    // the container's own while there is none.
+    const std::shared_ptr<UXNavigationItem>& navigationItem() override;
     std::vector<std::shared_ptr<UXResponder>> preferredFocusEnvironments() override;
 
     std::vector<PHDashloMenuItem>& rootViewControllerDictionaries() { return items_; }

@@ -59,8 +59,8 @@ PHDashloVoicemailPlayerViewController::~PHDashloVoicemailPlayerViewController() 
 }
 
 void PHDashloVoicemailPlayerViewController::loadView() {
-    // The bar over the player names what plays; its back button returns to the list.
-    navigationItem()->setTitle(PHDashloLocalizedString("VOICEMAIL"));
+    // No title of its own: the bar's back button already names the Voicemail tab it returns to, and the
+    // screen names the caller.
     auto root = UXView::initWithFrame({0, 0, 400, 240});
     root->setBackgroundColor(UXCarExtraDarkGrayColor());
     setView(root);

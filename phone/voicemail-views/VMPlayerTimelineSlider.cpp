@@ -7,6 +7,7 @@
 #include "phone/voicemail-views/VMVoicemailFontsAndImages.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ui/UXLayoutFitting.h"
 
 KQ_REGISTER_CLASS(VMPlayerTimelineSlider)
 
@@ -147,6 +148,23 @@ void VMPlayerTimelineSlider::unloadConstraints()
           &remainingTimeLabelFirstBaselineAnchorLayoutConstraint, &remainingTimeLabelTrailingAnchorLayoutConstraint,
           &labelBaselinesConstraint_})
         if (*constraint) (*constraint)->setActive(false);
+}
+
+UXView::Baselines VMPlayerTimelineSlider::_baselinesBelowTopAtHeight(double height) const
+{
+    const auto& label = viewForFirstBaselineLayout();
+    if (!labelsEnabled_ || placingBaselineLabel_ || label->superview().get() != this)
+        return KJView::_baselinesBelowTopAtHeight(height);
+    struct Placing {
+        bool& flag;
+        explicit Placing(bool& placing) : flag(placing) { flag = true; }
+        ~Placing() { flag = false; }
+    } placing(placingBaselineLabel_);
+    const auto frame =
+        kq::detail::placedFrameOfSubview(const_cast<VMPlayerTimelineSlider&>(*this), {bounds().width(), height}, *label);
+    if (!frame) return KJView::_baselinesBelowTopAtHeight(height);
+    const auto inside = label->_baselinesBelowTopAtHeight(frame->height());
+    return {frame->y() + inside.first, frame->y() + inside.last};
 }
 
 void VMPlayerTimelineSlider::setDuration(double duration)

@@ -59,9 +59,11 @@ public:
     const std::shared_ptr<UXLabel>& elapsedTimeLabel() const { return elapsedTimeLabel_; }
     const std::shared_ptr<UXLabel>& remainingTimeLabel() const { return remainingTimeLabel_; }
     const std::shared_ptr<VMDetailSlider>& slider() const { return slider_; }
-    // Baseline alignment with this view uses the labels' baseline.
+    // Baseline alignment with this view uses the labels' baseline: the resolver reads this view's
+    // baselines where its own layout places the elapsed time label.
     const std::shared_ptr<UXLabel>& viewForFirstBaselineLayout() const { return elapsedTimeLabel_; }
     const std::shared_ptr<UXLabel>& viewForLastBaselineLayout() const { return elapsedTimeLabel_; }
+    Baselines _baselinesBelowTopAtHeight(double height) const override;
 
     // The formatter's text, or the unknown-duration text for an interval that is not a number.
     std::string localizedStringForTimeIntervalTimeFormatter(double interval, MDTimeFormatter& formatter) const;
@@ -102,6 +104,8 @@ private:
     std::shared_ptr<MDTimeFormatter> timeFormatter_;
     std::weak_ptr<VMPlayerTimelineSliderDelegate> delegate_;
     bool labelsEnabled_ = true;
+    // Placing the label lays this view out, which asks its own edges' baselines again.
+    mutable bool placingBaselineLabel_ = false;
     std::shared_ptr<UXLabel> elapsedTimeLabel_, remainingTimeLabel_;
     std::shared_ptr<VMDetailSlider> slider_;
     UXLayoutConstraintRef labelBaselinesConstraint_;

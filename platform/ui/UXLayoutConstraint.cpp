@@ -328,12 +328,13 @@ struct Item {
     void complete()
     {
         h.complete();
-        if (view && v.size && !v.start) {
+        // A view's baselines may cost a layout of its own (a view that takes a subview's): asked only when needed.
+        if (view && v.size && !v.start && (first || last)) {
             auto below = view->_baselinesBelowTopAtHeight(*v.size);
             if (first) v.start = *first - below.first;
             else if (last) v.start = *last - below.last;
         }
-        if (v.complete() && view) {
+        if (v.complete() && view && (!first || !last)) {
             auto below = view->_baselinesBelowTopAtHeight(*v.size);
             if (!first) first = *v.start + below.first;
             if (!last) last = *v.start + below.last;
@@ -648,16 +649,30 @@ public:
             guide->_setLayoutFrame(frame);
         }
         for (const auto& view : constrained_) {
-            Item& item = items_[view.get()];
-            GRRect f = view->frame();
-            GRRect out = f;
-            if (item.h.complete()) out = {*item.h.start, out.y(), *item.h.size, out.height()};
-            if (item.v.complete()) out = {out.x(), *item.v.start, out.width(), *item.v.size};
+            const GRRect f = view->frame();
+            const GRRect out = placedFrame(items_[view.get()], f);
             if (!(out == f)) view->setFrame(out);
         }
     }
 
+    // Where the solve put a constrained subview; none for a view it does not place.
+    std::optional<GRRect> placedFrameOf(const UXView& view)
+    {
+        if (std::find_if(constrained_.begin(), constrained_.end(), [&](const auto& sub) { return sub.get() == &view; }) ==
+            constrained_.end())
+            return std::nullopt;
+        return placedFrame(items_[&view], view.frame());
+    }
+
 private:
+    // `frame` with the axes the solve completed taken from `item`.
+    static GRRect placedFrame(Item& item, GRRect frame)
+    {
+        if (item.h.complete()) frame = {*item.h.start, frame.y(), *item.h.size, frame.height()};
+        if (item.v.complete()) frame = {frame.x(), *item.v.start, frame.width(), *item.v.size};
+        return frame;
+    }
+
     // A guide of the parent whose far edge is left open (its bottom, or its trailing edge) ends `inset` in
     // from the parent's, wherever the content puts it.
     void _openFarEdge(const std::shared_ptr<UXLayoutGuide>& guide, GRFloat inset)
@@ -902,6 +917,14 @@ std::optional<double> fittingHeight(UXView& view, double width, int depth, const
 std::optional<double> fittingWidth(UXView& view, double height, int depth, const std::map<const UXView*, GRRect>* placed)
 {
     return fitting(view, {0, 0, 0, height}, 0, depth, placed);
+}
+
+std::optional<GRRect> placedFrameOfSubview(UXView& view, GRSize size, const UXView& subview)
+{
+    if (view.needsUpdateConstraints()) view.updateConstraintsIfNeeded();
+    Solver solver(view, {0, 0, size.width, size.height}, -1, 1);
+    solver.solve();
+    return solver.placedFrameOf(subview);
 }
 
 void resolveConstraintsOfSubviews(UXView& parent)

@@ -34,4 +34,7 @@ namespace kq::detail {
 std::optional<double> fittingHeight(UXView& view, double width, int depth = 0, const std::map<const UXView*, GRRect>* placed = nullptr);
 // Across: the width its constrained subviews need at `height`.
 std::optional<double> fittingWidth(UXView& view, double height, int depth = 0, const std::map<const UXView*, GRRect>* placed = nullptr);
+// Where the view's own constraints place `subview` when the view is `size` large, its frames left as they are
+// (a view that takes a subview's baselines asks this before it is laid out). None when `subview` is not one it places.
+std::optional<GRRect> placedFrameOfSubview(UXView& view, GRSize size, const UXView& subview);
 }  // namespace kq::detail

@@ -143,9 +143,9 @@ public:
     virtual bool prefersStatusBarHidden() const { return false; }
 
     // Navigation and modal presentation (UXNavigationController.h). The
-    // navigation item is made on first use; the navigation controller is the
-    // nearest one among the parents.
-    const std::shared_ptr<UXNavigationItem>& navigationItem();
+    // navigation item is made on first use (a container may answer a child's
+    // instead); the navigation controller is the nearest one among the parents.
+    virtual const std::shared_ptr<UXNavigationItem>& navigationItem();
     // The item a tab bar shows for this controller: an empty one made on first use.
     const std::shared_ptr<UXTabBarItem>& tabBarItem();
     void setTabBarItem(std::shared_ptr<UXTabBarItem> item) { tabBarItem_ = std::move(item); }

@@ -113,10 +113,19 @@ TEST_F(GreetingAndSetUpTest, TheScreenRendersEachStateOfTheModel) {
     auto playback = screen->playbackControlsCell();
     ASSERT_TRUE(slider && playback);
     slider->updateConstraintsIfNeeded();
-    ASSERT_TRUE(slider->progressViewLeadingAnchorConstraint && slider->timelineSliderCenterYAnchorConstraint);
-    EXPECT_EQ(slider->progressViewLeadingAnchorConstraint->identifier(), "progressViewLeadingAnchorConstraint");
-    EXPECT_EQ(slider->progressViewHeightAnchorConstraint->identifier(), "progressViewHeightAnchorConstraint");
-    EXPECT_EQ(slider->timelineSliderCenterYAnchorConstraint->identifier(), "timelineSliderCenterYAnchorConstraint");
+    // Each of the slider cell's constraints is named after its member.
+    const std::pair<const char*, const UXLayoutConstraintRef&> named[] = {
+        {"progressViewCenterYAnchorConstraint", slider->progressViewCenterYAnchorConstraint},
+        {"progressViewHeightAnchorConstraint", slider->progressViewHeightAnchorConstraint},
+        {"progressViewLeadingAnchorConstraint", slider->progressViewLeadingAnchorConstraint},
+        {"progressViewTrailingAnchorConstraint", slider->progressViewTrailingAnchorConstraint},
+        {"timelineSliderCenterYAnchorConstraint", slider->timelineSliderCenterYAnchorConstraint},
+        {"timelineSliderLeadingAnchorConstraint", slider->timelineSliderLeadingAnchorConstraint},
+        {"timelineSliderTrailingAnchorConstraint", slider->timelineSliderTrailingAnchorConstraint}};
+    for (const auto& [name, constraint] : named) {
+        ASSERT_TRUE(constraint) << name;
+        EXPECT_EQ(constraint->identifier(), name);
+    }
     struct Case {
         int64_t state;
         std::string prompt;

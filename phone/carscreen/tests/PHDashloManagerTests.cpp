@@ -23,6 +23,7 @@
 #include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/VMTestVoicemailServer.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXPictureTexts.h"
 #include "platform/ui/UXScreenTesting.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(DashloManagerTest, TheMenuHasFourOrFiveTabsWithTitlesAndStartingBadges) {
     connectCar();
     // The lists and the dialer come by class name; a class that is not there is skipped with a line.
     auto titles = tabTitles();
-    EXPECT_EQ(menu()->navigationItem()->title(), "Phone");
+    EXPECT_EQ(menu()->UXViewController::navigationItem()->title(), "Phone") << "the menu's own item";
     for (const auto& item : menu()->rootViewControllerDictionaries()) EXPECT_TRUE(item.controllerInstance);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Contacts"), titles.end());
     auto contacts = menu()->selectedViewController()->viewControllers()[static_cast<size_t>(
@@ -180,6 +181,29 @@ TEST_F(DashloManagerTest, TheNavigationBarHidesAtTheMenuAndShowsOnAPushWithItsAn
     EXPECT_EQ(logged("-> Hiding the navigation bar."), 1u);
     EXPECT_EQ(manager()->rootContainerViewController()->preferredFocusEnvironments(),
               std::vector<std::shared_ptr<UXResponder>>{navigation});
+}
+
+// The menu's navigation item is the selected tab's, so a screen pushed over it names that tab as the way back.
+TEST_F(DashloManagerTest, AScreenPushedOverTheMenuNamesTheSelectedTabAsTheWayBack) {
+    writeFile("/Applications/Callwright.app/en.lang/PHDashlo.strings",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>FAVORITES</key><string>Favorites</string><key>RECENTS</key><string>Recents</string>"
+              "<key>PHONE</key><string>Phone</string></dict></plist>\n");
+    launch();
+    connectCar();
+    auto tabs = menu()->selectedViewController();
+    ASSERT_TRUE(tabs->_tapTabAtIndex(1));
+    EXPECT_EQ(menu()->navigationItem().get(), tabs->viewControllers()[1]->navigationItem().get());
+    auto navigation = manager()->dashloNavigationController();
+    navigation->pushViewControllerAnimated(UXViewController::init(), false);
+    runUntilIdle();
+    std::optional<std::string> back;
+    for (const auto& text : UXNavigationControllerBarTextsForPicture(*navigation, "navigation"))
+        if (text.role == "back") back = text.text;
+    EXPECT_EQ(back, "Recents");
+
+    auto fresh = PHDashloMainMenuContainerViewController::init();
+    EXPECT_EQ(fresh->navigationItem().get(), fresh->UXViewController::navigationItem().get()) << "its own before it has tabs";
 }
 
 TEST_F(DashloManagerTest, ATablePushOfTheContactsBrowserPushesItsTopController) {

@@ -372,6 +372,6 @@ TEST_F(DashloPlayerTest, TheAppsSharedPlayerPlaysTheMessageAndItIsReadPastThreeQ
     EXPECT_EQ(screen->playPauseImageName(), "dashlo_voicemail_play") << "played to its end, rewound";
     EXPECT_EQ(screen->progressView()->elapsedLabel()->text(), std::optional<std::string>("00:00"));
     EXPECT_EQ(screen->progressView()->remainingLabel()->text(), std::optional<std::string>("-00:08"));
-    EXPECT_EQ(screen->navigationItem()->title(), "Voicemail") << "the bar names what plays";
+    EXPECT_EQ(screen->navigationItem()->title(), "") << "the back button names the tab; the page does not repeat it";
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include "phone/voicemail-views/VMMessageHeaderView.h"
 #include "phone/voicemail-views/VMMessageMetadataView.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
 
@@ -23,8 +24,14 @@ protected:
 
 TEST_F(MetadataViewTest, ANewRowIsCollapsed)
 {
-    EXPECT_FALSE(VMMessageMetadataView::initWithCoder()) << "not offered";
-    EXPECT_FALSE(VMMessageHeaderView::initWithCoder()) << "not offered";
+    {
+        // Not offered: nothing is made, and the refusal names the class and the selector.
+        KQLogCapture capture;
+        EXPECT_FALSE(VMMessageMetadataView::initWithCoder());
+        EXPECT_FALSE(VMMessageHeaderView::initWithCoder());
+        for (const char* made : {"VMMessageMetadataView", "VMMessageHeaderView"})
+            EXPECT_TRUE(capture.contains(std::string("-[") + made + " initWithCoder:]: unrecognized selector")) << made;
+    }
     auto row = VMMessageMetadataView::init();
     EXPECT_FALSE(row->isExpanded());
     EXPECT_EQ(row->dateLabel->alpha(), 1);
@@ -110,15 +117,24 @@ TEST_F(MetadataViewTest, TextsCompareByStringAndDateReadsTheDateTimeLine)
     row->setLocalizedDate("Monday 3 March, 10:04");
     row->dateLabel->setText("Yesterday");
     EXPECT_EQ(row->localizedDate(), "Monday 3 March, 10:04");
-    row->setLocalizedTitle("Ada");
-    std::string same = "Ada";
-    row->titleLabel->setTextColor(UXColor::redColor());
-    row->setLocalizedTitle(same);
-    EXPECT_EQ(row->localizedTitle(), "Ada");
-    row->setLocalizedSubtitle("mobile");
-    row->setLocalizedDuration("0:42");
-    EXPECT_EQ(row->localizedSubtitle(), "mobile");
-    EXPECT_EQ(row->localizedDuration(), "0:42");
+    // An equal string leaves the label unwritten (nothing to draw again); another one is written.
+    using Setter = void (VMMessageMetadataView::*)(const VMMessageMetadataView::Text&);
+    const struct {
+        Setter set;
+        std::shared_ptr<UXLabel> label;
+    } texts[] = {{&VMMessageMetadataView::setLocalizedTitle, row->titleLabel},
+                 {&VMMessageMetadataView::setLocalizedSubtitle, row->subtitleLabel},
+                 {&VMMessageMetadataView::setLocalizedDuration, row->durationLabel},
+                 {&VMMessageMetadataView::setLocalizedDate, row->dateTimeLabel}};
+    for (const auto& [set, label] : texts) {
+        (row.get()->*set)(std::string("Ada"));
+        label->displayIfNeeded();
+        (row.get()->*set)(std::string("Ada"));
+        EXPECT_FALSE(label->needsDisplay()) << "an equal string";
+        (row.get()->*set)(std::string("Bea"));
+        EXPECT_TRUE(label->needsDisplay()) << "another string";
+        EXPECT_EQ(label->text(), "Bea");
+    }
     row->setLocalizedDuration(std::nullopt);
     EXPECT_EQ(row->localizedDuration(), std::nullopt) << "absent clears";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "phone/voicemail-views/VMMessageTranscriptionProgressView.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/ui/UXAccessibilityTesting.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -20,6 +23,7 @@ protected:
     void TearDown() override
     {
         KQDeviceTesting::setInternalInstall(std::nullopt);
+        UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
         UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
         VoicemailViewsTest::TearDown();
     }
@@ -163,8 +167,9 @@ TEST_F(TranscriptTapTest, ALinkTapReportsItsKindAndTheLineTurnsIntoThanks)
     for (const auto& run : reported->runs()) EXPECT_FALSE(run.attributes.link);
     EXPECT_TRUE(reported->attributesAtIndex(0).font) << "takes the old first character's attributes";
 
-    view->tintColorDidChange();
-    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this transcription useful or not useful?") << "reverts at refresh";
+    UXAccessibilityTesting::setDarkerSystemColorsEnabled(true);
+    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this transcription useful or not useful?")
+        << "reverts when the colours change";
     layOut();                            // the thanks sized it to fit
     UXTestDriver::tap(atCharacter(24));  // inside the first "useful"
     EXPECT_EQ(listener->feedback, (std::vector<uint64_t>{1, 2}));
@@ -205,8 +210,20 @@ TEST_F(TranscriptViewTest, DarkerSystemColoursDarkenEverySecondaryGrey)
     auto timeline = VMPlayerTimelineSlider::init();
     auto transcript = VMMessageTranscriptView::init();
     transcript->setViewModel(model());
-    const auto thumb = [&] { return timeline->slider()->currentThumbImage(); };
-    const auto plainThumb = thumb();
+    // The thumb as drawn, magnified so that its centre is well inside the circle: red, green, blue there.
+    const auto thumbCentre = [&] {
+        auto shown = UXImageView::initWithImage(timeline->slider()->currentThumbImage());
+        shown->setFrame({0, 0, 30, 30});
+        auto picture = UXViewPictureImage(*shown);
+        EXPECT_TRUE(picture && picture->bitmap());
+        if (!picture || !picture->bitmap()) return std::array<int, 3>{};
+        const auto& bitmap = *picture->bitmap();
+        const uint8_t* p = bitmap.pixels.data() + (size_t(bitmap.height / 2) * bitmap.width + size_t(bitmap.width / 2)) * 4;
+        return std::array<int, 3>{p[2], p[1], p[0]};  // stored blue, green, red, alpha
+    };
+    const auto foreground = [](const UXAttributedStringRef& text) {
+        return text && text->length() > 0 ? text->attributesAtIndex(0).foregroundColor : nullptr;
+    };
     for (bool darker : {false, true}) {
         SCOPED_TRACE(darker ? "darker" : "plain");
         UXAccessibilityTesting::setDarkerSystemColorsEnabled(darker);
@@ -218,13 +235,21 @@ TEST_F(TranscriptViewTest, DarkerSystemColoursDarkenEverySecondaryGrey)
             ASSERT_TRUE(label->textColor());
             EXPECT_TRUE(label->textColor()->isEqual(*expected)) << label->text().value_or("");
         }
-        ASSERT_TRUE(transcript->titleLabel->attributedText());
-        const UXColorRef title = transcript->titleLabel->attributedText()->attributesAtIndex(0).foregroundColor;
-        ASSERT_TRUE(title);
-        EXPECT_TRUE(title->isEqual(*expected)) << "the transcript's title";
-        EXPECT_EQ(thumb() != plainThumb, darker) << "the slider's thumb is drawn again in the darker grey";
+        struct Shown {
+            const char* what;
+            UXAttributedStringRef text;
+        } shown[] = {{"the transcript's title", transcript->titleLabel->attributedText()},
+                     {"the transcript", transcript->textView->attributedText()},
+                     {"the feedback line", transcript->feedbackTextView->attributedText()}};
+        for (const auto& [what, text] : shown) {
+            const UXColorRef colour = foreground(text);
+            ASSERT_TRUE(colour) << what;
+            EXPECT_TRUE(colour->isEqual(*expected)) << what;
+        }
+        const auto centre = thumbCentre();
+        const double want[3] = {expected->red(), expected->green(), expected->blue()};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], want[i] * 255, 2) << "the slider's thumb, component " << i;
     }
-    UXAccessibilityTesting::setDarkerSystemColorsEnabled(false);
 }
 
 TEST_F(TranscriptViewTest, TheTwoFingerTapIsForInternalBuildsOnly)

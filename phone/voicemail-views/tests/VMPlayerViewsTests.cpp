@@ -227,9 +227,41 @@ TEST_F(VoicemailPlayerViewsTest, TimelineLabelsFollowDurationAndElapsedTime)
     timeline->setElapsedTime(61);
     EXPECT_EQ(formatter->style(), MDTimeFormatterStyleRemaining) << "the one formatter serves both labels";
     EXPECT_EQ(labels(*timeline), Labels("1:01", "-0:14"));
-    EXPECT_EQ(timeline->viewForFirstBaselineLayout(), timeline->elapsedTimeLabel());
     EXPECT_EQ(timeline->remainingTimeLabel()->font(), timeline->elapsedTimeLabel()->font());
     EXPECT_EQ(timeline->elapsedTimeLabel()->font()->pointSize(), KJFonts::shortFootnoteFont()->pointSize());
+}
+
+// A text tied to the timeline's first or last baseline stands on the time labels' baseline, in the first layout.
+TEST_F(VoicemailPlayerViewsTest, BaselinesTiedToTheTimelineAreTheElapsedTimeLabels)
+{
+    auto container = UXView::initWithFrame({0, 0, 320, 120});
+    auto timeline = VMPlayerTimelineSlider::init();
+    timeline->setTranslatesAutoresizingMaskIntoConstraints(false);
+    timeline->setDuration(75);
+    container->addSubview(timeline);
+    auto first = UXLabel::initWithFrame({});
+    auto last = UXLabel::initWithFrame({});
+    std::vector<UXLayoutConstraintRef> ties = {timeline->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor()),
+                                               timeline->topAnchor().constraintEqualToAnchor(container->topAnchor(), 10),
+                                               timeline->widthAnchor().constraintEqualToConstant(200)};
+    for (const auto& label : {first, last}) {
+        label->setText("Ada");
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        container->addSubview(label);
+        ties.push_back(label->leadingAnchor().constraintEqualToAnchor(timeline->trailingAnchor(), 8));
+    }
+    ties.push_back(first->firstBaselineAnchor().constraintEqualToAnchor(timeline->firstBaselineAnchor()));
+    ties.push_back(last->lastBaselineAnchor().constraintEqualToAnchor(timeline->lastBaselineAnchor()));
+    UXLayoutConstraint::activateConstraints(ties);
+    container->layoutIfNeeded();
+
+    const auto& elapsed = *timeline->elapsedTimeLabel();
+    ASSERT_GT(elapsed.frame().height(), 0);
+    const double labels = timeline->frame().y() + elapsed.frame().y() + elapsed.firstBaseline();
+    EXPECT_LT(labels, timeline->frame().maxY()) << "above the timeline's bottom";
+    EXPECT_GT(labels, timeline->frame().y() + timeline->slider()->frame().maxY()) << "below the slider";
+    EXPECT_NEAR(first->frame().y() + first->firstBaseline(), labels, 1e-9);
+    EXPECT_NEAR(last->frame().y() + last->lastLineBaseline(), labels, 1e-9);
 }
 
 TEST_F(VoicemailPlayerViewsTest, TimelineLabelsCanBeSwitchedOffAndOn)
