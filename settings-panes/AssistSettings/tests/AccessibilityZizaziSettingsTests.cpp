@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/accessibility/AESettings.h"
 #include "platform/kits/accessibility/RTTSettings.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -8,6 +11,7 @@
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXTextFieldReturn.h"
 #include "platform/ui/UXTextInputTraits.h"
@@ -425,6 +429,27 @@ TEST_F(AssistPaneTest, TimeByTapsAndDirectionRowsFollowTheWatchVersionAndLanguag
     }
     auto screenReader = QuoRelController::init();
     EXPECT_EQ(screenReader->quoRelGestureDirectionSummary(nullptr), "Right to Left") << "absent reads as 1 on both pages";
+    // The speech-rate ends are silhouettes (a hare, a tortoise): each leaves ink and clear pixels, where a
+    // square stand-in would fill its whole box.
+    for (const char* end : {"leftImage", "rightImage"}) {
+        SCOPED_TRACE(end);
+        auto image = screenReader->specifierForID("QuoRelTouchSpeakingRate")->propertyForKey(end).objectAs<UXImage>();
+        ASSERT_TRUE(image);
+        EXPECT_FALSE(image->isPlaceholder());
+        auto view = UXImageView::initWithImage(image);
+        view->setFrame({0, 0, 32, 32});
+        auto picture = UXViewPictureImage(*view);
+        auto bitmap = picture ? picture->bitmap() : nullptr;
+        ASSERT_TRUE(bitmap && bitmap->width > 0 && bitmap->height > 0);
+        size_t inked = 0, clear = 0;
+        for (size_t at = 0; at + 4 <= bitmap->pixels.size(); at += 4) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, bitmap->pixels.data() + at, 4);
+            ((pixel >> 24) ? inked : clear) += 1;
+        }
+        EXPECT_GT(inked, 0u);
+        EXPECT_GT(clear, 0u);
+    }
 
     // The volume slider's ends come from the host, which ships them at twice the scale only.
     KQBundle::setMainBundle(KQBundle::bundleWithPath(AE_TEST_HOST_RESOURCES));
