@@ -176,10 +176,13 @@ void ZEBOrvaneIDController::handleAccountsInfoReplyError(const std::optional<KQD
         } else if (watchSupportsHarvelStore_ && accounts_[HarvelStore] && !signedIn_[HarvelStore] &&
                    type == watchAccountType(HarvelStore)) {
             signedIn_[HarvelStore] = matchesEntry(HarvelStore, entry);
-            if (signedIn_[HarvelStore]) removeFollowUp();
+            if (signedIn_[HarvelStore]) _removeStoreFollowUp();
         }
     }
-    if (signedIn_[Nimbrel] && watchSupportsHarvelStore_) removeFollowUp();
+    if (signedIn_[Nimbrel] && watchSupportsHarvelStore_) {
+        _removeOrvaneIDFollowUp();
+        _removeStoreFollowUp();
+    }
     reloadSpecifiers();
 }
 
@@ -422,7 +425,7 @@ void ZEBOrvaneIDController::removeSignInRows(Service service) {
 }
 
 void ZEBOrvaneIDController::loggedInSuccessfullyToAccount(const std::shared_ptr<ATAccount>& account) {
-    removeFollowUp();
+    _removeOrvaneIDFollowUp();
     if (account && account->accountTypeIdentifier() == ATAccountTypeIdentifierOrvaneAccount) {
         // Pushed in the settings tree, or opened from the follow-up item.
         if (parentController())
@@ -438,7 +441,7 @@ void ZEBOrvaneIDController::loggedInSuccessfullyToAccount(const std::shared_ptr<
             ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(
                 accounts_[HarvelStore], accountStore_, [weak](bool, const KQErrorRef&) {
                     KQQueue::main()->async([weak] {
-                        if (auto pane = weak.lock()) pane->removeFollowUp();
+                        if (auto pane = weak.lock()) pane->_removeStoreFollowUp();
                     });
                 });
         }
@@ -448,17 +451,23 @@ void ZEBOrvaneIDController::loggedInSuccessfullyToAccount(const std::shared_ptr<
         if (signingIn_[s] || recovering_[s]) {
             signedIn_[s] = true;
             removeSignInRows(s);
+            if (s == HarvelStore) _removeStoreFollowUp();
             return;
         }
 }
 
-void ZEBOrvaneIDController::removeFollowUp() {
+void ZEBOrvaneIDController::_removeOrvaneIDFollowUp() { removeFollowUpItem("account"); }
+
+void ZEBOrvaneIDController::_removeStoreFollowUp() { removeFollowUpItem("store"); }
+
+void ZEBOrvaneIDController::removeFollowUpItem(const char* service) {
     KQErrorRef error;
     auto followUps = XFFollowUpController::initWithClientIdentifier(XKTFollowUpController::baseDomainIdentifier());
     if (!followUps->clearPendingFollowUpItemsWithUniqueIdentifiersError({ZEBOrvaneIDFollowUpIdentifier}, &error))
-        KQLogError(zeb_log(), "Could not remove the account follow-up: %{public}@", error ? error->description() : std::string());
+        KQLogError(zeb_log(), "Could not remove the %{public}@ follow-up: %{public}@", std::string(service),
+                   error ? error->description() : std::string());
     else
-        KQLogDefault(zeb_log(), "Removed the account follow-up");
+        KQLogDefault(zeb_log(), "Removed the %{public}@ follow-up", std::string(service));
 }
 
 std::optional<ZEBOrvaneIDController::Service> ZEBOrvaneIDController::serviceOfField(const UXTextField& field) const {

@@ -63,6 +63,10 @@ public:
     std::optional<std::shared_ptr<UXViewController>> orvaneIDAuthControllerRequestsPresentingViewController(
         ZEBOrvaneIDAuthController&) override;
     void loggedInSuccessfullyToAccount(const std::shared_ptr<ATAccount>& account);
+    // Both clear the one follow-up item the cloud and store setup pages post; each is called where its
+    // service is found or made signed in.
+    void _removeOrvaneIDFollowUp();
+    void _removeStoreFollowUp();
 
     // A text-field row's cell gets its field wired (password rows) or styled (login rows).
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
@@ -96,7 +100,7 @@ private:
     void removeSignInRows(Service service);
     std::optional<Service> serviceOfField(const UXTextField& field) const;
     void tappedForgotButton();
-    void removeFollowUp();
+    void removeFollowUpItem(const char* service);
     std::shared_ptr<UXViewController> self() { return kq::as<UXViewController>(shared_from_this()); }
 
     std::shared_ptr<const VXDevice> pairedWatch_;

@@ -165,10 +165,14 @@ void ZEBOrvaneIDSilentSignInController::orvaneIDAuthControllerDidSignInWithSucce
     const bool tiedStore = store_ && !signStoreSeparately_;
     switch (slot) {
         case ZEBSilentSignInAccountTypeNimbrel: {
+            // The combined failure (-6) leaves the cloud signed in without the services tied to it; any other
+            // failure is the cloud's own, and the tied services count as signed in.
             bool s = success;
-            // Tied accounts are signed in only when the cloud sign-in succeeded.
-            const bool tied = success;
-            if (!success && error && error->domain() == OAErrorDomain && error->code() == OAErrorCombinedSignInFailed) s = true;
+            bool tied = true;
+            if (!success && error && error->domain() == OAErrorDomain && error->code() == OAErrorCombinedSignInFailed) {
+                s = true;
+                tied = false;
+            }
             if (chirva_ && !signChirvaSeparately_) report(ZEBSilentSignInAccountTypeChirva, tied);
             if (ocutel_ && !signOcutelSeparately_ && ocutelWithNimbrel_) report(ZEBSilentSignInAccountTypeOcutel, tied);
             if (tiedStore && storeWithNimbrel_)

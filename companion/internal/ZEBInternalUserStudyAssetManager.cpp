@@ -156,7 +156,7 @@ KQData ZEBInternalUserStudyAssetManager::payloadHead(const KQData& record) {
 }
 
 void ZEBInternalUserStudyAssetManager::requestDataForVideoAssetWithCompletion(AssetCompletion completion) {
-    if (assembling_) return;  // one assembly per manager: the later caller is dropped
+    if (assembling_) return;  // one reading at a time: the later caller is dropped
     assembling_ = true;
     videoAssetWithCompletion_ = std::move(completion);
     data_ = payloadHead(metadata());
@@ -175,9 +175,12 @@ void ZEBInternalUserStudyAssetManager::requestDataForVideoAssetWithCompletion(As
 // One piece per main-queue turn, as a stream scheduled on the main run loop reads.
 void ZEBInternalUserStudyAssetManager::readNext() {
     auto self = selfRef();
-    KQQueue::main()->async([self] {
-        FILE* file = self->inputStream_.get();
-        if (!file) return;
+    std::weak_ptr<FILE> stream = inputStream_;
+    KQQueue::main()->async([self, stream] {
+        // A read queued for a reading that has completed must not continue a later one.
+        auto held = stream.lock();
+        if (!held || held != self->inputStream_) return;
+        FILE* file = held.get();
         uint8_t buffer[kReadSize];
         const size_t n = std::fread(buffer, 1, sizeof buffer, file);
         if (n == 0 && std::ferror(file)) {
@@ -200,6 +203,7 @@ void ZEBInternalUserStudyAssetManager::readNext() {
 void ZEBInternalUserStudyAssetManager::_completeStream(const KQErrorRef& error) {
     KQLogDefault(zeb_log(), "Completed Ingesting Blob");
     inputStream_.reset();  // closes the file; a read already queued then finds no stream
+    assembling_ = false;   // a request from now on, the completion's own too, reads the video again
     _reportAssetLoaded(error);
 }
 

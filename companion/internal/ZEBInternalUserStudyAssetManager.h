@@ -90,6 +90,7 @@ private:
     KQData data_;
     AssetCompletion videoAssetWithCompletion_;
     std::shared_ptr<KQURLSessionTask> uploadTask_;
-    // Set by the first request; a later one is dropped, even after the first has ended.
+    // From a request until its reading completes: a request meanwhile is dropped. Not the stream itself, since
+    // a missing video completes a turn later without ever opening one.
     bool assembling_ = false;
 };

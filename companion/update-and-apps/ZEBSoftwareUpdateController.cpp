@@ -186,7 +186,7 @@ void ZEBSoftwareUpdateController::viewDidLoad() {
         table->checkingForUpdateSpinner()->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::White);
     }
     transitionToState(0);
-    startQWZUpdates();
+    startCallingIntoQWZ();
 }
 
 void ZEBSoftwareUpdateController::viewWillAppear(bool animated) {
@@ -349,9 +349,35 @@ void ZEBSoftwareUpdateController::transitionToState(int64_t state) {
     }
     setButtonForState(state);
     resetInstallButtonEnabledStateAndReloadSpecifier(false);
-    if (old < 3 || state < 3) setTableDisplayState((state == 0 || state == 2) ? 1 : state == 1 ? 0 : 2);
-    if ((old < 3) != (state < 3)) replaceAllSpecifiersAnimated(specifiersForState(state), true);
-    else if (old >= 3 && state >= 3) reloadSpecifierAnimated(installButtonGroup_, true);
+    updateTableViewWithTask([&] {
+        if (old < 3 || state < 3) setTableDisplayState((state == 0 || state == 2) ? 1 : state == 1 ? 0 : 2);
+        if ((old < 3) != (state < 3)) replaceAllSpecifiersAnimated(specifiersForState(state), true);
+        else if (old >= 3 && state >= 3) reloadInstallGroup();
+    });
+}
+
+// A group row has no row of its own to redraw: its section is the group, with its footer.
+void ZEBSoftwareUpdateController::reloadInstallGroup() {
+    const auto button = isViewLoaded() ? indexPathForSpecifier(installButtonSpecifier_) : std::nullopt;
+    if (button) table()->reloadSectionsWithRowAnimation({button->section}, UXTableViewRowAnimation::Fade);
+}
+
+void ZEBSoftwareUpdateController::updateTableViewWithTask(const std::function<void()>& task) {
+    // Before the view loads there is no table to batch (nor to load for it).
+    auto tableView = isViewLoaded() ? table() : nullptr;
+    try {
+        if (tableView) tableView->beginUpdates();
+        if (task) task();
+        if (tableView) tableView->endUpdates();
+    } catch (const std::exception& exception) {
+        // A mismatch of the rows and the table's counts: which view held the keyboard helps find what changed them.
+        auto app = UXApplication::sharedApplication();
+        auto window = app ? app->keyWindow() : nullptr;
+        auto responder = window ? window->firstResponder() : nullptr;
+        KQLogError(zeb_log(), "Exception while updating the table: %{public}@ (first responder: %{public}@)",
+                   std::string(exception.what()), responder ? responder->description() : std::string("none"));
+        throw;
+    }
 }
 
 void ZEBSoftwareUpdateController::setButtonForState(int64_t state) {
@@ -614,7 +640,7 @@ void ZEBSoftwareUpdateController::_managerDidChangeProgressOnDownload(const QWZD
         setButton("RESUME_DOWNLOADING");
     }
     setFooterKey(stalled ? "RESUME_DOWNLOADING_FOOTER_WIFI" : "INSTALL_BUTTON_FOOTER_WIFI");
-    reloadSpecifierAnimated(installButtonGroup_, true);
+    reloadInstallGroup();
 }
 
 void ZEBSoftwareUpdateController::_managerDidFailDownload(const QWZDownloadRef& download, const KQErrorRef& error) {

@@ -72,11 +72,15 @@ public:
     void handleManagerState(int64_t state, const QWZDescriptorRef& update, const KQErrorRef& error);
     void queryManagerState();
     void startQWZUpdates();
+    void startCallingIntoQWZ() { startQWZUpdates(); }
     void stopQWZUpdates();
     void scanForUpdatesInBackgound(bool background);
     void checkForUpdatedBuildVersionWithDevice(const ZEBDeviceRef& device);
     std::vector<XTSpecifierRef> specifiersForState(int64_t state);
     static bool shouldShowTableViewForState(int64_t state) { return state < 3; }
+    // Runs the task between the table's begin and end of updates, so its changes are one batch. An exception
+    // thrown inside is logged with the key window's first responder and thrown again.
+    void updateTableViewWithTask(const std::function<void()>& task);
     void hideProgressBarAfterDelay();
     void cancelHidingProgressBarAfterDelay();
     void resetInstallButtonEnabledStateAndReloadSpecifier(bool reload);
@@ -187,6 +191,7 @@ protected:
     ZEBSoftwareUpdateController() = default;
 
 private:
+    void reloadInstallGroup();
     void showInstallButtonSpinnerOn(UXTableViewCell& cell) const;
     void showInstallButtonSpinnerOnVisibleCell();
     bool tracksOther(const QWZDescriptorRef& update) const;

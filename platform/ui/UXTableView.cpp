@@ -355,6 +355,7 @@ void UXTableView::record(UXTableViewUpdate update) {
                         update.kind != UXTableViewUpdate::Kind::ReloadSections;
     updates_.push_back(std::move(update));
     updatesAnimated_.push_back(UXView::areAnimationsEnabled());
+    updatesBatches_.push_back(updateDepth_ > 0 ? batchCount_ : 0);
     if (counts && updateDepth_ == 0) _checkChanges(updates_.size() - 1);
 }
 
@@ -366,7 +367,10 @@ void UXTableView::traitCollectionDidChange(const UXTraitCollection& previous) {
 }
 
 void UXTableView::beginUpdates() {
-    if (updateDepth_++ == 0) batchStart_ = updates_.size();
+    if (updateDepth_++ == 0) {
+        batchStart_ = updates_.size();
+        ++batchCount_;
+    }
 }
 
 void UXTableView::endUpdates() {

@@ -412,9 +412,13 @@ public:
     // animations were on when each was made.
     const std::vector<UXTableViewUpdate>& updates() const { return updates_; }
     const std::vector<bool>& updatesAnimationsEnabled() const { return updatesAnimated_; }
+    // For each update, the outermost batch it was made in (batches are numbered from 1 over the
+    // table's life; 0 for an update made outside any): updates with one number came in one batch.
+    const std::vector<int64_t>& updatesBatches() const { return updatesBatches_; }
     void clearUpdates() {
         updates_.clear();
         updatesAnimated_.clear();
+        updatesBatches_.clear();
         batchStart_ = 0;
     }
 
@@ -535,6 +539,8 @@ private:
     std::map<int64_t, FooterTitleHeight> footerTitleHeights_;
     std::vector<UXTableViewUpdate> updates_;
     std::vector<bool> updatesAnimated_;
+    std::vector<int64_t> updatesBatches_;
+    int64_t batchCount_ = 0;
     int updateDepth_ = 0;
     size_t batchStart_ = 0;
     std::optional<std::vector<int64_t>> knownCounts_;

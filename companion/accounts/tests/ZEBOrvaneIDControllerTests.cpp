@@ -14,6 +14,8 @@
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/stores/followup/XFFollowUpController.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
@@ -311,6 +313,40 @@ TEST_F(ZEBOrvaneIDControllerTests, TheCloudButtonSignsTheStoreWhenOnlyItIsMissin
         nav.reset();
         pane.reset();
     }
+}
+
+TEST_F(ZEBOrvaneIDControllerTests, BothFollowUpRemovalsClearTheOneAccountItem) {
+    const std::string client = XKTFollowUpController::baseDomainIdentifier();
+    const std::string clear = "clear " + client + " " + ZEBOrvaneIDFollowUpIdentifier;
+    const auto pending = [&] {
+        auto items = XFFollowUpController::initWithClientIdentifier(client)->pendingFollowUpItems();
+        return items ? items->size() : size_t(0);
+    };
+    const std::vector<std::pair<const char*, void (Pane::*)()>> removals{{"account", &Pane::_removeOrvaneIDFollowUp},
+                                                                         {"store", &Pane::_removeStoreFollowUp}};
+    for (const auto& [name, removal] : removals) {
+        SCOPED_TRACE(name);
+        XFFollowUpTesting::reset();
+        XFFollowUpTesting::postItem(client, XFFollowUpItem::initWithIdentifierTitleActions(ZEBOrvaneIDFollowUpIdentifier, "Finish", {}));
+        ASSERT_EQ(pending(), 1u);
+        (*Pane::init().*removal)();
+        EXPECT_EQ(pending(), 0u);
+        EXPECT_EQ(XFFollowUpTesting::requests(), std::vector<std::string>{clear});
+        EXPECT_TRUE(log().contains(std::string("Removed the ") + name + " follow-up"));
+    }
+    // A watch found signed into the cloud, with the store on offer, has both removed.
+    XFFollowUpTesting::reset();
+    registry.reset();
+    VXTestRegistryDevice device;
+    device.capabilities = {ZEBHarvelStoreCapability};
+    registry = VXTestRegistry::initListeningWithDevice(device);
+    seed({cloud()});
+    watchHas({watchEntry(ATAccountTypeIdentifierOrvaneAccount, "a@x", "42")});
+    open();
+    runUntilQuiet(5);
+    ASSERT_TRUE(pane->watchIsSignedIn(Pane::Nimbrel));
+    EXPECT_EQ(XFFollowUpTesting::requests(), (std::vector<std::string>{clear, clear}));
+    XFFollowUpTesting::reset();
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(ZEBOrvaneIDSilentSignInTests, OnlyACloudAccountReportsTheOthersAtOnceAndT
     KQUserDefaults::standardUserDefaults()->removeObjectForKey("SilentOrvaneIDSignInTimeout");
 }
 
-TEST_F(ZEBOrvaneIDSilentSignInTests, TiedAccountsFollowTheCloudOnlyWhenItSucceeded) {
+TEST_F(ZEBOrvaneIDSilentSignInTests, TiedAccountsFailOnlyWithTheCombinedCloudFailure) {
     struct Case {
         const char* what;
         KQErrorRef cloudError;
@@ -124,7 +124,7 @@ TEST_F(ZEBOrvaneIDSilentSignInTests, TiedAccountsFollowTheCloudOnlyWhenItSucceed
         {"success", nullptr, {{1, true}, {2, true}, {3, true}, {0, true}}, true},
         {"combined sign-in failed", KQError::make(OAErrorDomain, OAErrorCombinedSignInFailed),
          {{1, false}, {2, false}, {3, true}, {0, true}}, true},
-        {"any other failure", KQError::make(OAErrorDomain, -3), {{1, false}, {2, false}, {3, false}, {0, false}}, false},
+        {"any other failure", KQError::make(OAErrorDomain, -3), {{1, true}, {2, true}, {3, false}, {0, false}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -183,7 +183,7 @@ TEST_F(ZEBStudyUploadTests, UploadRefusesPlainHttpAndAMissingDetail) {
     }
 }
 
-TEST_F(ZEBStudyUploadTests, PayloadJoinsRecordAndVideoOrFailsWithoutTheVideo) {
+TEST_F(ZEBStudyUploadTests, PayloadJoinsRecordAndVideoOncePerReadingOrFailsWithoutTheVideo) {
     writeDetail(detail());
     for (size_t size : {size_t(2048), size_t(1000)}) {
         KQData video(size);
@@ -192,17 +192,29 @@ TEST_F(ZEBStudyUploadTests, PayloadJoinsRecordAndVideoOrFailsWithoutTheVideo) {
         auto manager = ZEBInternalUserStudyAssetManager::init();
         int calls = 0;
         KQData payload;
-        manager->requestDataForVideoAssetWithCompletion([&](const KQData& p, const KQErrorRef& e) {
+        const auto collect = [&](const KQData& p, const KQErrorRef& e) {
             ++calls;
             EXPECT_FALSE(e);
             payload = p;
-        });
+        };
+        manager->requestDataForVideoAssetWithCompletion(collect);
+        // While the first reading runs, a second caller is dropped.
+        manager->requestDataForVideoAssetWithCompletion([&](const KQData&, const KQErrorRef&) { ADD_FAILURE() << "dropped"; });
         runUntilQuiet(10);
-        EXPECT_EQ(calls, 1) << size;
         const KQData head = ZEBInternalUserStudyAssetManager::payloadHead(manager->metadata());
-        ASSERT_EQ(payload.size(), head.size() + size) << size;
-        EXPECT_EQ(KQData(payload.begin(), payload.begin() + head.size()), head);
-        EXPECT_EQ(KQData(payload.begin() + head.size(), payload.end()), video);
+        // Once it has completed, the same manager reads the video again from the start.
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(calls, round) << size;
+            ASSERT_EQ(payload.size(), head.size() + size) << size;
+            EXPECT_EQ(KQData(payload.begin(), payload.begin() + head.size()), head);
+            EXPECT_EQ(KQData(payload.begin() + head.size(), payload.end()), video);
+            if (round == 1) {
+                payload.clear();
+                manager->requestDataForVideoAssetWithCompletion(collect);
+                runUntilQuiet(10);
+            }
+        }
     }
     ZEBInternalUserStudyAssetManager::clearVideoFile();
     EXPECT_FALSE(fileExists(KQRoot::resolve("/var/study/scan.mp4")));

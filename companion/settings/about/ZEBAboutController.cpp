@@ -19,6 +19,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/settingskit/XTSpecifierUpdates.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/telephony/QTRemoteBundleInfo.h"
 #include "platform/ui/UXApplication.h"
@@ -186,8 +187,13 @@ XTSpecifierRef ZEBAboutDataSource::row(const std::string& identifier) {
 }
 
 void ZEBAboutDataSource::reloadRows(std::initializer_list<const char*> identifiers) {
-    for (const char* id : identifiers)
-        if (auto r = row(id)) reloadSpecifier(r);
+    // One batch of redrawn rows, so a page shows the values of one answer together.
+    const auto rows = specifiers();
+    auto updates = XTSpecifierUpdates::updatesWithSpecifiers(rows);
+    updates->replaceAllSpecifiersWithSpecifiers(rows, [&](const XTSpecifierRef& r, const XTSpecifierRef&) {
+        return std::find(identifiers.begin(), identifiers.end(), r->identifier()) != identifiers.end();
+    });
+    if (!updates->updates().empty()) performUpdates(*updates);
 }
 
 void ZEBAboutDataSource::queryPairedDevice() {
@@ -401,7 +407,7 @@ void ZEBAboutDataSource::setDeviceNameSpecifier(const std::string& name, const X
 void ZEBAboutDataSource::updateModelSpecifier(const XTSpecifierRef& r) {
     if (!r) return;
     showRegulatoryModelNumber_ = !showRegulatoryModelNumber_;
-    reloadSpecifier(r);
+    reloadRows({r->identifier().c_str()});
 }
 
 void ZEBAboutDataSource::updateICCIDSpecifier(const XTSpecifierRef& r) {
@@ -442,6 +448,12 @@ std::vector<XTSpecifierRef> ZEBAboutController::specifiers() {
     if (!XTListController::specifiers().empty()) return XTListController::specifiers();
     setSpecifiers(ZEBAboutDataSource::sharedInstance()->specifiersForSpecifierObserver(specifier(), shared_from_this()));
     return XTListController::specifiers();
+}
+
+void ZEBAboutController::dataSourcePerformUpdates(XTSpecifierDataSource&, const XTSpecifierUpdates& updates) {
+    // The data source's batches redraw rows in place, without animation; a page not yet on screen has nothing to redraw.
+    if (!isViewLoaded()) return;
+    table()->performBatchUpdatesCompletion([&] { updates.applyToListControllerAnimated(*this, false); }, nullptr);
 }
 
 void ZEBAboutController::viewWillAppear(bool animated) {
@@ -514,9 +526,7 @@ void ZEBAboutNameEditingController::suspend() {
 void ZEBAboutNameEditingController::viewWillDisappear(bool animated) {
     if (auto field = nameField(); field && field->isEditing()) field->resignFirstResponder();
     XTListController::viewWillDisappear(animated);
-    auto source = ZEBAboutDataSource::sharedInstance();
-    for (const auto& r : source->specifiers())
-        if (r->identifier() == "NAME_CELL_ID") source->reloadSpecifier(r);
+    ZEBAboutDataSource::sharedInstance()->reloadRows({"NAME_CELL_ID"});
 }
 
 // ---- identifier pages

@@ -82,6 +82,8 @@ public:
     bool displaysNetworkProgressIndicator() const { return displayNetworkProgressIndicator_; }
     bool showRegulatoryModelNumber() const { return showRegulatoryModelNumber_; }
     const std::vector<std::string>& simICCIDs() const { return simICCIDs_; }
+    // Redraws the rows of these identifiers in one batch of the pages that show them.
+    void reloadRows(std::initializer_list<const char*> identifiers);
 
 protected:
     ZEBAboutDataSource() = default;
@@ -89,7 +91,6 @@ protected:
 
 private:
     XTSpecifierRef row(const std::string& identifier);
-    void reloadRows(std::initializer_list<const char*> identifiers);
 
     bool hasStartedFetchingAboutInfo_ = false;
     bool hasFetchedAboutInfo_ = false;
@@ -124,7 +125,7 @@ public:
 
     void dataSourceDidReloadSpecifiers(XTSpecifierDataSource&) override { reloadSpecifiers(); }
     void dataSourceDidReloadSpecifier(XTSpecifierDataSource&, const XTSpecifierRef& row) override { reloadSpecifier(row); }
-    void dataSourcePerformUpdates(XTSpecifierDataSource&, const XTSpecifierUpdates&) override { reloadSpecifiers(); }
+    void dataSourcePerformUpdates(XTSpecifierDataSource&, const XTSpecifierUpdates& updates) override;
 
 protected:
     ZEBAboutController() = default;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "platform/ipc/KQQIPCTesting.h"
 
@@ -79,9 +80,28 @@ TEST_F(ZEBAboutControllerTests, AWatchWithoutCellularShowsCountsOnceTheWatchAnsw
     for (const char* id : {"CARRIER_CELL_ID", "IMEI_CELL_ID", "ICCID_CELL_ID", "EID_CELL_ID"}) EXPECT_FALSE(pane_->specifierForID(id)) << id;
     EXPECT_EQ(value("SONGS_CELL_ID"), ZEBAboutDataSource::dash());
     EXPECT_EQ(value("STORAGE_AVAILABLE_CELL_ID"), ZEBAboutDataSource::dash());
+    auto table = pane_->table();
+    table->numberOfSections();
+    table->clearUpdates();
 
     JUSManagerTesting::scriptAnswer(JUSMessageAboutInfo, aboutInfo());
     runUntilIdle();
+    // The four counts are redrawn together, in one batch without animation.
+    std::vector<UXIndexPath> paths;
+    for (const char* id : {"SONGS_CELL_ID", "PHOTOS_CELL_ID", "APPLICATIONS_CELL_ID", "STORAGE_AVAILABLE_CELL_ID"})
+        paths.push_back(*pane_->indexPathForSpecifier(pane_->specifierForID(id)));
+    std::vector<UXIndexPath> reloaded;
+    for (const auto& update : table->updates()) {
+        EXPECT_NE(update.kind, UXTableViewUpdate::Kind::ReloadData) << "never the whole list";
+        if (update.kind != UXTableViewUpdate::Kind::ReloadRows) continue;
+        EXPECT_EQ(update.animation, UXTableViewRowAnimation::None);
+        reloaded.insert(reloaded.end(), update.indexPaths.begin(), update.indexPaths.end());
+    }
+    EXPECT_EQ(reloaded, paths);
+    const auto& batches = table->updatesBatches();
+    ASSERT_FALSE(batches.empty());
+    EXPECT_NE(batches.front(), 0);
+    EXPECT_EQ(std::count(batches.begin(), batches.end(), batches.front()), std::ptrdiff_t(batches.size())) << "one batch";
     EXPECT_EQ(value("SONGS_CELL_ID"), "1,234,567");
     EXPECT_EQ(value("APPLICATIONS_CELL_ID"), "0");
     EXPECT_NE(value("STORAGE_AVAILABLE_CELL_ID"), ZEBAboutDataSource::dash());

@@ -24,7 +24,9 @@
 #include "platform/settingskit/XTSpecifier.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXBarVisibility.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXTextView.h"
+#include "platform/core/KQException.h"
 #include "companion/update-and-apps/ZEBSoftwareUpdateViews.h"
 #include "platform/testing/VXPairedWatchTest.h"
 
@@ -205,6 +207,52 @@ TEST_F(ZEBSoftwareUpdateControllerTests, CrossingStateThreeReplacesTheRowsAndMov
     EXPECT_TRUE(pane->specifiers().empty());
 }
 
+// Each transition's table changes are one batch: a page that crosses state 3 has its rows replaced, and a move
+// above it redraws the install group's section. A batch that throws is logged and thrown on.
+TEST_F(ZEBSoftwareUpdateControllerTests, EachTransitionChangesTheTableInOneBatch) {
+    auto nav = shown();
+    auto table = pane->table();
+    table->numberOfSections();
+    auto d = update("6.0");
+    const struct {
+        const char* what;
+        int64_t state;
+        QWZDescriptorRef update;
+        UXTableViewUpdate expected;
+    } cases[] = {
+        {"rows come", 3, d, {UXTableViewUpdate::Kind::ReloadData, {}, {}, UXTableViewRowAnimation::None}},
+        {"above state 3", 6, d, {UXTableViewUpdate::Kind::ReloadSections, {}, {1}, UXTableViewRowAnimation::Fade}},
+        {"rows go", 2, nullptr, {UXTableViewUpdate::Kind::ReloadData, {}, {}, UXTableViewRowAnimation::None}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->clearUpdates();
+        pane->handleManagerState(c.state, c.update, nullptr);
+        ASSERT_EQ(pane->subState(), c.state);
+        EXPECT_NE(std::find(table->updates().begin(), table->updates().end(), c.expected), table->updates().end());
+        const auto& batches = table->updatesBatches();
+        ASSERT_FALSE(batches.empty());
+        EXPECT_NE(batches.front(), 0) << "inside a batch";
+        EXPECT_EQ(std::count(batches.begin(), batches.end(), batches.front()), std::ptrdiff_t(batches.size())) << "one batch";
+    }
+
+    auto window = UXWindow::init();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto field = UXTextField::init();
+    window->_setFirstResponder(field);
+    table->clearUpdates();
+    EXPECT_THROW(pane->updateTableViewWithTask([&] {
+        table->reloadSectionsWithRowAnimation({1}, UXTableViewRowAnimation::None);
+        throw KQException(KQInternalInconsistencyException, "rows and counts differ");
+    }),
+                 KQException);
+    ASSERT_EQ(table->updatesBatches().size(), 1u);
+    EXPECT_NE(table->updatesBatches().front(), 0);
+    EXPECT_TRUE(log().contains("Exception while updating the table: rows and counts differ (first responder: " +
+                               field->description() + ")"));
+}
+
 // The scan-failure alert's messages, as a person reads them.
 constexpr const char* kNetworkScanError = "Checking for an update needs a network connection. Connect your Telvar to the internet and try again.";
 constexpr const char* kGenericScanError = "Something went wrong while checking for an update to your watch.";
@@ -357,7 +405,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheUpdatesBuildOnTheWatchEndsEverything
     EXPECT_EQ(pane->subState(), 9);  // still the old build
     // The pane follows the watch's build while it holds a manager.
     pane->isApplicationActive = [] { return true; };
-    pane->startQWZUpdates();
+    pane->startCallingIntoQWZ();
     registry->setSystemBuildVersion(watch, "21A6.0");
     settle([&] { return pane->hasUpdatedSuccessfully(); });
     EXPECT_TRUE(pane->hasUpdatedSuccessfully());

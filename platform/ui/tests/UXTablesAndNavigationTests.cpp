@@ -222,6 +222,29 @@ TEST_F(UXTablesTest, BatchUpdatesThatDoNotAddUpRaiseAsARealTableDoes) {
         << "the last section went, not the first";
 }
 
+TEST_F(UXTablesTest, TheJournalGivesEachUpdateItsOutermostBatch) {
+    auto rows = std::make_shared<Rows>();
+    auto table = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    const auto reload = [&] { table->reloadRowsAtIndexPathsWithRowAnimation({{0, 0}}, UXTableViewRowAnimation::None); };
+    reload();
+    table->performBatchUpdatesCompletion(
+        [&] {
+            reload();
+            table->beginUpdates();  // a nested batch is part of the outer one
+            reload();
+            table->endUpdates();
+        },
+        nullptr);
+    table->beginUpdates();
+    reload();
+    table->endUpdates();
+    reload();
+    EXPECT_EQ(table->updatesBatches(), (std::vector<int64_t>{0, 1, 1, 2, 0}));
+    table->clearUpdates();
+    EXPECT_TRUE(table->updatesBatches().empty());
+}
+
 // Fifty rows of 44 points in a window of 100: cells exist for the rows on
 // screen only, and a row that scrolls away gives its cell to the next one.
 TEST_F(UXTablesTest, AVisibleRowsTableAsksOnlyForRowsOnScreenAndReusesTheirCells) {
