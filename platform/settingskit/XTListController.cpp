@@ -652,6 +652,8 @@ std::shared_ptr<UXTableViewCell> XTListController::tableViewCellForRowAtIndexPat
         cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
     }
     showPaletteInCell(palette(), *cell);
+    // The row knows the cell that shows it, so a page can change that cell in place (a spinner while it loads).
+    XTSetCellForSpecifier(row, cell);
     return cell;
 }
 

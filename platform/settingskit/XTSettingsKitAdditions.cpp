@@ -25,7 +25,9 @@ GRRect XTRoundRectToPixel(GRRect rect, double scale) {
 std::shared_ptr<XTTableCell> XTCellForSpecifier(const XTSpecifierRef& specifier) {
     if (!specifier) return nullptr;
     auto reference = kq::as<XTWeakReference>(specifier->propertyForKey(XTTableCellKey).objectValue());
-    return reference ? std::dynamic_pointer_cast<XTTableCell>(reference->object()) : nullptr;
+    auto cell = reference ? std::dynamic_pointer_cast<XTTableCell>(reference->object()) : nullptr;
+    // A cell reused for another row no longer shows this one.
+    return cell && (!cell->specifier() || cell->specifier() == specifier) ? cell : nullptr;
 }
 
 void XTSetCellForSpecifier(const XTSpecifierRef& specifier, const std::shared_ptr<XTTableCell>& cell) {

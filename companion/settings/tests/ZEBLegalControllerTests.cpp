@@ -4,6 +4,7 @@
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXLayoutDirection.h"
@@ -71,11 +72,22 @@ TEST_F(ZEBLegalControllerTests, AMossleafWatchBeforeFourHasFourRows) {
 TEST_F(ZEBLegalControllerTests, ARowTappedBeforeTheAnswerSpinsAndOpensOnIt) {
     startWatch();
     open();
+    pane_->table()->setFrame({0, 0, 375, 2000});
+    pane_->table()->layoutSubviews();
+    const auto row = *pane_->indexPathForSpecifier(pane_->specifierForID("LEGAL_NOTICES"));
+    auto cell = pane_->table()->cellForRowAtIndexPath(row);
+    ASSERT_TRUE(cell);
     tap("LEGAL_NOTICES");
     EXPECT_EQ(pane_->remoteLoadingSpecifier(), pane_->specifierForID("LEGAL_NOTICES"));
     EXPECT_EQ(nav_->topViewController(), pane_);
+    // The tapped row spins white in place of its disclosure arrow until the answer comes.
+    auto spinner = kq::as<UXActivityIndicatorView>(cell->accessoryView());
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::None);
     pane_->handleLegalDocumentsError(documents(), nullptr);
     EXPECT_FALSE(pane_->remoteLoadingSpecifier());
+    EXPECT_FALSE(cell->accessoryView());
     auto page = top<ZEBLegalNoticesPane>();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->webView()->text(), "Notices below\nVisit us or this.");
