@@ -502,8 +502,15 @@ std::shared_ptr<XTTableCell> ZEBAboutNameEditingController::cellForSpecifier(con
         UXTextFieldSetInputTraits(*field, traits);
         field->setAdjustsFontSizeToFitWidth(true);
         field->setTextAlignment(UXTextAlignment::Left);
+        field->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
     }
     return cell;
+}
+
+bool ZEBAboutNameEditingController::textFieldShouldReturn(UXTextField&) {
+    if (textSpecifier_ && textSpecifier_->propertyForKey(XTEditableTableCellTextFieldShouldPopOnReturn).boolValue())
+        if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+    return true;
 }
 
 std::shared_ptr<UXTextField> ZEBAboutNameEditingController::nameField() {

@@ -16,6 +16,7 @@
 #include "platform/kits/watchsettings/JUSManager.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
+#include "platform/ui/UXTextFieldReturn.h"
 
 class QTServerConnection;
 struct KQNotification;
@@ -134,7 +135,10 @@ protected:
 // The name page: one text row; an empty name changes nothing, the page closes on return.
 // Its field (sentence capitals, no corrections, shrinking left-aligned text, a Done key) takes
 // the keyboard when the page comes on screen and gives it up when the page goes or is suspended.
-class ZEBAboutNameEditingController : public XTListController {
+// The page is its name field's delegate: the field's return closes the page when its row asks for it.
+class ZEBAboutNameEditingController : public XTListController,
+                                      public UXTextFieldDelegate,
+                                      public UXTextFieldReturnDelegate {
     KQ_CLASS(ZEBAboutNameEditingController, XTListController)
 
 public:
@@ -149,6 +153,7 @@ public:
     const XTSpecifierRef& textSpecifier() const { return textSpecifier_; }
     // The name row's field once its cell is made; none before.
     std::shared_ptr<UXTextField> nameField();
+    bool textFieldShouldReturn(UXTextField& field) override;
 
 protected:
     ZEBAboutNameEditingController() = default;

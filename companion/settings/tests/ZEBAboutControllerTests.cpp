@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "platform/ipc/KQQIPCTesting.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXHelpViewController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextFieldReturn.h"
 #include "platform/ui/UXTextInputTraits.h"
 
 namespace {
@@ -301,6 +303,12 @@ TEST_F(ZEBAboutControllerTests, TheNameFieldTakesTheKeyboardOnScreenAndGivesItUp
     ASSERT_TRUE(field->isEditing());
     page->viewWillDisappear(false);
     EXPECT_FALSE(field->isEditing());
+    // The Done key closes the page.
+    page->viewDidAppear(false);
+    ASSERT_TRUE(field->isEditing());
+    EXPECT_TRUE(UXTextFieldPressReturn(*field));
+    runUntilIdle();
+    EXPECT_NE(nav_->topViewController(), page);
 }
 
 TEST_F(ZEBAboutControllerTests, TheUserGuideOfAFourWatchIsFour) { checkUserGuide("4.3", "4.0"); }
