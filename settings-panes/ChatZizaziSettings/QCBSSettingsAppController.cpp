@@ -102,6 +102,7 @@ void QCBSSettingsAppController::mirrorSettingsChanged(bool mirror) {
 }
 
 KQValue QCBSSettingsAppController::dictationMode() {
+    domainAccessor()->synchronize();
     KQValue stored = domainAccessor()->objectForKey(QCBSDictationModeKey);
     if (!stored.isNil()) return stored;
     return static_cast<int64_t>(std::atoll(QCFrameworkLocalizedString("DEFAULT_DICTATION_MODE").c_str()));

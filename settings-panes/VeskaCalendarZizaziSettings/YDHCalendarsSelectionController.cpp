@@ -25,8 +25,12 @@ std::shared_ptr<YDHCalendarsSelectionController> YDHCalendarsSelectionController
     page->setModalPresentationStyle(2);
     page->model_ = CalendarModel::init();
     page->_updateSelectedCalendars();
-    // The toolkit's navigation bar has no title text attributes, so its title colour (defaultTextColor) has nowhere to go.
     page->embedded_ = UXNavigationController::initWithRootViewController(nullptr);
+    if (auto bar = page->embedded_->navigationBar()) {
+        auto attributes = bar->titleTextAttributes();
+        attributes.foregroundColor = page->defaultTextColor();
+        bar->setTitleTextAttributes(attributes);
+    }
     page->addChildViewController(page->embedded_);
     return page;
 }

@@ -128,6 +128,8 @@ TEST_F(YDHSettingsControllerTest, DoneWithNothingSelectedHidesEveryEventCalendar
     auto chooser = selection->chooser();
     ASSERT_TRUE(chooser);
     EXPECT_EQ(selection->embeddedNavigationController()->topViewController(), chooser);
+    EXPECT_TRUE(UXColorEqual(selection->embeddedNavigationController()->navigationBar()->titleTextAttributes().foregroundColor,
+                             XKTTextColor()));
     EXPECT_TRUE(chooser->showsDoneButton());
     EXPECT_FALSE(chooser->showDetailAccessories());
     EXPECT_TRUE(chooser->disableCalendarEditing());
