@@ -7,6 +7,8 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXGlyphs.h"
+#include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXKeyboard.h"
 
 KQ_REGISTER_CLASS(UXSwitch)
@@ -388,6 +390,69 @@ void UXTextField::_drawTextInRect(UXGraphicsContext& context, GRRect rect) const
                                editing_ ? UXLineBreakMode::ByTruncatingTail : nonEditingLineBreakMode_);
 }
 
+void UXTextField::setClearButtonMode(ViewMode mode)
+{
+    clearButtonMode_ = mode;
+    setNeedsLayout();
+}
+
+const std::shared_ptr<UXButton>& UXTextField::_clearButton()
+{
+    if (!clearButton_) {
+        clearButton_ = UXButton::buttonWithType(UXButtonType::Custom);
+        if (auto glyph = UXGlyphNamed("CrossInDisc"))
+            clearButton_->setImageForState(UXImageFlatImageWithColor(glyph, UXColor::colorWithWhiteAlpha(0.7, 1)),
+                                           UXControlState::Normal);
+        std::weak_ptr<UXTextField> weak = kq::weakSelf(this);
+        clearButton_->addActionForControlEvents(
+            [weak](UXControl&) {
+                if (auto self = weak.lock()) self->_clearButtonTapped();
+            },
+            UXControlEvents::TouchUpInside);
+        clearButton_->setHidden(true);
+        addSubview(clearButton_);
+        setNeedsLayout();
+    }
+    return clearButton_;
+}
+
+bool UXTextField::_showsClearButton() const
+{
+    if (text_.empty()) return false;
+    switch (clearButtonMode_) {
+    case ViewMode::Never: return false;
+    case ViewMode::WhileEditing: return editing_;
+    case ViewMode::UnlessEditing: return !editing_;
+    case ViewMode::Always: return true;
+    }
+    return false;
+}
+
+void UXTextField::_clearButtonTapped()
+{
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
+    text_.clear();
+    selection_ = {};
+    sendActionsForControlEvents(UXControlEvents::EditingChanged);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, this);
+    setNeedsLayout();
+}
+
+namespace {
+constexpr double kClearButtonSide = 19, kClearButtonMargin = 6;
+}  // namespace
+
+void UXTextField::layoutSubviews()
+{
+    UXControl::layoutSubviews();
+    if (clearButtonMode_ != ViewMode::Never) _clearButton();
+    if (!clearButton_) return;
+    const GRSize size = bounds().size;
+    clearButton_->setHidden(!_showsClearButton());
+    clearButton_->setFrame({std::max(0.0, size.width - kClearButtonMargin - kClearButtonSide),
+                            std::round((size.height - kClearButtonSide) / 2), kClearButtonSide, kClearButtonSide});
+}
+
 void UXTextField::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     const GRRect box{{0, 0}, bounds().size};
@@ -404,5 +469,6 @@ void UXTextField::_drawAppearanceInContext(UXGraphicsContext& context)
     }
     // A bordered field keeps its text clear of the border.
     const double inset = borderStyle_ == BorderStyle::None ? 0 : 7;
-    _drawTextInRect(context, {inset, 0, std::max(0.0, box.width() - 2 * inset), box.height()});
+    const double button = _showsClearButton() ? kClearButtonSide + kClearButtonMargin : 0;
+    _drawTextInRect(context, {inset, 0, std::max(0.0, box.width() - 2 * inset - button), box.height()});
 }

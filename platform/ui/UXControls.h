@@ -220,6 +220,8 @@ public:
         (void)location, (void)length, (void)replacement;
         return true;
     }
+    // A tap on the clear button empties the field unless this answers false.
+    virtual bool textFieldShouldClear(UXTextField&) { return true; }
 };
 
 // The keyboard of digits only, for codes.
@@ -304,6 +306,17 @@ public:
     // How a text too wide for the field is cut while the field is not editing (while editing, at its end).
     UXLineBreakMode nonEditingLineBreakMode() const { return nonEditingLineBreakMode_; }
     void setNonEditingLineBreakMode(UXLineBreakMode mode) { nonEditingLineBreakMode_ = mode; }
+    // When the clear button shows (the platform's numbers). It shows only over a text, at the trailing edge,
+    // and takes that room from the text; a tap on it empties the field.
+    enum class ViewMode : int64_t { Never = 0, WhileEditing = 1, UnlessEditing = 2, Always = 3 };
+    ViewMode clearButtonMode() const { return clearButtonMode_; }
+    void setClearButtonMode(ViewMode mode);
+    // The clear button, made at the first ask (a grey disc with a cross cut out); a page may set its images.
+    const std::shared_ptr<class UXButton>& _clearButton();
+    bool _showsClearButton() const;
+    // The button's tap: asks the delegate, then empties the text as an edit would (editing-changed actions run).
+    void _clearButtonTapped();
+    void layoutSubviews() override;
     // What the field shows: its text (a dot a character for secure entry), else its placeholder in grey.
     std::string _shownText() const;
     // Pictures: the shown text in `rect` of the field.
@@ -331,4 +344,6 @@ private:
     UXColorRef tintColor_;
     bool editing_ = false;
     UXLineBreakMode nonEditingLineBreakMode_ = UXLineBreakMode::ByTruncatingTail;
+    ViewMode clearButtonMode_ = ViewMode::Never;
+    std::shared_ptr<class UXButton> clearButton_;
 };

@@ -203,6 +203,15 @@ const std::vector<Glyph>& glyphs()
              cairo_stroke(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
          }},
+        {"CrossInDisc", {19, 19},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w / 2, h / 2, w / 2 - 0.5);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             strokeWidth(cr, 1.8);
+             strokeLines(cr, w, h, {{{0.33, 0.33}, {0.67, 0.67}}, {{0.67, 0.33}, {0.33, 0.67}}});
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
         {"Ring", {22, 22},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.5);

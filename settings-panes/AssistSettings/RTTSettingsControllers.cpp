@@ -125,6 +125,7 @@ std::shared_ptr<UXTableViewCell> RTTRelayController::tableViewCellForRowAtIndexP
                                            .autocorrectionType = UXTextAutocorrectionTypeNo,
                                            .autocapitalizationType = UXTextAutocapitalizationTypeSentences});
         field->setAdjustsFontSizeToFitWidth(true);
+        field->setClearButtonMode(UXTextField::ViewMode::Always);
     }
     return cell;
 }
@@ -224,6 +225,7 @@ std::shared_ptr<UXTableViewCell> RTTCannedMessagesController::tableViewCellForRo
         UXTextFieldSetInputTraits(*field, {.returnKeyType = UXReturnKeyTypeDone,
                                            .autocapitalizationType = UXTextAutocapitalizationTypeSentences});
         field->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
+        field->setClearButtonMode(UXTextField::ViewMode::WhileEditing);
     }
     return cell;
 }

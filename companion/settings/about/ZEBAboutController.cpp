@@ -18,13 +18,16 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/settingskit/XTSpecifierUpdates.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/telephony/QTRemoteBundleInfo.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXHelpViewController.h"
+#include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTextInputTraits.h"
 
@@ -503,6 +506,12 @@ std::shared_ptr<XTTableCell> ZEBAboutNameEditingController::cellForSpecifier(con
         field->setAdjustsFontSizeToFitWidth(true);
         field->setTextAlignment(UXTextAlignment::Left);
         field->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
+        field->setClearButtonMode(UXTextField::ViewMode::Always);
+        const auto cancel = UXImage::imageNamedInBundleScale("name-cancel", nullptr, 2);
+        field->_clearButton()->setImageForState(UXImageFlatImageWithColor(cancel, XKTAccessoryHighlightColor()),
+                                                UXControlState::Normal);
+        field->_clearButton()->setImageForState(UXImageFlatImageWithColor(cancel, XKTAccessoryColor()),
+                                                UXControlState::Highlighted);
     }
     return cell;
 }

@@ -16,6 +16,7 @@
 #include "platform/stores/telephony/QTRemoteBundleInfo.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXHelpViewController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTextFieldReturn.h"
@@ -294,6 +295,13 @@ TEST_F(ZEBAboutControllerTests, TheNameFieldTakesTheKeyboardOnScreenAndGivesItUp
     EXPECT_EQ(traits.returnKeyType, UXReturnKeyTypeDone);
     EXPECT_TRUE(field->adjustsFontSizeToFitWidth());
     EXPECT_EQ(field->textAlignment(), UXTextAlignment::Left);
+    // The clear button always shows, in the app's own "name-cancel" image, tinted apart for its two states.
+    EXPECT_EQ(field->clearButtonMode(), UXTextField::ViewMode::Always);
+    const auto normal = field->_clearButton()->imageForState(UXControlState::Normal);
+    const auto highlighted = field->_clearButton()->imageForState(UXControlState::Highlighted);
+    ASSERT_TRUE(normal && highlighted);
+    EXPECT_FALSE(normal->isPlaceholder());
+    EXPECT_NE(normal, highlighted);
     EXPECT_FALSE(field->isEditing());
     page->viewDidAppear(false);
     EXPECT_TRUE(field->isEditing());

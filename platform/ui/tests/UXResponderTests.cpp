@@ -5,6 +5,7 @@
 
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXTestDriver.h"
@@ -174,6 +175,59 @@ TEST_F(UXResponderTests, TypedTextGoesToTheFirstResponderOrTheKeyboardDelegate)
     KQNotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(field->text(), "12é");
     EXPECT_EQ(changes, 3);
+}
+
+namespace {
+class RefusesToClear : public UXTextFieldDelegate {
+public:
+    bool textFieldShouldClear(UXTextField&) override { return false; }
+};
+}  // namespace
+
+TEST_F(UXResponderTests, AClearButtonShowsOverATextByItsModeAndATapEmptiesTheField)
+{
+    auto field = UXTextField::init();
+    field->setFrame({0, 300, 200, 31});
+    window->addSubview(field);
+    field->setText("abc");
+    int edits = 0;
+    field->addActionForControlEvents([&](UXControl&) { ++edits; }, UXControlEvents::EditingChanged);
+    struct Case {
+        UXTextField::ViewMode mode;
+        bool editing, shown;
+    } cases[] = {
+        {UXTextField::ViewMode::Never, true, false},        {UXTextField::ViewMode::WhileEditing, false, false},
+        {UXTextField::ViewMode::WhileEditing, true, true},  {UXTextField::ViewMode::UnlessEditing, false, true},
+        {UXTextField::ViewMode::UnlessEditing, true, false}, {UXTextField::ViewMode::Always, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.mode)) + (c.editing ? " editing" : ""));
+        field->setClearButtonMode(c.mode);
+        if (c.editing) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+        } else {
+            field->resignFirstResponder();
+        }
+        field->layoutIfNeeded();
+        EXPECT_EQ(field->_showsClearButton(), c.shown);
+        if (c.mode != UXTextField::ViewMode::Never) {
+            EXPECT_EQ(!field->_clearButton()->isHidden(), c.shown);
+        }
+    }
+    // At the trailing edge, centred; a tap empties the text as an edit does, unless the delegate refuses.
+    const GRRect button = field->_clearButton()->frame();
+    EXPECT_EQ(button.origin.x + button.size.width, 194);
+    EXPECT_EQ(button.origin.y, 6);
+    auto refuses = std::make_shared<RefusesToClear>();
+    field->setDelegate(refuses);
+    UXTestDriver::tap({button.origin.x + 9, 300 + button.origin.y + 9});
+    EXPECT_EQ(field->text(), "abc");
+    field->setDelegate({});
+    UXTestDriver::tap({button.origin.x + 9, 300 + button.origin.y + 9});
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(edits, 1);
+    field->layoutIfNeeded();
+    EXPECT_TRUE(field->_clearButton()->isHidden()) << "nothing left to clear";
 }
 
 TEST_F(UXResponderTests, CanPerformActionAsksUpTheChain)

@@ -270,6 +270,7 @@ TEST_F(AssistPaneTest, TheRelayFallsBackToThePhonesNumberAndKeepsTypedOnesFormat
     EXPECT_EQ(traits.autocorrectionType, UXTextAutocorrectionTypeNo);
     EXPECT_EQ(traits.returnKeyType, UXReturnKeyTypeDone);
     EXPECT_TRUE(cell->textField()->adjustsFontSizeToFitWidth());
+    EXPECT_EQ(cell->textField()->clearButtonMode(), UXTextField::ViewMode::Always);
 }
 
 TEST_F(AssistPaneTest, CannedRepliesSaveWhatWasTypedAndReorderWhenEditingEnds) {
@@ -295,6 +296,7 @@ TEST_F(AssistPaneTest, CannedRepliesSaveWhatWasTypedAndReorderWhenEditingEnds) {
     EXPECT_TRUE(newField->isEditing());
     EXPECT_EQ(changes, 1u);
     EXPECT_EQ(UXTextFieldInputTraits(*newField).returnKeyType, UXReturnKeyTypeDone);
+    EXPECT_EQ(newField->clearButtonMode(), UXTextField::ViewMode::WhileEditing);
     EXPECT_TRUE(UXTextFieldPressReturn(*newField));
     EXPECT_FALSE(newField->isEditing());
     replies->saveReplies();
