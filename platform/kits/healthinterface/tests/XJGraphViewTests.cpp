@@ -750,7 +750,7 @@ TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTel
     strip->setDelegate(delegate);
     window->addSubview(strip);
     window->makeKeyAndVisible();
-    strip->setItems({"Heart Rate\n59–151", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"},
+    strip->setItems({"Heart Rate\n59–151 BPM\nToday", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"},
                     {true, true, true, false, true});
     window->layoutIfNeeded();
     const auto& tiles = strip->tiles();
@@ -764,8 +764,11 @@ TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTel
             if (auto label = kq::as<UXLabel>(view)) found.push_back(label->text().value_or(""));
         return found;
     };
-    EXPECT_EQ(texts(tiles[0]), (std::vector<std::string>{"Heart Rate", "59–151"}));
+    EXPECT_EQ(texts(tiles[0]), (std::vector<std::string>{"Heart Rate", "59–151 BPM", "Today"}));
+    EXPECT_EQ(texts(tiles[1]), (std::vector<std::string>{"Resting", "58", ""})) << "the date line is optional";
     EXPECT_LT(tiles[0]->subviews()[0]->frame().maxY(), tiles[0]->subviews()[1]->frame().minY() + 1e-9) << "the title above the value";
+    EXPECT_LT(tiles[0]->subviews()[1]->frame().maxY(), tiles[0]->subviews()[2]->frame().minY() + 1e-9) << "the value above the date";
+    EXPECT_LE(tiles[0]->subviews()[2]->frame().maxY(), tiles[0]->frame().height()) << "the date inside its tile";
     EXPECT_EQ(strip->infoButtons()[3], nullptr) << "an item without info has no button";
     ASSERT_NE(strip->infoButtons()[1], nullptr);
 
