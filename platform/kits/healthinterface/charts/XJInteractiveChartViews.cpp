@@ -1,6 +1,7 @@
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/intl/KQLocalizedSearch.h"
@@ -208,11 +209,16 @@ void XJDisplayTypeContextView::layoutSubviews() {
     const GRSize size = bounds().size;
     const double height = std::max(0.0, std::min(size.height, kRowHeight) - 16);
     const double inset = 8, valueHeight = 20, dateHeight = 14, infoSide = 22;
-    // Each tile as wide as its title needs to show whole on its two lines, never narrower than the usual tile.
+    // Each tile as wide as its title needs to show whole on its two lines and its value and date on one,
+    // never narrower than the usual tile nor wider than three.
     std::vector<double> widths;
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const double beside = 2 * inset + (infoButtons_[i] ? infoSide : 0);
         double width = kTileWidth;
+        const auto& parts = buttons_[i]->subviews();
+        for (size_t line = 1; line < 3 && line < parts.size(); ++line)
+            if (auto label = std::dynamic_pointer_cast<UXLabel>(parts[line]))
+                width = std::min(3 * kTileWidth, std::max(width, std::ceil(label->sizeThatFits({0, 0}).width) + 2 * inset));
         if (auto title = buttons_[i]->subviews().empty() ? nullptr : std::dynamic_pointer_cast<UXLabel>(buttons_[i]->subviews().front())) {
             // Measured on as many lines as the text wraps to (the label itself stops at two).
             const double twoLines = 2 * title->font()->lineHeight() + 0.5;
