@@ -11,11 +11,12 @@
 #include "health/QVUserActivityManager.h"
 #include "platform/kits/healthinterface/XJDataMetadataDetailSection.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 class QVInteractiveChartViewController;
 class QVProfile;
 
-class QVFixedChartViewController : public XJTableViewController, public QVUserActivityResponder {
+class QVFixedChartViewController : public XJTableViewController, public UXTableViewHighlightDelegate, public QVUserActivityResponder {
     KQ_CLASS(QVFixedChartViewController, XJTableViewController)
 
 public:
@@ -35,7 +36,7 @@ public:
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView&, UXIndexPath) override { return std::nullopt; }
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath) const { return false; }
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath) override { return false; }
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) override { return 0.5; }
     // The chart row sizes itself; the metadata rows are standard rows, as tall as the table's rows.
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

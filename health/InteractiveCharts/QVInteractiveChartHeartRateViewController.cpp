@@ -232,8 +232,7 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     }
     if (switches.valueAxisAnnotation) {
         auto label = XJAxisLabelStyle::init();
-        // In its line's colour, so the value reads as the line's, not the heart-rate series'.
-        label->setTextColor(color ? color : XJHealthAppTintColor());
+        label->setTextColor(XJHealthAppTintColor());
         label->setFont(XJRoundedSystemFontOfSizeWeight(18, UXFontWeight::Semibold));
         label->setHorizontalAlignment(0);
         label->setVerticalAlignment(2);

@@ -187,11 +187,6 @@ XJDisplayTypeRef QVChartExperimentLineDisplayType(std::string name, const UXColo
     // The flag is the series' data; drawing the flat end to the axis end is what extends it.
     series->setFlatLastValue(true);
     series->setExtendsLastValueToEnd(true);
-    // The lines share one chart: each says its name in its colour, as the chart's title cannot name two.
-    auto title = XJGraphSeriesLegendEntry::init();
-    title->setTitle(name);
-    title->setColor(color);
-    series->setTitleLegendEntries({title});
     return experimentType(series, std::move(name), "");
 }
 

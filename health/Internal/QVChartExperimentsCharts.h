@@ -17,12 +17,11 @@
 #include "platform/kits/healthinterface/charts/XJGraphSeries.h"
 #include "platform/kits/healthinterface/charts/XJHorizontalSingleLineSeries.h"
 
-// The experiments show their series' name and unit in the header band; those on a numeric axis have no
-// dates to choose among or to sum over, so they leave out the time scopes and the current value.
-inline constexpr QVInteractiveChartOptions kDatedExperimentOptions = QVInteractiveChartOptionHeaderLine;
-inline constexpr QVInteractiveChartOptions kScalarExperimentOptions = QVInteractiveChartOptionNoDateAxis | QVInteractiveChartOptionHeaderLine |
-                                                                     QVInteractiveChartOptionNoTimeScopeControl |
-                                                                     QVInteractiveChartOptionNoCurrentValue;
+// Those on a numeric axis have no dates to choose among or to sum over, so they also leave out the time
+// scopes and the current value, which would read their numbers as dates.
+inline constexpr QVInteractiveChartOptions kDatedExperimentOptions = 0;
+inline constexpr QVInteractiveChartOptions kScalarExperimentOptions =
+    QVInteractiveChartOptionNoDateAxis | QVInteractiveChartOptionNoTimeScopeControl | QVInteractiveChartOptionNoCurrentValue;
 
 // The loaded primary graph's axis range and both visible ranges; nothing before the view loads.
 void QVChartExperimentApplyRequestedRanges(QVInteractiveChartViewController& chart, const XJValueRangeRef& axisRange,

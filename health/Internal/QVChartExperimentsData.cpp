@@ -158,7 +158,10 @@ std::vector<XJChartPointRef> QVChartExperimentsLineSource::_chartPointsFromDataS
     for (const auto& item : KQString::split(text, ",")) {
         const auto pair = KQString::split(item, "|");
         if (pair.size() != 2) continue;
-        const double value = formatter->numberFromString(pair[1]).value_or(0);
+        // No number is no point: a made-up 0 would draw a value nobody wrote.
+        const auto number = formatter->numberFromString(pair[1]);
+        if (!number) continue;
+        const double value = *number;
         points.push_back(XJNumericChartPoint::initWithXValueYValueUserInfo(KQValue(QVChartExperimentRelativeDate(pair[0])), KQValue(value),
                                                                            singlePointData(value, QVChartExperimentsLineUnit)));
     }

@@ -7,7 +7,6 @@
 #include "health/Internal/QVChartExperimentsData.h"
 #include "health/Internal/QVStackedSeriesExperiment.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
-#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
@@ -69,9 +68,7 @@ std::shared_ptr<QVChartExperimentsTachogram> QVChartExperimentsTachogram::initWi
     const auto unit = XJUnit::unitFromString("count/min");
     const auto axis = QVChartExperimentStandardYAxis();
     const auto formatter = XJInteractiveChartGenericStatFormatter::init();
-    // The header names the beats per minute as every heart-rate screen of the app does, not by the unit's
-    // own string ("count/min"), which the series keeps for its values.
-    const std::string unitName = XJHealthInterfaceLocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT");
+    const std::string unitName = unit->unitString();
     const auto type = [&](const std::vector<GRPoint>& data, bool irregularStyle) -> XJDisplayTypeRef {
         auto series = tachogramSeriesWithDataUnitMaximumYAxisIrregularBeatStyle(data, unit, largestY, axis, irregularStyle);
         chart->series_.push_back(series);

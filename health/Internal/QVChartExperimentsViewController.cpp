@@ -29,9 +29,11 @@ namespace {
 // part the bars leave open.
 class QVChartExperimentsGraphPage : public UXViewController {
 public:
-    static std::shared_ptr<QVChartExperimentsGraphPage> initWithGraphController(std::shared_ptr<UXViewController> graph) {
+    static std::shared_ptr<QVChartExperimentsGraphPage> initWithGraphControllerMinimumSize(std::shared_ptr<UXViewController> graph,
+                                                                                          GRSize minimumSize) {
         std::shared_ptr<QVChartExperimentsGraphPage> page(new QVChartExperimentsGraphPage());
         page->graph_ = std::move(graph);
+        page->minimumSize_ = minimumSize;
         return page;
     }
     void viewDidLoad() override {
@@ -45,11 +47,14 @@ public:
         UXViewController::viewWillLayoutSubviews();
         const GRRect bounds = view()->bounds();
         const UXEdgeInsets safe = view()->safeAreaInsets();
-        graph_->view()->setFrame({0, safe.top, bounds.width(), std::max(0.0, bounds.height() - safe.top - safe.bottom)});
+        // The safe area, but never smaller than the graph asks to be drawn at.
+        graph_->view()->setFrame({0, safe.top, std::max(bounds.width(), minimumSize_.width),
+                                  std::max(bounds.height() - safe.top - safe.bottom, minimumSize_.height)});
     }
 
 private:
     std::shared_ptr<UXViewController> graph_;
+    GRSize minimumSize_{};
 };
 
 std::atomic<int64_t> indexA{0};
@@ -302,7 +307,11 @@ std::shared_ptr<UXViewController> QVChartExperimentsViewController::experimentCh
                                                                                               std::shared_ptr<QVProfile> profile) {
     const auto range = [](double low, double high) { return XJValueRange::valueRangeWithMinValueMaxValue(KQValue(low), KQValue(high)); };
     if (name == "QVStackedSeriesExperiment")
-        return QVChartExperimentsGraphPage::initWithGraphController(QVStackedSeriesExperiment::initWithProfile(std::move(profile)));
+    {
+        auto experiment = QVStackedSeriesExperiment::initWithProfile(std::move(profile));
+        const GRSize minimumSize = experiment->minimumSize();
+        return QVChartExperimentsGraphPage::initWithGraphControllerMinimumSize(std::move(experiment), minimumSize);
+    }
     if (name == "QVChartExperimentsTachogram")
         // Seconds against beats per minute, two irregular beats among regular ones.
         return QVChartExperimentsTachogram::initWithIrregularBeatDataNormalDataVisibleRangeProfile(

@@ -142,8 +142,8 @@ void QVStackedSeriesExperiment::_buildSeries() {
     const auto make = [&](int64_t offset, UXColorRef color, double hours, bool annotate) -> XJGraphSeriesRef {
         return testSeriesColorHourOffsetYAxisAnnotateLastValue(offset, std::move(color), hours, axis, annotate);
     };
-    series_ = {{make(15, UXColor::redColor(), 0, false), make(25, UXColor::systemBlueColor(), 4, true)},
-               {make(35, UXColor::systemGreenColor(), 8, false)},
+    series_ = {{make(15, UXColor::redColor(), 0, false), make(25, UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1), 4, true)},
+               {make(35, UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1), 8, false)},
                {make(45, UXColor::colorWithRedGreenBlueAlpha(0.5, 0, 0.5, 1), 12, false), make(55, UXColor::blackColor(), 16, true)}};
     _alignYAxes();
 }

@@ -73,11 +73,8 @@ TEST_F(QVChartExperimentsChartsTest, AppointmentsRestyleOnlyTheirSeriesAndNameTh
     EXPECT_EQ(series->markRadius(), 5);
     const auto type = chart->displayTypeStack()[0][0];
     EXPECT_EQ(type->displayName(), "Doctor Appointments");
-    EXPECT_EQ(chart->options(), kDatedExperimentOptions) << "the header band names the series";
+    EXPECT_EQ(chart->options(), 0);
     layOut(*chart, {375, 600});
-    EXPECT_FALSE(chart->selectedSeriesLabel()->isHidden());
-    EXPECT_EQ(chart->selectedSeriesLabel()->text(), "Doctor Appointments");
-    EXPECT_GT(chart->selectedSeriesLabel()->frame().width(), 0) << "laid out, not 0 by 0";
     EXPECT_FALSE(chart->currentTimeView()->currentTimeString().empty()) << "the week shown, between the arrows, before any data";
 
     // Another chart of the same kind keeps its own colour.
@@ -174,8 +171,8 @@ TEST_F(QVChartExperimentsChartsTest, ScalarBarsKeepTheDefaultRuleWithoutAMinimum
     EXPECT_EQ(bars->unselectedStrokeStyle()->lineCap(), 1);
     EXPECT_GT(bars->selectedStrokeStyle()->lineWidth(), bars->unselectedStrokeStyle()->lineWidth());
     // A numeric axis has no dates: no time scopes to choose, no current value over dates.
-    EXPECT_EQ(plain->options(), kScalarExperimentOptions);
-    EXPECT_TRUE(plain->options() & QVInteractiveChartOptionNoTimeScopeControl);
+    EXPECT_EQ(plain->options(), QVInteractiveChartOptionNoDateAxis | QVInteractiveChartOptionNoTimeScopeControl | QVInteractiveChartOptionNoCurrentValue)
+        << "no header line";
 
     layOut(*plain, {375, 600});
     EXPECT_TRUE(plain->timeScopeControl()->isHidden());
@@ -203,12 +200,7 @@ TEST_F(QVChartExperimentsChartsTest, GoalLinesShareOneAxisShownSideBySideAndEndF
     EXPECT_FALSE(first->presentationStyles().front()->lineEndCap()) << "no end cap";
     EXPECT_TRUE(UXColorEqual(second->presentationStyles().front()->strokeStyle()->color(), UXColor::redColor()));
     EXPECT_EQ(kq::as<QVChartExperimentsLineSource>(first->dataSource())->chartPoints().size(), 6u);
-    // The chart's title names no two lines: each line's legend names it in its colour.
-    for (const auto& [series, name] : {std::pair{first, "First"}, std::pair{second, "Second"}}) {
-        ASSERT_EQ(series->titleLegendEntries().size(), 1u) << name;
-        EXPECT_EQ(series->titleLegendEntries().front()->title(), name);
-        EXPECT_TRUE(UXColorEqual(series->titleLegendEntries().front()->color(), series->presentationStyles().front()->strokeStyle()->color()));
-    }
+    for (const auto& line : {first, second}) EXPECT_TRUE(line->titleLegendEntries().empty()) << "no legend of their own";
 
     layOut(*chart, {375, 600});
     const auto axes = graphOf(*chart)->axesToShowSimultaneouslyForStackOffset(0);

@@ -4,10 +4,12 @@
 
 #include <limits>
 
+#include "health/InteractiveCharts/QVInteractiveChartDisplayType.h"
 #include "health/Internal/QVChartExperimentsTachogram.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
+#include "platform/stores/health/XJQuantity.h"
 
 namespace {
 
@@ -54,9 +56,8 @@ TEST_F(QVTachogramTest, TwoSameNamedTypesDifferOnlyInTheirBeatStylesAndTheLoaded
     EXPECT_GT(irregular->presentationStyles().front()->strokeStyle()->lineWidth(), normal->presentationStyles().front()->strokeStyle()->lineWidth());
 
     layOut(*chart, {375, 600});
-    // The header names the unit as the app's heart-rate screens do; its values stay counts a minute.
-    ASSERT_TRUE(chart->selectedSeriesUnitLabel());
-    EXPECT_EQ(chart->selectedSeriesUnitLabel()->text(), std::optional<std::string>("BPM"));
+    for (const auto& type : types)
+        EXPECT_EQ(kq::as<QVInteractiveChartDisplayType>(type)->specifiedUnitName(), XJUnit::unitFromString("count/min")->unitString());
     const auto view = chart->primaryGraphViewController()->graphView();
     EXPECT_EQ(view->effectiveAxisRange()->maxValue().doubleValue(), 8) << "from 0 to the largest x";
     EXPECT_EQ(view->effectiveVisibleRangeActive(), visible);

@@ -19,6 +19,7 @@
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 namespace {
 
@@ -203,9 +204,8 @@ TEST_F(QVHeartRateSessionTest, ABreatheSessionChartIsTitledAndFixedToTheSessionW
     EXPECT_TRUE(chart->options() & QVInteractiveChartOptionNoTimeScopeControl);
     EXPECT_FALSE(chart->annotationDataSourceMetricColors());
     EXPECT_EQ(chart->currentOverlayColor(), session->overlayColor());
-    const auto& rows = fixed->metadataSection()->rows();
-    EXPECT_TRUE(std::find(rows.begin(), rows.end(), std::pair<std::string, std::string>{"Heart Rate", session->heartRateRange()}) != rows.end())
-        << "the page's summary gives the session's heart-rate range";
+    const auto alone = QVFixedChartViewController::initWithInteractiveChartViewControllerSessionSampleProfileTitle(chart, breathe, profile, "T");
+    EXPECT_EQ(fixed->metadataSection()->rows(), alone->metadataSection()->rows()) << "the sample's own rows and nothing added";
     EXPECT_TRUE(QVHeartRateSession::initWithSampleSessionType(workout, QVHeartRateSessionTypeWorkout)->annotationColors());
 }
 
@@ -225,7 +225,12 @@ TEST_F(QVHeartRateSessionTest, TheFixedPageHostsTheChartAboveTheMetadataRowsAndS
         EXPECT_FALSE(page->tableViewHeightForRowAtIndexPath(table, {0, 0})) << "the chart row sizes itself";
         EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(table, {1, 0}), std::optional<double>(44)) << "a standard row";
         EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, {0, 0}));
-        EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, {1, 0}));
+        for (const UXIndexPath path : {UXIndexPath{0, 0}, UXIndexPath{1, 0}}) {
+            EXPECT_FALSE(UXTableViewPressRow(table, path)) << "a finger on row " << path.section << " is refused";
+            EXPECT_FALSE(UXTableViewLiftRow(table));
+        }
+        EXPECT_TRUE(table._indexPathsForHighlightedRows().empty());
+        EXPECT_FALSE(table.indexPathForSelectedRow());
         auto cell = kq::as<XJViewTableViewCell>(page->cellForChart());
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->reuseIdentifier(), "FixedChartReuseIdentifier");
@@ -242,8 +247,6 @@ TEST_F(QVHeartRateSessionTest, TheFixedPageHostsTheChartAboveTheMetadataRowsAndS
             EXPECT_EQ(rows[4].first, "a");
             EXPECT_EQ(rows[5].first, "b");
         }
-        page->metadataSection()->addSummaryRow("Heart Rate", "92–151 BPM");
-        EXPECT_EQ(page->metadataSection()->rows()[4].first, "Heart Rate") << "after the sample's summary, before the metadata";
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXNavigationController.h"
@@ -224,6 +225,10 @@ TEST_F(QVHeartRoomTest, ATappedTileSelectsItsContextAndItsInfoButtonOpensItsPage
     const auto& strip = context->contextView();
     ASSERT_EQ(strip->tiles().size(), 7u);
     EXPECT_EQ(strip->delegate().get(), page.get());
+    // The all-heart-rate tile: its title, its range with the unit, and the interval it covers.
+    const auto& all = page->heartRateContextItems()[0];
+    ASSERT_TRUE(all->value() && all->dateText());
+    EXPECT_EQ(strip->items()[0], all->title() + "\n" + XJValueAndUnitString(*all->value(), "BPM") + "\n" + *all->dateText());
     strip->tiles()[1]->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     EXPECT_EQ(page->currentSelectedContextIndex(), 1);
     EXPECT_EQ(strip->selectedIndex(), 1) << "the tile tapped is the one shaded";

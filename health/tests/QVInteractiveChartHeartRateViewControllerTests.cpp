@@ -12,6 +12,7 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthContextColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXDeviceClass.h"
@@ -122,7 +123,7 @@ TEST_F(QVInteractiveChartHeartRateTest, TheReferenceLineIsFilledWhenHighlightedO
             EXPECT_EQ(label->font()->weight(), UXFontWeight::Semibold);
             EXPECT_EQ(label->font()->fontDescriptor().familyName, "System Rounded");
             EXPECT_EQ(label->verticalAlignment(), 2);
-            EXPECT_EQ(label->textColor(), red) << "the value in its line's colour";
+            EXPECT_TRUE(label->textColor()->isEqual(*XJHealthAppTintColor())) << "the value in the app's key colour, whatever the line's";
             EXPECT_EQ(style->axisAnnotationStyle()->numberFormatter()->stringFromNumberDisplayTypeUnitController(57.6, nullptr, nullptr), "58");
         }
     }

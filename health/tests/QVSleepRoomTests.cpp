@@ -10,6 +10,7 @@
 #include "health/ViewControllers/Rooms/QVSleepRoomViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "health/tests/QVPageTestSupport.h"
+#include "platform/core/KQAbstractMethod.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/UXLabel.h"
 #include <set>
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 namespace {
 
@@ -311,9 +313,15 @@ TEST_F(QVHeartEventOverviewTest, TwentyFiveEventsShowTenRowsAndTheTotal) {
     for (UXIndexPath other : {UXIndexPath{1, 0}, UXIndexPath{2, 0}}) {
         EXPECT_FALSE(page->tableView()->_selectRow(other)) << "only event rows answer a touch";
         EXPECT_FALSE(page->tableView()->indexPathForSelectedRow());
+        EXPECT_FALSE(UXTableViewPressRow(*page->tableView(), other)) << "a finger on the switch or description is refused";
+        EXPECT_FALSE(UXTableViewLiftRow(*page->tableView()));
+        EXPECT_TRUE(page->tableView()->_indexPathsForHighlightedRows().empty());
     }
     EXPECT_TRUE(page->tableView()->_selectRow({0, 10}));
     EXPECT_TRUE(kq::as<QVDataListViewController>(navigation->topViewController()));
+    EXPECT_TRUE(UXTableViewPressRow(*page->tableView(), {0, 0})) << "an event row highlights";
+    EXPECT_FALSE(page->tableView()->_indexPathsForHighlightedRows().empty());
+    EXPECT_TRUE(UXTableViewLiftRow(*page->tableView()));
 }
 
 TEST_F(QVHeartEventOverviewTest, AFailedCountIsLoggedAndKeepsTheLastCount) {
@@ -358,7 +366,12 @@ TEST_F(QVHeartEventOverviewTest, TheSwitchAndTheRestoredShowAllActionAndTheBaseT
 
     struct Base : QVHeartEventOverviewViewController {};
     auto base = std::make_shared<Base>();
-    EXPECT_THROW(base->_heartEventType(), KQException);
+    try {
+        base->_heartEventType();
+        ADD_FAILURE() << "the base type raises";
+    } catch (const KQException& raised) {
+        EXPECT_EQ(raised.name(), KQAbstractMethodException);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "health/Internal/QVChartExperimentsViewController.h"
 #include "health/Internal/QVStackedSeriesExperiment.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
@@ -27,7 +28,10 @@ TEST_F(QVStackedSeriesTest, ThreeStacksShareOneAxisShownFiveTimesInTableOrder) {
     auto green = std::dynamic_pointer_cast<QVTestingLineSeries>(middle[0]);
     ASSERT_NE(green, nullptr);
     EXPECT_EQ(green->referenceLineOffset(), 35);
-    EXPECT_TRUE(sameColour(green->presentationStyles().front()->strokeStyle()->color(), UXColor::systemGreenColor()));
+    EXPECT_TRUE(sameColour(green->presentationStyles().front()->strokeStyle()->color(), UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1)));
+    EXPECT_TRUE(sameColour(std::dynamic_pointer_cast<QVTestingLineSeries>(experiment->series()[0][1])->presentationStyles().front()->strokeStyle()->color(),
+                           UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1)))
+        << "the plain blue";
     EXPECT_TRUE(experiment->graphViewGraphSeriesForZoomStackOffset(*view, 2, 3).empty());
     const auto axes = view->axesToShowSimultaneouslyForStackOffset(0);
     ASSERT_EQ(axes.size(), 5u);
@@ -37,8 +41,20 @@ TEST_F(QVStackedSeriesTest, ThreeStacksShareOneAxisShownFiveTimesInTableOrder) {
     size_t i = 0;
     for (const auto& stack : experiment->series())
         for (const auto& series : stack) EXPECT_EQ(std::dynamic_pointer_cast<QVTestingLineSeries>(series)->referenceLineOffset(), offsets[i++]);
-    EXPECT_EQ(experiment->minimumSize().height, 400);
     EXPECT_TRUE(sameColour(experiment->seriesSelectionLineColorForGraphView(*view), XJHealthKeyColor()));
+}
+
+// The screen that shows it gives the graph at least the height it asks for, however short the page.
+TEST_F(QVStackedSeriesTest, TheShownGraphIsNeverShorterThanItsMinimumSize) {
+    for (const double pageHeight : {300.0, 700.0}) {
+        auto page = QVChartExperimentsViewController::experimentChartNamedProfile("QVStackedSeriesExperiment", profile);
+        layOut(*page, {375, pageHeight});
+        ASSERT_EQ(page->childViewControllers().size(), 1u);
+        auto experiment = kq::as<QVStackedSeriesExperiment>(page->childViewControllers()[0]);
+        ASSERT_TRUE(experiment);
+        EXPECT_GE(experiment->graphView()->frame().height(), 400) << pageHeight;
+        EXPECT_GE(experiment->graphView()->frame().width(), 375) << pageHeight;
+    }
 }
 
 // Drawn, each wave fills its stack's height by its own points, ends in one cap and

@@ -342,9 +342,9 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     const auto shade = UXColor::colorWithRedGreenBlueAlpha(0.82, 0.82, 0.85, 1);
     EXPECT_GT(colourPixels(root() + "/heart-room-reference-line.png", reports[1], {shade}, "XJDisplayTypeContextView"), 1000)
         << "a shaded tile";
-    EXPECT_NE(reports[0].find("XJDisplayTypeContextView frame=(0, 454, 375, 72) alpha=1 hidden=0 kind=scroll clips=1 offset=(0, 0)"),
+    EXPECT_NE(reports[0].find("XJDisplayTypeContextView frame=(0, 454, 375, 88) alpha=1 hidden=0 kind=scroll clips=1 offset=(0, 0)"),
               std::string::npos) << reports[0];
-    EXPECT_EQ(reports[6].find("XJDisplayTypeContextView frame=(0, 454, 375, 72) alpha=1 hidden=0 kind=scroll clips=1 offset=(0, 0)"),
+    EXPECT_EQ(reports[6].find("XJDisplayTypeContextView frame=(0, 454, 375, 88) alpha=1 hidden=0 kind=scroll clips=1 offset=(0, 0)"),
               std::string::npos) << "the low heart-rate tile, at the row's end, scrolled into sight\n" << reports[6];
     // The week's segment moves the chart to the week.
     EXPECT_NE(reports[8].find("text=\"Dec 31, 2023\u2009\u2013\u2009Jan 6, 2024\""), std::string::npos) << reports[8];

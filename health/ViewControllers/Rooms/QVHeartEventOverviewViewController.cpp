@@ -8,7 +8,7 @@
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailCells.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "health/Views/TableView Cells/QVDataListViewControllerCell.h"
-#include "platform/core/KQException.h"
+#include "platform/core/KQAbstractMethod.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/stores/health/XJBehavior.h"
@@ -62,7 +62,7 @@ XJCategoryTypeRef QVBradycardiaOverviewViewController::_heartEventType() const {
 }
 
 XJCategoryTypeRef QVHeartEventOverviewViewController::_heartEventType() const {
-    KQ_RAISE(KQInvalidArgumentException, "%@ must be implemented by a subclass of %@", "_heartEventType", "QVHeartEventOverviewViewController");
+    KQRaiseAbstractMethod(className(), "_heartEventType");
 }
 
 void QVHeartEventOverviewViewController::_initWithDisplayTypeProfile(XJDisplayTypeRef displayType, std::shared_ptr<QVProfile> profile) {

@@ -16,10 +16,12 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/stores/health/XJObjectType.h"
+#include "platform/ui/UXTableViewHighlighting.h"
 
 class QVProfile;
 
 class QVHeartEventOverviewViewController : public XJTableViewController,
+                                           public UXTableViewHighlightDelegate,
                                            public XJSwitchTableViewCellDelegate,
                                            public QVFavoriteDisplayTypesControllerObserver,
                                            public QVUserActivityResponder {
@@ -47,7 +49,7 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t section) override;
-    bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath path) const { return path.section == 0; }
+    bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath path) override { return path.section == 0; }
     // A touch on the switch or the description row neither selects nor greys it.
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override {
         return tableViewShouldHighlightRowAtIndexPath(table, path) ? std::optional<UXIndexPath>(path) : std::nullopt;

@@ -199,8 +199,6 @@ std::shared_ptr<QVFixedChartViewController> QVHeartRateSessionListViewController
                                                                         sample->endDate(), session->overlayColor());
     auto page = QVFixedChartViewController::initWithInteractiveChartViewControllerSessionSampleProfileTitle(chart, sample, profile_,
                                                                                                           session->fixedChartTitle());
-    // The page's summary gives the range the list row shows.
-    page->metadataSection()->addSummaryRow(XJHealthFrameworkLocalizedString("HEART_RATE"), session->heartRateRange());
     if (auto navigation = navigationController()) navigation->pushViewControllerAnimated(page, true);
     return page;
 }

@@ -14,6 +14,7 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/kits/healthinterface/XJSampleTypeDateRangeController.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/intl/KQGregorianCalendar.h"
@@ -131,7 +132,10 @@ void QVHeartRoomViewController::_showChartRowIfNecessary() {
         std::vector<std::string> titles;
         std::vector<bool> withInfo;
         for (const auto& item : items_) {
-            titles.push_back(item->title() + "\n" + item->value().value_or(""));
+            // A tile without a value shows no unit either; the date line says which interval the range is of.
+            std::string text = item->title() + "\n" + (item->value() ? XJValueAndUnitString(*item->value(), item->unit().value_or("")) : std::string());
+            if (item->dateText()) text += "\n" + *item->dateText();
+            titles.push_back(std::move(text));
             withInfo.push_back(!item->infoHidden());
         }
         view->setItems(std::move(titles), std::move(withInfo));

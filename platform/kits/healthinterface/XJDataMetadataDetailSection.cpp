@@ -28,7 +28,6 @@ std::shared_ptr<XJDataMetadataDetailSection> XJDataMetadataDetailSection::initWi
             const double duration = workout && workout->duration() > 0 ? workout->duration() : sample.endDate().timeIntervalSinceDate(sample.startDate());
             rows.emplace_back(XJHealthInterfaceLocalizedString("SAMPLE_DETAIL_DURATION"), XJTimePeriodString(duration, 0));
         }
-        section->summaryRows_ = rows.size();
         std::vector<std::pair<std::string, std::string>> keyed;
         const auto& metadata = section->sample_->metadata();
         const auto keys = metadata.allKeys();
@@ -41,11 +40,6 @@ std::shared_ptr<XJDataMetadataDetailSection> XJDataMetadataDetailSection::initWi
         rows.insert(rows.end(), keyed.begin(), keyed.end());
     }
     return section;
-}
-
-void XJDataMetadataDetailSection::addSummaryRow(std::string title, std::string value) {
-    rows_.insert(rows_.begin() + std::ptrdiff_t(summaryRows_), {std::move(title), std::move(value)});
-    ++summaryRows_;
 }
 
 std::shared_ptr<UXTableViewCell> XJDataMetadataDetailSection::cellForIndexTableView(int64_t index, UXTableView&) const {

@@ -28,8 +28,6 @@ public:
     // Nil out of range.
     std::shared_ptr<UXTableViewCell> cellForIndexTableView(int64_t index, UXTableView& table) const;
     const std::vector<std::pair<std::string, std::string>>& rows() const { return rows_; }
-    // Adds a row after the summary's others and before the metadata rows.
-    void addSummaryRow(std::string title, std::string value);
 
 protected:
     XJDataMetadataDetailSection() = default;
@@ -39,6 +37,5 @@ private:
     std::shared_ptr<XJDisplayTypeController> displayTypeController_;
     std::shared_ptr<XJUnitPreferenceController> unitController_;
     std::vector<std::pair<std::string, std::string>> rows_;
-    size_t summaryRows_ = 0;
 };
 using XJDataMetadataDetailSectionRef = std::shared_ptr<XJDataMetadataDetailSection>;

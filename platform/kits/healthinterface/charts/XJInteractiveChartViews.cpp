@@ -1,6 +1,7 @@
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/intl/KQLocalizedSearch.h"
@@ -135,8 +136,9 @@ void XJDisplayTypeContextView::setItems(std::vector<std::string> items, std::vec
     std::weak_ptr<XJDisplayTypeContextView> weak = std::static_pointer_cast<XJDisplayTypeContextView>(shared_from_this());
     for (size_t i = 0; i < items_.size(); ++i) {
         const std::string& item = items_[i];
-        // An item's first line is its title, the rest its value.
+        // An item's first line is its title, the second its value, the third the interval it covers.
         const auto newline = item.find('\n');
+        const auto dateNewline = newline == std::string::npos ? std::string::npos : item.find('\n', newline + 1);
         auto tile = UXButton::initWithFrame({});
         tile->setCornerRadius(8);
         auto title = UXLabel::initWithFrame({});
@@ -146,11 +148,16 @@ void XJDisplayTypeContextView::setItems(std::vector<std::string> items, std::vec
         title->setNumberOfLines(2);
         title->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
         auto value = UXLabel::initWithFrame({});
-        value->setText(newline == std::string::npos ? std::string() : item.substr(newline + 1));
+        value->setText(newline == std::string::npos ? std::string() : item.substr(newline + 1, dateNewline - newline - 1));
         value->setFont(UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold));
         value->setTextColor(UXColor::blackColor());
+        auto date = UXLabel::initWithFrame({});
+        date->setText(dateNewline == std::string::npos ? std::string() : item.substr(dateNewline + 1));
+        date->setFont(UXFont::systemFontOfSizeWeight(11, UXFontWeight::Regular));
+        date->setTextColor(UXColor::systemGrayColor());
         tile->addSubview(title);
         tile->addSubview(value);
+        tile->addSubview(date);
         const int64_t index = int64_t(i);
         tile->addActionForControlEvents(
             [weak, index](UXControl&) {
@@ -201,12 +208,17 @@ void XJDisplayTypeContextView::layoutSubviews() {
     UXScrollView::layoutSubviews();
     const GRSize size = bounds().size;
     const double height = std::max(0.0, std::min(size.height, kRowHeight) - 16);
-    const double inset = 8, valueHeight = 20, infoSide = 22;
-    // Each tile as wide as its title needs to show whole on its two lines, never narrower than the usual tile.
+    const double inset = 8, valueHeight = 20, dateHeight = 14, infoSide = 22;
+    // Each tile as wide as its title needs to show whole on its two lines and its value and date on one,
+    // never narrower than the usual tile nor wider than three.
     std::vector<double> widths;
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const double beside = 2 * inset + (infoButtons_[i] ? infoSide : 0);
         double width = kTileWidth;
+        const auto& parts = buttons_[i]->subviews();
+        for (size_t line = 1; line < 3 && line < parts.size(); ++line)
+            if (auto label = std::dynamic_pointer_cast<UXLabel>(parts[line]))
+                width = std::min(3 * kTileWidth, std::max(width, std::ceil(label->sizeThatFits({0, 0}).width) + 2 * inset));
         if (auto title = buttons_[i]->subviews().empty() ? nullptr : std::dynamic_pointer_cast<UXLabel>(buttons_[i]->subviews().front())) {
             // Measured on as many lines as the text wraps to (the label itself stops at two).
             const double twoLines = 2 * title->font()->lineHeight() + 0.5;
@@ -225,12 +237,14 @@ void XJDisplayTypeContextView::layoutSubviews() {
         const double tileWidth = widths[i];
         tile->setFrame({x, 8, tileWidth, height});
         x += tileWidth + kTileSpacing;
-        // The value on the tile's last line, the title in the lines above it (clear of the info button).
+        // The date on the tile's last line, the value above it, the title in the lines above that (clear of the info button).
         const auto& parts = tile->subviews();
         const auto& info = infoButtons_[i];
-        if (parts.size() >= 2) {
-            parts[0]->setFrame({inset, 4, tileWidth - 2 * inset - (info ? infoSide : 0), std::max(0.0, height - valueHeight - 6)});
-            parts[1]->setFrame({inset, std::max(0.0, height - valueHeight - 2), tileWidth - 2 * inset, valueHeight});
+        if (parts.size() >= 3) {
+            const double dateY = std::max(0.0, height - dateHeight - 4), valueY = std::max(0.0, dateY - valueHeight);
+            parts[0]->setFrame({inset, 4, tileWidth - 2 * inset - (info ? infoSide : 0), std::max(0.0, valueY - 5)});
+            parts[1]->setFrame({inset, valueY, tileWidth - 2 * inset, valueHeight});
+            parts[2]->setFrame({inset, dateY, tileWidth - 2 * inset, dateHeight});
         }
         if (info) info->setFrame({tileWidth - infoSide - 4, 4, infoSide, infoSide});
         const bool selected = int64_t(i) == selectedIndex_;

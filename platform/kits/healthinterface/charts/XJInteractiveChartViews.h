@@ -143,14 +143,15 @@ class XJDisplayTypeContextView : public UXScrollView {
     KQ_CLASS(XJDisplayTypeContextView, UXScrollView)
 
 public:
-    static constexpr double kRowHeight = 72;
+    static constexpr double kRowHeight = 88;
     static constexpr double kTileWidth = 104, kTileSpacing = 8, kMargin = 12;
     static std::shared_ptr<XJDisplayTypeContextView> init();
 
     std::shared_ptr<XJDisplayTypeContextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<XJDisplayTypeContextViewDelegate>& delegate) { delegate_ = delegate; }
     const std::vector<std::string>& items() const { return items_; }
-    // Each item is its title, a newline and its value; `withInfo` marks those that carry an info button.
+    // Each item is its title, a newline and its value, then optionally a newline and a date line;
+    // `withInfo` marks those that carry an info button.
     void setItems(std::vector<std::string> items, std::vector<bool> withInfo = {});
     int64_t selectedIndex() const { return selectedIndex_; }
     // Selects the item and tells the delegate; an index outside the items does nothing.

@@ -750,7 +750,7 @@ TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTel
     strip->setDelegate(delegate);
     window->addSubview(strip);
     window->makeKeyAndVisible();
-    strip->setItems({"Heart Rate\n59–151", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"},
+    strip->setItems({"Heart Rate\n59–151 BPM\nJan 2, 2024, 12:00 AM – Jan 3, 2024, 12:00 AM", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"},
                     {true, true, true, false, true});
     window->layoutIfNeeded();
     const auto& tiles = strip->tiles();
@@ -764,8 +764,13 @@ TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTel
             if (auto label = kq::as<UXLabel>(view)) found.push_back(label->text().value_or(""));
         return found;
     };
-    EXPECT_EQ(texts(tiles[0]), (std::vector<std::string>{"Heart Rate", "59–151"}));
+    EXPECT_EQ(texts(tiles[0]), (std::vector<std::string>{"Heart Rate", "59–151 BPM", "Jan 2, 2024, 12:00 AM – Jan 3, 2024, 12:00 AM"}));
+    EXPECT_EQ(texts(tiles[1]), (std::vector<std::string>{"Resting", "58", ""})) << "the date line is optional";
     EXPECT_LT(tiles[0]->subviews()[0]->frame().maxY(), tiles[0]->subviews()[1]->frame().minY() + 1e-9) << "the title above the value";
+    EXPECT_LT(tiles[0]->subviews()[1]->frame().maxY(), tiles[0]->subviews()[2]->frame().minY() + 1e-9) << "the value above the date";
+    EXPECT_LE(tiles[0]->subviews()[2]->frame().maxY(), tiles[0]->frame().height()) << "the date inside its tile";
+    const auto date = kq::as<UXLabel>(tiles[0]->subviews()[2]);
+    EXPECT_GE(date->frame().width(), date->sizeThatFits({0, 0}).width) << "a long date line shows whole";
     EXPECT_EQ(strip->infoButtons()[3], nullptr) << "an item without info has no button";
     ASSERT_NE(strip->infoButtons()[1], nullptr);
 
@@ -780,12 +785,14 @@ TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTel
     UXTestDriver::tap({info.midX(), info.midY()});
     EXPECT_EQ(delegate->info, (std::vector<int64_t>{1}));
 
-    // A swipe to the left brings the last tiles into the strip.
-    UXTestDriver::touchDown({300, 130});
-    UXTestDriver::touchMove({150, 130});
-    UXTestDriver::touchMove({20, 130});
-    UXTestDriver::touchUp({20, 130});
-    runUntilQuiet();
+    // Swipes to the left bring the last tiles into the strip; the row stops at its end.
+    for (int swipe = 0; swipe < 2; ++swipe) {
+        UXTestDriver::touchDown({300, 130});
+        UXTestDriver::touchMove({150, 130});
+        UXTestDriver::touchMove({20, 130});
+        UXTestDriver::touchUp({20, 130});
+        runUntilQuiet();
+    }
     window->layoutIfNeeded();
     EXPECT_GT(strip->contentOffset().x, 0) << "the row scrolled";
     EXPECT_LE(inWindow(tiles[4]).maxX(), 320 + 1e-9) << "the last tile shows";
