@@ -227,12 +227,20 @@ std::shared_ptr<UXTextField> windowlessEditingTextField() {
 }
 }  // namespace kq::detail
 
+namespace {
+// The clear button follows the text and the editing state at once, not only at the next layout.
+void showClearButtonAsAsked(UXTextField& field) {
+    if (field.clearButtonMode() != UXTextField::ViewMode::Never) field._clearButton()->setHidden(!field._showsClearButton());
+}
+}  // namespace
+
 // Outside a window a field still edits: there is no keyboard to route, only the state.
 bool UXTextField::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     if (!UXControl::becomeFirstResponder()) kq::detail::windowlessEditing()->field = kq::weakSelf(this);
     const bool was = editing_;
     editing_ = true;
+    showClearButtonAsAsked(*this);
     if (!was) UXKeyboardPostDidShow(this);
     return true;
 }
@@ -242,6 +250,7 @@ bool UXTextField::resignFirstResponder() {
     editing_ = false;
     if (kq::detail::windowlessEditing()->field.lock().get() == this) kq::detail::windowlessEditing()->field.reset();
     UXControl::resignFirstResponder();
+    showClearButtonAsAsked(*this);
     if (was) {
         UXKeyboardPostWillHide(this);
         sendActionsForControlEvents(UXControlEvents::EditingDidEnd);
@@ -258,6 +267,7 @@ bool isContinuationByte(const std::string& text, size_t i) {
 void UXTextField::setText(std::string text) {
     text_ = std::move(text);
     selection_ = {text_.size(), 0};
+    showClearButtonAsAsked(*this);
 }
 
 void UXTextField::setSelectedRange(UXTextRange range) {
@@ -272,6 +282,7 @@ void UXTextField::replaceRangeWithText(UXTextRange range, const std::string& rep
     setSelectedRange(range);
     text_.replace(selection_.location, selection_.length, replacement);
     selection_ = {selection_.location + replacement.size(), 0};
+    showClearButtonAsAsked(*this);
     KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, this);
 }
 
@@ -292,6 +303,7 @@ bool UXTextField::_userReplaceText(const std::string& text) {
     if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRangeReplacementString(*this, 0, text_.size(), text)) return false;
     text_ = text;
     selection_ = {text_.size(), 0};
+    showClearButtonAsAsked(*this);
     sendActionsForControlEvents(UXControlEvents::EditingChanged);
     return true;
 }
@@ -393,6 +405,8 @@ void UXTextField::_drawTextInRect(UXGraphicsContext& context, GRRect rect) const
 void UXTextField::setClearButtonMode(ViewMode mode)
 {
     clearButtonMode_ = mode;
+    if (clearButton_) clearButton_->setHidden(!_showsClearButton());
+    showClearButtonAsAsked(*this);
     setNeedsLayout();
 }
 
@@ -433,6 +447,7 @@ void UXTextField::_clearButtonTapped()
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
     text_.clear();
     selection_ = {};
+    showClearButtonAsAsked(*this);
     sendActionsForControlEvents(UXControlEvents::EditingChanged);
     KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, this);
     setNeedsLayout();

@@ -208,13 +208,14 @@ TEST_F(UXResponderTests, AClearButtonShowsOverATextByItsModeAndATapEmptiesTheFie
         } else {
             field->resignFirstResponder();
         }
-        field->layoutIfNeeded();
+        // At once, not only at the next layout.
         EXPECT_EQ(field->_showsClearButton(), c.shown);
         if (c.mode != UXTextField::ViewMode::Never) {
             EXPECT_EQ(!field->_clearButton()->isHidden(), c.shown);
         }
     }
     // At the trailing edge, centred; a tap empties the text as an edit does, unless the delegate refuses.
+    field->layoutIfNeeded();
     const GRRect button = field->_clearButton()->frame();
     EXPECT_EQ(button.origin.x + button.size.width, 194);
     EXPECT_EQ(button.origin.y, 6);
@@ -226,8 +227,11 @@ TEST_F(UXResponderTests, AClearButtonShowsOverATextByItsModeAndATapEmptiesTheFie
     UXTestDriver::tap({button.origin.x + 9, 300 + button.origin.y + 9});
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(edits, 1);
-    field->layoutIfNeeded();
     EXPECT_TRUE(field->_clearButton()->isHidden()) << "nothing left to clear";
+    // Typing again brings it back.
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(UXTestDriver::typeText("d"));
+    EXPECT_FALSE(field->_clearButton()->isHidden());
 }
 
 TEST_F(UXResponderTests, CanPerformActionAsksUpTheChain)
