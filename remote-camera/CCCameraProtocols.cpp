@@ -36,8 +36,8 @@ std::shared_ptr<KQQIPCInterface> CCCameraServerInterface() {
 
 std::shared_ptr<KQQIPCInterface> CCCameraConnectionInterface() {
     using P = CCCameraConnectionProtocol;
-    // Capture-mode sets: exactly ordered sets of numbers.
-    const KQClassSet modes{KQValueClasses::set(), KQValueClasses::number()};
+    // The camera app's mode order is the order the watch shows, so the modes cross as an array.
+    const KQClassSet modes{KQValueClasses::array(), KQValueClasses::number()};
     static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, CCCameraConnectionRemote>(
         "CCCameraConnectionProtocol",
         {

@@ -45,7 +45,7 @@ public:
 
 // The whole current state, in the order of the fetch reply.
 struct CCCameraState {
-    KQSet supportedCaptureModes;
+    KQArray supportedCaptureModes;
     int64_t captureMode = 0;
     bool capturing = false;
     std::optional<KQDate> captureStartDate;
@@ -66,11 +66,11 @@ struct CCCameraState {
 
 class CCCameraConnectionProtocol {
 public:
-    using StateReply = std::function<void(KQSet, int64_t, bool, std::optional<KQDate>, int64_t, bool, bool, float,
+    using StateReply = std::function<void(KQArray, int64_t, bool, std::optional<KQDate>, int64_t, bool, bool, float,
                                           int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, bool, bool, int64_t)>;
 
     virtual ~CCCameraConnectionProtocol() = default;
-    virtual void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQSet modes, std::function<void()> reply) = 0;
+    virtual void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQArray modes, std::function<void()> reply) = 0;
     virtual void takePhotoWithCountdown(uint64_t countdown) = 0;
     virtual void qipc_beginBurstCaptureWithReply(std::function<void(bool)> reply) = 0;
     virtual void qipc_endBurstCaptureWithReply(std::function<void(bool)> reply) = 0;
@@ -121,7 +121,7 @@ public:
 
 class CCCameraConnectionRemote : public KQQIPCRemoteProxy<CCCameraConnectionProtocol> {
 public:
-    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQSet m, std::function<void()> r) override {
+    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQArray m, std::function<void()> r) override {
         call("qipc_ensureSwitchedToOneOfSupportedCaptureModes:reply:", m, std::move(r));
     }
     void takePhotoWithCountdown(uint64_t c) override { call("takePhotoWithCountdown:", c); }

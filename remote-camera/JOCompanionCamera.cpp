@@ -203,10 +203,12 @@ void JOCompanionCamera::openCamera(const std::shared_ptr<ZEKIncomingRequest>& re
     KQLogDefault(JOCameraLog(), "openCamera. QLX ID %@", request->qlxIdentifier);
     remoteCameraState_ = JORemoteCameraState::Active;
     pendingSwitchToSupportedMode_ = false;
-    clientSupportedCaptureModes_ = KQSet();
+    clientSupportedCaptureModes_ = KQArray();
     if (auto open = std::dynamic_pointer_cast<JOOpenCameraRequest>(request->pbRequest()))
-        for (int32_t mode : open->supportedCaptureModes())
-            clientSupportedCaptureModes_.add(KQValue(JOCameraAppCaptureModeFromWire(mode)));
+        for (int32_t mode : open->supportedCaptureModes()) {
+            KQValue translated(JOCameraAppCaptureModeFromWire(mode));
+            if (!clientSupportedCaptureModes_.contains(translated)) clientSupportedCaptureModes_.add(translated);
+        }
     if (clientSupportedCaptureModes_.size() == 0) clientSupportedCaptureModes_.add(KQValue(int64_t{0}));
 
     if (activeCamera_) {
@@ -427,11 +429,13 @@ template <class Request, class Response>
 void JOCompanionCamera::answerMode(const std::shared_ptr<ZEKIncomingRequest>& request,
                                    int32_t (Request::*mode)() const, void (Response::*setMode)(int32_t),
                                    void (CCCameraConnectionProtocol::*call)(int64_t)) {
-    auto asked = std::dynamic_pointer_cast<Request>(request->pbRequest());
-    if (!activeCamera_ || !asked) return answer(request, nullptr);
-    (camera(nullptr).get()->*call)(JOCameraAppCameraModeFromWire(((*asked).*mode)()));
+    if (!activeCamera_) return answer(request, nullptr);
+    // A body that does not parse reads as a record of unset fields: the app still gets mode 0.
+    auto parsed = std::dynamic_pointer_cast<Request>(request->pbRequest());
+    const int32_t asked = parsed ? ((*parsed).*mode)() : 0;
+    (camera(nullptr).get()->*call)(JOCameraAppCameraModeFromWire(asked));
     auto response = Response::init();
-    ((*response).*setMode)(((*asked).*mode)());
+    ((*response).*setMode)(asked);
     answer(request, response);
 }
 
@@ -475,7 +479,7 @@ std::shared_ptr<JOCameraStateChangedRequest> JOCompanionCamera::_fetchCurrentCam
             KQLogError(JOCameraLog(), "%@", error ? error->description() : std::string("(null)"));
         });
     proxy->qipc_fetchCurrentStateIncludingSupportedCaptureModesReply(
-        include, [&result, legacy](KQSet modes, int64_t captureMode, bool capturing, std::optional<KQDate> start,
+        include, [&result, legacy](KQArray modes, int64_t captureMode, bool capturing, std::optional<KQDate> start,
                                    int64_t orientation, bool toggleSupport, bool zoomSupport, float zoomAmount,
                                    int64_t flashSupport, int64_t flashMode, int64_t hdrSupport, int64_t hdrMode,
                                    int64_t glimraSupport, int64_t glimraMode, bool burstSupport, bool showingLivePreview,

@@ -128,7 +128,7 @@ private:
     }
 
     std::shared_ptr<ZEKCameraMessageCenter> messageCenter_;
-    KQSet clientSupportedCaptureModes_;
+    KQArray clientSupportedCaptureModes_;  // ordered, each mode once
     bool pendingSwitchToSupportedMode_ = false;
     std::shared_ptr<KQQIPCListener> cameraListener_;
     std::shared_ptr<KQQIPCConnection> activeCamera_;

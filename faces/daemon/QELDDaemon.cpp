@@ -84,7 +84,7 @@ void QELDDaemon::run() {
         s->queue = queue;
     }
     queue->async([] {
-        if (!QELDCompanionAppInstalled()) {
+        if (!QELDCompanionAppIsInstalled()) {
             killDaemon();
         } else if (QELDebugDaemonRunningSnapshotTestingTool()) {
             runSnapshotTool();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "faces/services/QELDFaceNames.h"
 #include "faces/store/QELDActivityTracker.h"
@@ -81,8 +82,8 @@ void QELDCollectionClient::_performOrEnqueueAction(std::function<void(const QELD
         if (me->collectionStore_) action(me->collectionStore_);
     });
     queue_->async([me, wrapped = std::move(wrapped)] {
-        if (me->collectionStore_) {
-            wrapped();
+        if (me->collectionStore_ || (me->invalidated_ && me->checkoutsPending_ == 0)) {
+            wrapped();  // after invalidation with no store coming it only closes its transaction
         } else {
             me->actionsEnqueuedWhileWaitingForStore_.hold(wrapped);
         }
@@ -104,12 +105,17 @@ void QELDCollectionClient::registerForCollectionIdentifierDeviceUUIDWithSeqId(st
     queue_->async([me, collectionIdentifier, deviceUUID, seqId] {
         KQLogDefault(logClient(), "register for <%@,%@> with seqId %@", collectionIdentifier, uuidText(deviceUUID),
                      seqText(seqId));
+        ++me->checkoutsPending_;
         QELDCollectionCoordinator::sharedInstance()->checkoutStoreForCollectionIdentifierDeviceUUIDWithHandler(
             collectionIdentifier, deviceUUID, [me, seqId](const QELDCollectionStoreRef& store) {
                 me->queue_->async([me, store, seqId] {
+                    --me->checkoutsPending_;
                     me->collectionStore_ = store;
                     store->addObserverWithSeqId(me, seqId);
                     me->actionsEnqueuedWhileWaitingForStore_.runAll();
+                    // The peer left while the store was on its way: its requests have reached the
+                    // store, and nobody is left to follow it.
+                    if (me->invalidated_) me->_leaveStore();
                 });
             });
         QELDEndTransaction(kRegisterTransaction);
@@ -370,18 +376,24 @@ std::optional<bool> QELDCollectionClient::resetCollectionStore(const QELDCollect
 
 // ---- invalidation ---------------------------------------------------------------------
 
+void QELDCollectionClient::_leaveStore() {
+    if (auto store = std::exchange(collectionStore_, nullptr)) {
+        store->removeObserver(self());
+        QELDCollectionCoordinator::sharedInstance()->relinquishStore(store);
+    }
+}
+
 void QELDCollectionClient::_handleInvalidation() {
     auto me = self();
     queue_->async([me] {
+        me->invalidated_ = true;
         if (auto connection = me->connection_.lock()) connection->setExportedObject(nullptr);
         me->connection_.reset();
-        // Requests still waiting for a store have nobody to serve any more.
-        me->actionsEnqueuedWhileWaitingForStore_.dropAll();
-        if (auto store = me->collectionStore_) {
-            store->removeObserver(me);
-            QELDCollectionCoordinator::sharedInstance()->relinquishStore(store);
-            me->collectionStore_.reset();
-        }
+        // Requests that wait for a store nobody asked for are dropped with their transactions; with a
+        // checkout under way they run once its store arrives, so that a change sent just before
+        // leaving is not lost.
+        if (me->checkoutsPending_ == 0) me->actionsEnqueuedWhileWaitingForStore_.dropAll();
+        me->_leaveStore();
         if (auto handler = std::move(me->invalidationHandler_)) {
             me->invalidationHandler_ = nullptr;
             handler(me);

@@ -47,6 +47,8 @@ public:
 
     void _handleInvalidation();
     void _performOrEnqueueAction(std::function<void(const QELDCollectionStoreRef& store)> action);
+    // Stops following the store and gives its checkout back (on the queue).
+    void _leaveStore();
     void _onQueue(std::function<void()> block);
 
 protected:
@@ -71,6 +73,8 @@ private:
     std::weak_ptr<KQQIPCConnection> connection_;
     KQQueueRef queue_;
     QELDCollectionStoreRef collectionStore_;
+    bool invalidated_ = false;
+    int checkoutsPending_ = 0;
     QELDWaitingRequests actionsEnqueuedWhileWaitingForStore_{"com.orvane.qeld.collectionclient.busy"};
     InvalidationHandler invalidationHandler_;
     uint32_t peerUID_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/faces/QELDaemonEnvironment.h"
 #include "platform/kits/faces/QELDefines.h"
+#include "platform/kits/faces/ZLVDevice.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/log/KQLog.h"
 #include "platform/prefs/KQPreferences.h"
@@ -154,6 +155,7 @@ void QELDFaceSnapshotController::_queue_start() {
         store->addObserverWithSeqId(me, storedSeqId(*store));
     });
     std::weak_ptr<QELDFaceSnapshotController> weak = me;
+    ZLVDeviceBeginActiveDeviceChangeNotifications();
     activeDeviceObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
         ZLVActiveDeviceChangedNotification, nullptr, nullptr, [weak](const KQNotification&) {
             if (auto strong = weak.lock()) strong->_loadComplicationCollection();

@@ -6,6 +6,7 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQShared.h"
 #include "platform/kits/faces/QELDefines.h"
+#include "platform/kits/faces/ZLVDevice.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/launch/KQActivityScheduler.h"
@@ -221,6 +222,7 @@ struct ActiveDeviceState {
     std::shared_ptr<VXPairedDeviceRegistry> registry = VXPairedDeviceRegistry::sharedInstance();
     KQObserverToken token;
     ActiveDeviceState() {
+        ZLVDeviceBeginActiveDeviceChangeNotifications();
         token = KQNotificationCenter::defaultCenter().addObserverForName(
             ZLVActiveDeviceChangedNotification, nullptr, KQQueue::main(), [](const KQNotification&) {
                 KQNotificationCenter::defaultCenter().postNotificationName(QELDActiveDeviceUUIDChangedNotification);
@@ -239,4 +241,4 @@ std::shared_ptr<const VXDevice> QELDActivePairedDevice() { return activeDeviceSt
 
 std::optional<KQUUID> QELDActivePairingID() { return activeDeviceState()->registry->pairingID(); }
 
-bool QELDCompanionAppInstalled() { return KQApplicationLauncher::isApplicationInstalled("com.orvane.Zizazi"); }
+bool QELDCompanionAppIsInstalled() { return KQApplicationLauncher::isApplicationInstalled("com.orvane.Zizazi"); }

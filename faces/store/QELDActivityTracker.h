@@ -61,6 +61,6 @@ void QELDPerformActivityIfIntervalElapsed(const std::string& identifier, const s
 
 std::shared_ptr<const VXDevice> QELDActivePairedDevice();
 std::optional<KQUUID> QELDActivePairingID();
-bool QELDCompanionAppInstalled();
+bool QELDCompanionAppIsInstalled();
 
 extern const char* const QELDActiveDeviceUUIDChangedNotification;  // "QELDActiveDeviceUUIDChangedNotification"

@@ -12,7 +12,7 @@ std::shared_ptr<QELDCollectionManifest> QELDCollectionManifest::init() {
     return std::shared_ptr<QELDCollectionManifest>(new QELDCollectionManifest());
 }
 
-void QELDCollectionManifest::getUUIDBoxedStyleFromEntry(KQUUID* uuid, std::optional<int64_t>* style,
+void QELDCollectionManifest::_getUUIDBoxedStyleFromEntry(KQUUID* uuid, std::optional<int64_t>* style,
                                                         const KQDictionary& entry) {
     KQValue text = entry.get("uuid");
     if (!text.isString()) {
@@ -45,7 +45,7 @@ std::shared_ptr<QELDCollectionManifest> QELDCollectionManifest::initWithContents
         for (const auto& entry : array.arrayValue()) {
             KQUUID uuid;
             std::optional<int64_t> style;
-            getUUIDBoxedStyleFromEntry(&uuid, &style, entry.dictionaryValue());
+            _getUUIDBoxedStyleFromEntry(&uuid, &style, entry.dictionaryValue());
             manifest->orderedUUIDs_.push_back(uuid);
             if (style) manifest->boxedStylesByUUID_[uuid] = *style;
         }

@@ -37,9 +37,9 @@ public:
     // order changed.
     bool updateOrderWithUUIDs(const std::vector<KQUUID>& uuids);
     void removeAllUUIDs();
-    bool containsUUID(const KQUUID& uuid) const { return boxedStylesByUUID_.count(uuid) != 0; }
+    bool _containsUUID(const KQUUID& uuid) const { return boxedStylesByUUID_.count(uuid) != 0; }
     // One file entry; raises KQInvalidUnarchiveOperationException when malformed.
-    static void getUUIDBoxedStyleFromEntry(KQUUID* uuid, std::optional<int64_t>* style, const KQDictionary& entry);
+    static void _getUUIDBoxedStyleFromEntry(KQUUID* uuid, std::optional<int64_t>* style, const KQDictionary& entry);
     // The property-list array the file holds.
     KQArray plistArray() const;
 

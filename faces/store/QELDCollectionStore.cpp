@@ -9,6 +9,7 @@
 #include "faces/store/QELDStoreFiles.h"
 #include "platform/core/KQException.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQUTF8.h"
 #include "platform/dispatch/KQGroup.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/faces/QELDefines.h"
@@ -965,11 +966,19 @@ std::string QELDCollectionStore::_queue_computeValidationHash() {
     }
     text += uuidText(selectedUUID_);
     KQLogDefault(logStore(), "collection store string: %@", text);
+    // Option values are free text: the part lines count characters (UTF-16 units) and
+    // cut only between whole characters, never inside a multi-byte sequence.
     static const size_t kParts[] = {1023, 2046, 3069, 4092, 5115};
-    for (size_t i = 0; i < 5; ++i) {
-        if (text.size() > kParts[i]) {
-            KQLogDefault(logStore(), KQFormat("collection store string, part %d: %%@", int(i + 2)), text.substr(kParts[i]));
+    size_t part = 0, units = 0;
+    for (size_t at = 0; at < text.size() && part < 5;) {
+        if (units >= kParts[part]) {
+            KQLogDefault(logStore(), KQFormat("collection store string, part %d: %%@", int(part + 2)), text.substr(at));
+            ++part;
+            continue;
         }
+        const KQUTF8Character character = KQUTF8CharacterAt(text, at);
+        units += character.value > 0xFFFF ? 2 : 1;
+        at += character.bytes;
     }
     std::string hash = KQCrypto::md5LowerHex(text);
     KQLogDefault(logStore(), "generated library collection store hash: %@", hash);

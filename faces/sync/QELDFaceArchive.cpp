@@ -52,7 +52,7 @@ std::shared_ptr<QELDZIPArchivist> QELDSharedZIPArchivist() {
     return KQShared<Holder>::get([] { return std::make_shared<Holder>(); })->archivist;
 }
 
-std::optional<KQData> QELDFaceArchiveDataForFace(const std::shared_ptr<QELFace>& face,
+std::optional<KQData> QELDZippedDataForFace(const std::shared_ptr<QELFace>& face,
                                             std::shared_ptr<QELDZIPArchivist> archivist) {
     if (!face) return std::nullopt;
     if (!archivist) archivist = QELDSharedZIPArchivist();
@@ -75,7 +75,7 @@ std::optional<KQData> QELDFaceArchiveDataForFace(const std::shared_ptr<QELFace>&
     return zipped;
 }
 
-void QELDCreateFaceFromArchiveData(const KQData& data, std::shared_ptr<ZLVDevice> device, bool forMigration,
+void QELDCreateFaceFromZippedData(const KQData& data, std::shared_ptr<ZLVDevice> device, bool forMigration,
                                   QELDFaceFromArchiveCompletion completion, std::shared_ptr<QELDZIPArchivist> archivist) {
     if (!archivist) archivist = QELDSharedZIPArchivist();
     auto finishFailed = [completion](const std::string& reason, const std::optional<std::string>& folder) {

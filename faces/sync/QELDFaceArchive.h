@@ -14,14 +14,14 @@ std::shared_ptr<QELDZIPArchivist> QELDSharedZIPArchivist();
 
 // None for no face, when the JSON cannot be made or "face.json" cannot be
 // written, or when no archive results. Missing resources are left out.
-std::optional<KQData> QELDFaceArchiveDataForFace(const std::shared_ptr<QELFace>& face,
+std::optional<KQData> QELDZippedDataForFace(const std::shared_ptr<QELFace>& face,
                                             std::shared_ptr<QELDZIPArchivist> archivist = nullptr);
 
 // The completion runs once, on the archivist's queue: the face and the
 // folder it was unpacked into (the caller owns the folder), or none and none.
 using QELDFaceFromArchiveCompletion =
     std::function<void(const std::shared_ptr<QELFace>& face, const std::optional<std::string>& folder)>;
-void QELDCreateFaceFromArchiveData(const KQData& data, std::shared_ptr<ZLVDevice> device, bool forMigration,
+void QELDCreateFaceFromZippedData(const KQData& data, std::shared_ptr<ZLVDevice> device, bool forMigration,
                                   QELDFaceFromArchiveCompletion completion,
                                   std::shared_ptr<QELDZIPArchivist> archivist = nullptr);
 

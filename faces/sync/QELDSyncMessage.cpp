@@ -105,7 +105,7 @@ int32_t QELDSyncMessage::changeType() const {
 // ---- payloads -------------------------------------------------------------------------
 
 std::optional<KQData> QELDSyncEncodeFaceArchive(const std::shared_ptr<QELFace>& face) {
-    return QELDFaceArchiveDataForFace(face);
+    return QELDZippedDataForFace(face);
 }
 
 std::pair<std::shared_ptr<QELFace>, std::optional<std::string>> QELDSyncDecodeFaceArchive(
@@ -117,7 +117,7 @@ std::pair<std::shared_ptr<QELFace>, std::optional<std::string>> QELDSyncDecodeFa
     auto result = std::make_shared<Result>();
     auto done = KQSemaphore::create(0);
     auto device = deviceUUID ? ZLVDevice::deviceForVXDeviceUUID(*deviceUUID) : nullptr;
-    QELDCreateFaceFromArchiveData(data, device, false,
+    QELDCreateFaceFromZippedData(data, device, false,
                                  [result, done](const std::shared_ptr<QELFace>& face, const std::optional<std::string>& folder) {
                                      result->face = face;
                                      result->folder = folder;

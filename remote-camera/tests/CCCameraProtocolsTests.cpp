@@ -10,7 +10,7 @@ namespace {
 // Stands for the camera app's exported side: records what arrives, answers a fixed state.
 class FakeCameraApp : public CCCameraConnectionProtocol {
 public:
-    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQSet modes, std::function<void()> reply) override {
+    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQArray modes, std::function<void()> reply) override {
         ensured = modes;
         reply();
     }
@@ -23,7 +23,7 @@ public:
     void qipc_setPreviewEndpoint(std::optional<std::string> e) override { endpoints.push_back(e); }
     void qipc_setFocusPoint(GRPoint p) override { points.push_back(p); }
     void qipc_fetchCurrentStateIncludingSupportedCaptureModesReply(bool include, StateReply reply) override {
-        reply(include ? KQSet{KQValue(int64_t{0}), KQValue(int64_t{4})} : KQSet{}, 4, true, KQDate(789000000.0), 3, true,
+        reply(include ? KQArray{KQValue(int64_t{4}), KQValue(int64_t{0})} : KQArray{}, 4, true, KQDate(789000000.0), 3, true,
               false, 1.5f, 2, 1, 3, 2, 1, 0, true, true, 8);
     }
     void qipc_cancelCountdown() override {}
@@ -33,7 +33,7 @@ public:
     void qipc_setGlimraMode(int64_t) override {}
     void qipc_toggleCameraDevice() override {}
 
-    KQSet ensured;
+    KQArray ensured;
     std::vector<uint64_t> countdowns;
     std::vector<std::optional<std::string>> endpoints;
     std::vector<GRPoint> points;
@@ -68,7 +68,7 @@ TEST_F(CCCameraProtocolsTest, TheCameraAppsOperationsCarryTheirValuesAcross) {
     CCCameraState state;
     bool ensured = false;
     float zoom = 0;
-    camera->qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQSet{KQValue(int64_t{6}), KQValue(int64_t{2})},
+    camera->qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQArray{KQValue(int64_t{6}), KQValue(int64_t{2})},
                                                                  [&] { ensured = true; });
     camera->takePhotoWithCountdown(3);
     camera->qipc_setPreviewEndpoint(std::string("proxy"));
@@ -77,7 +77,7 @@ TEST_F(CCCameraProtocolsTest, TheCameraAppsOperationsCarryTheirValuesAcross) {
     camera->qipc_setFocusPoint(GRPoint{tapped.midX(), tapped.midY()});
     camera->qipc_setZoomReply(1.25f, [&](float z) { zoom = z; });
     camera->qipc_fetchCurrentStateIncludingSupportedCaptureModesReply(
-        true, [&](KQSet modes, int64_t mode, bool capturing, std::optional<KQDate> start, int64_t orientation, bool toggle,
+        true, [&](KQArray modes, int64_t mode, bool capturing, std::optional<KQDate> start, int64_t orientation, bool toggle,
                   bool zoomSupport, float amount, int64_t flashSupport, int64_t flashMode, int64_t hdrSupport,
                   int64_t hdrMode, int64_t glimraSupport, int64_t glimraMode, bool burst, bool preview, int64_t depth) {
             state = {modes, mode, capturing, start, orientation, toggle, zoomSupport, amount, flashSupport, flashMode,
@@ -86,12 +86,12 @@ TEST_F(CCCameraProtocolsTest, TheCameraAppsOperationsCarryTheirValuesAcross) {
     runUntilIdle();
 
     EXPECT_TRUE(ensured);
-    EXPECT_EQ(delegate->app->ensured, (KQSet{KQValue(int64_t{6}), KQValue(int64_t{2})}));
+    EXPECT_EQ(delegate->app->ensured, (KQArray{KQValue(int64_t{6}), KQValue(int64_t{2})}));
     EXPECT_EQ(delegate->app->countdowns, std::vector<uint64_t>{3});
     EXPECT_EQ(delegate->app->endpoints, (std::vector<std::optional<std::string>>{std::string("proxy"), std::nullopt}));
     EXPECT_EQ(delegate->app->points, std::vector<GRPoint>{(GRPoint{0.5, 0.25})});
     EXPECT_FLOAT_EQ(zoom, 2.5f);
-    EXPECT_EQ(state.supportedCaptureModes.size(), 2u);
+    EXPECT_EQ(state.supportedCaptureModes, (KQArray{KQValue(int64_t{4}), KQValue(int64_t{0})}));
     EXPECT_EQ(state.captureMode, 4);
     EXPECT_TRUE(state.capturing);
     ASSERT_TRUE(state.captureStartDate);

@@ -15,7 +15,7 @@ namespace {
 // The camera app's side: scripted replies, and what the daemon asked of it.
 class FakeCameraApp : public CCCameraConnectionProtocol {
 public:
-    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQSet modes, std::function<void()> reply) override {
+    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQArray modes, std::function<void()> reply) override {
         ensured.push_back(modes);
         if (holdEnsure) heldEnsures.push_back(std::move(reply));
         else reply();
@@ -53,7 +53,7 @@ public:
             return;
         }
         const CCCameraState& s = state;
-        reply(include ? s.supportedCaptureModes : KQSet{}, s.captureMode, s.capturing, s.captureStartDate, s.orientation,
+        reply(include ? s.supportedCaptureModes : KQArray{}, s.captureMode, s.capturing, s.captureStartDate, s.orientation,
               s.toggleCameraDeviceSupport, s.zoomSupport, s.zoomAmount, s.flashSupport, s.flashMode, s.hdrSupport,
               s.hdrMode, s.glimraSupport, s.glimraMode, s.burstSupport, s.showingLivePreview,
               s.shallowDepthOfFieldStatus);
@@ -71,7 +71,7 @@ public:
     bool hangFetch = false;
     std::function<void()> beforeEndBurstReply;
     int fetches = 0;
-    std::vector<KQSet> ensured;
+    std::vector<KQArray> ensured;
     std::vector<std::function<void()>> heldEnsures;
     std::vector<CCCameraConnectionProtocol::StateReply> hungFetches;
     std::vector<std::string> calls;
@@ -126,7 +126,10 @@ protected:
 
     // A command from the watch; answers its identifier.
     std::string command(uint16_t id, const std::shared_ptr<WPCodable>& body = nullptr, bool expectsResponse = true) {
-        auto identifier = peer->sendData(ZEKRequestFrame(id, 0, body ? body->data() : KQData{}), {}, expectsResponse);
+        return commandWithBody(id, body ? body->data() : KQData{}, expectsResponse);
+    }
+    std::string commandWithBody(uint16_t id, const KQData& body, bool expectsResponse = true) {
+        auto identifier = peer->sendData(ZEKRequestFrame(id, 0, body), {}, expectsResponse);
         runUntilIdle();
         return identifier;
     }
@@ -188,8 +191,8 @@ protected:
     std::shared_ptr<FakeCameraApp> app = std::make_shared<FakeCameraApp>();
 };
 
-KQSet numbers(std::initializer_list<int64_t> values) {
-    KQSet set;
+KQArray numbers(std::initializer_list<int64_t> values) {
+    KQArray set;
     for (int64_t v : values) set.add(KQValue(v));
     return set;
 }
@@ -200,12 +203,14 @@ TEST_F(JOCompanionCameraTest, OpeningWithoutTheCameraAppLaunchesItAndSaysOpenOnl
     start();
     EXPECT_EQ(KQKelpraTesting::postedNames(), std::vector<std::string>{JOCameraDeviceConnectedNotification});
     KQHomeScreenTesting::setLocked(true);
-    app->state.supportedCaptureModes = numbers({0, 1, 4});
+    // Out of ascending order, so that a sorted container would show.
+    app->state.supportedCaptureModes = numbers({4, 0, 1});
     app->state.captureMode = 4;
     app->state.showingLivePreview = true;
 
-    // Watch modes 8 ("Slomo") and 2 (no camera-app mode) become 2 and 0.
-    auto open = command(JOMessageIDOpenCamera, openRequest({8, 2}));
+    // Watch modes 8 ("Slomo") and 2 (no camera-app mode) become 2 and 0, in that order; the
+    // later 0 ("Photo") is the same camera-app mode again and is kept once.
+    auto open = command(JOMessageIDOpenCamera, openRequest({8, 2, 0}));
     auto opening = answerOf<JOOpenCameraResponse>(open);
     ASSERT_TRUE(opening);
     EXPECT_EQ(opening->openState(), JOOpenStateOpening);
@@ -219,7 +224,7 @@ TEST_F(JOCompanionCameraTest, OpeningWithoutTheCameraAppLaunchesItAndSaysOpenOnl
     // The launched app connects: preview, then the switch; "Open" waits for its reply.
     app->holdEnsure = true;
     auto connection = connectApp();
-    EXPECT_EQ(app->ensured, std::vector<KQSet>{numbers({2, 0})});
+    EXPECT_EQ(app->ensured, std::vector<KQArray>{numbers({2, 0})});
     EXPECT_TRUE(requests(JOMessageIDCameraOpenStateChange).empty());
     app->heldEnsures.at(0)();
     runUntilIdle();
@@ -228,7 +233,7 @@ TEST_F(JOCompanionCameraTest, OpeningWithoutTheCameraAppLaunchesItAndSaysOpenOnl
     auto message = JOCameraOpenStateChangeRequest::initWithData(openStates[0].body);
     EXPECT_EQ(message->openState(), JOOpenStateOpen);
     ASSERT_TRUE(message->internalState());
-    EXPECT_EQ(message->internalState()->supportedCaptureModes(), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(message->internalState()->supportedCaptureModes(), (std::vector<int32_t>{3, 0, 1}));
     EXPECT_EQ(message->internalState()->captureMode(), JOCaptureModeSquare);
     EXPECT_EQ(app->calls.front(), "preview proxy");
 
@@ -253,7 +258,7 @@ TEST_F(JOCompanionCameraTest, AFailedLaunchSendsClosedAndAnEmptyModeListAsksForP
     EXPECT_FALSE(closed->internalState());
 
     auto connection = connectApp();
-    EXPECT_EQ(app->ensured, std::vector<KQSet>{numbers({0})});
+    EXPECT_EQ(app->ensured, std::vector<KQArray>{numbers({0})});
 }
 
 TEST_F(JOCompanionCameraTest, OnlyTheCameraAppIsAcceptedAndItsConnectionIsAnnouncedByTheRemoteCameraState) {
@@ -379,6 +384,10 @@ TEST_F(JOCompanionCameraTest, CommandsCallTheCameraAppAndAnswerAsTheyShould) {
     auto connection = connectApp();
     app->calls.clear();
     EXPECT_TRUE(answerOf<JOPressShutterResponse>(command(JOMessageIDPressShutter, shutter))->success());
+    // A negative countdown cannot reach the app's unsigned one as a huge wait.
+    auto negative = JOPressShutterRequest::init();
+    negative->setCountdown(-1);
+    command(JOMessageIDPressShutter, negative);
     // Flash, HDR and live photo echo the mode asked for.
     EXPECT_EQ(answerOf<JOSetFlashModeResponse>(command(JOMessageIDSetFlashMode, flash))->flashMode(), JOCameraModeAuto);
     auto hdr = JOSetHDRModeRequest::init();
@@ -413,8 +422,23 @@ TEST_F(JOCompanionCameraTest, CommandsCallTheCameraAppAndAnswerAsTheyShould) {
     ASSERT_TRUE(end);
     EXPECT_EQ(end->numberOfPhotos(), 12u);
     EXPECT_FALSE(end->success());
-    EXPECT_EQ(app->calls, (std::vector<std::string>{"takePhoto 3", "flash 2", "hdr 1", "glimra 0", "startCapture 2",
+    EXPECT_EQ(app->calls, (std::vector<std::string>{"takePhoto 3", "takePhoto 0", "flash 2", "hdr 1", "glimra 0", "startCapture 2",
                                                     "stopCapture", "focus 0.250000,0.750000", "endBurst"}));
+}
+
+TEST_F(JOCompanionCameraTest, AModeBodyThatDoesNotParseStillSetsModeZeroOnTheCameraApp) {
+    start();
+    auto connection = connectApp();
+    const KQData truncatedVarint{0x08};
+    for (auto [id, call] : {std::pair{JOMessageIDSetFlashMode, "flash 0"}, std::pair{JOMessageIDSetHDRMode, "hdr 0"},
+                            std::pair{JOMessageIDSetGlimraMode, "glimra 0"}}) {
+        SCOPED_TRACE(call);
+        app->calls.clear();
+        auto asked = commandWithBody(id, truncatedVarint);
+        EXPECT_EQ(app->calls, std::vector<std::string>{call});
+        ASSERT_EQ(answers(asked).size(), 1u);
+        EXPECT_EQ(answers(asked)[0].body, (KQData{0x08, 0x00}));
+    }
 }
 
 TEST_F(JOCompanionCameraTest, ClosingSuspendsAndRelocksUnlessARecordingRuns) {

@@ -17,7 +17,7 @@ void tell(const std::string& operation) { KQKelpra::post("com.kq.test.camera." +
 
 class Camera : public CCCameraConnectionProtocol {
 public:
-    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQSet, std::function<void()> reply) override {
+    void qipc_ensureSwitchedToOneOfSupportedCaptureModesReply(KQArray, std::function<void()> reply) override {
         tell("ensure");
         reply();
     }
@@ -30,7 +30,7 @@ public:
     void qipc_setPreviewEndpoint(std::optional<std::string>) override { tell("preview"); }
     void qipc_setFocusPoint(GRPoint) override {}
     void qipc_fetchCurrentStateIncludingSupportedCaptureModesReply(bool include, StateReply reply) override {
-        KQSet modes;
+        KQArray modes;
         if (include)
             for (int64_t m : {0, 1, 4}) modes.add(KQValue(m));
         reply(modes, 4, false, std::nullopt, 1, true, true, 1.0f, 2, 0, 3, 2, 1, 1, true, true, 1);

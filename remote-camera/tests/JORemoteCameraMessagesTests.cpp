@@ -134,6 +134,22 @@ TEST_F(JORemoteCameraMessagesTest, RepeatedFieldsReadBothFormsAndWriteOne) {
     EXPECT_EQ(single->points(), (std::vector<float>{0.5f, 0.25f}));
     EXPECT_EQ(single->data(), packedFocus);
 
+    // The count setters replace the whole list with exactly the given entries.
+    const int32_t givenModes[] = {JOCaptureModeVideo, JOCaptureModePhoto};
+    auto open = JOOpenCameraRequest::init();
+    open->addSupportedCaptureModes(JOCaptureModeSquare);
+    open->setSupportedCaptureModesCount(givenModes, 2);
+    EXPECT_EQ(open->supportedCaptureModes(), (std::vector<int32_t>{JOCaptureModeVideo, JOCaptureModePhoto}));
+    auto counted = JOCameraStateChangedRequest::init();
+    counted->setSupportedCaptureModesCount(givenModes + 1, 1);
+    counted->addSupportedCaptureModes(JOCaptureModeVideo);
+    EXPECT_TRUE(counted->isEqual(*modes));
+    const float givenPoints[] = {0.5f, 0.25f};
+    auto countedFocus = JOSetFocusPointRequest::init();
+    countedFocus->addPoint(0.75f);
+    countedFocus->setPointsCount(givenPoints, 2);
+    EXPECT_EQ(countedFocus->data(), packedFocus);
+
     // Field 2 of the camera state is unused: skipped, and not written back.
     auto skipped = JOCameraStateChangedRequest::initWithData(bytes({0x10, 0x05, 0x78, 0x01}));
     ASSERT_TRUE(skipped);

@@ -127,6 +127,29 @@ TEST_F(CollectionClientTest, RequestsBeforeTheStoreRunAfterRegistrationInArrival
     }
 }
 
+TEST_F(CollectionClientTest, ARequestSentBeforeLeavingReachesTheStoreThatArrivesLater) {
+    auto curator = std::make_shared<HoldingCurator>();
+    coordinator()->registerCuratorForCollectionIdentifier(curator, QELCollectionIdentifierLibraryFaces);
+    auto c = connect();
+    c.server->registerForCollectionIdentifierDeviceUUIDWithSeqId(QELCollectionIdentifierLibraryFaces, uuidN(9),
+                                                                 std::nullopt);
+    c.server->addFaceForUUID(makeFace(1), uuidN(1));
+    runUntilIdle();
+    c.connection->invalidate();
+    runUntilIdle();
+    ASSERT_EQ(curator->pending.size(), 1u);
+    curator->releaseAll();
+    runUntilIdle();
+
+    QELDCollectionStoreRef store;
+    coordinator()->checkoutStoreForCollectionIdentifierDeviceUUIDWithHandler(
+        QELCollectionIdentifierLibraryFaces, uuidN(9), [&](const QELDCollectionStoreRef& s) { store = s; });
+    runUntilIdle();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->faceForUUID(uuidN(1)));
+    EXPECT_TRUE(process->calls.empty());
+}
+
 TEST_F(CollectionClientTest, TheServiceNamesTheStylesItCuratesWithoutARegistration) {
     auto c = connect();
     std::optional<KQDictionary> names;

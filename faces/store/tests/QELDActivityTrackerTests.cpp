@@ -8,8 +8,10 @@
 #include "platform/launch/KQActivityTesting.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQOSTransaction.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
 
 namespace {
 
@@ -140,12 +142,34 @@ TEST_F(ActivityTrackerTest, PerformIfIntervalElapsed) {
     }
 }
 
+TEST_F(ActivityTrackerTest, SwitchingTheActiveWatchPostsTheFrameworkChangeAndItsRepost) {
+    auto registry = VXTestRegistry::init();
+    KQUUID first = registry->addDevice("First");
+    KQUUID second = registry->addDevice("Second");
+    registry->startListening();
+    runUntilIdle();
+    EXPECT_EQ(QELDActivePairingID(), second);
+    runUntilIdle();  // the registry's first look only learns what there is
+
+    std::vector<std::string> posted;
+    auto& center = KQNotificationCenter::defaultCenter();
+    std::vector<KQObserverToken> tokens;
+    for (const char* name : {ZLVActiveDeviceChangedNotification, QELDActiveDeviceUUIDChangedNotification})
+        tokens.push_back(center.addObserverForName(name, nullptr, nullptr,
+                                                   [&posted](const KQNotification& n) { posted.push_back(n.name); }));
+    registry->setActiveDevice(first);
+    runUntilIdle();
+    for (const auto& token : tokens) center.removeObserver(token);
+    EXPECT_EQ(posted, (std::vector<std::string>{ZLVActiveDeviceChangedNotification, QELDActiveDeviceUUIDChangedNotification}));
+    EXPECT_EQ(QELDActivePairingID(), first);
+}
+
 TEST_F(ActivityTrackerTest, CompanionAppCheckIgnoresPlaceholders) {
-    EXPECT_FALSE(QELDCompanionAppInstalled());
+    EXPECT_FALSE(QELDCompanionAppIsInstalled());
     KQApplicationTesting::installPlaceholder("com.orvane.Zizazi");
-    EXPECT_FALSE(QELDCompanionAppInstalled());
+    EXPECT_FALSE(QELDCompanionAppIsInstalled());
     KQApplicationTesting::installApplication("com.orvane.Zizazi");
-    EXPECT_TRUE(QELDCompanionAppInstalled());
+    EXPECT_TRUE(QELDCompanionAppIsInstalled());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "faces/store/QELDCollectionManifest.h"
 #include "faces/store/QELDCollectionStoreKey.h"
 #include "faces/store/tests/QELDStoreTestSupport.h"
+#include "platform/core/KQException.h"
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/plist/KQPlist.h"
@@ -59,8 +60,10 @@ TEST_F(ManifestTest, AddRemoveAndReorder) {
     EXPECT_FALSE(m->removeUUID(uuidN(9)));
     EXPECT_EQ(m->orderedUUIDs(), (std::vector<KQUUID>{uuidN(3), uuidN(1), uuidN(2)}));
     EXPECT_TRUE(m->removeUUID(uuidN(1)));
-    EXPECT_EQ(m->description(), "CollectionManifest[(" + uuidN(3).UUIDString() + ":modular), (" +
-                                    uuidN(2).UUIDString() + ":utility)]");
+    EXPECT_FALSE(m->_containsUUID(uuidN(1)));
+    EXPECT_TRUE(m->_containsUUID(uuidN(3)));
+    EXPECT_EQ(m->description(), "CollectionManifest[(" + uuidN(3).UUIDString() + ":Simple), (" +
+                                    uuidN(2).UUIDString() + ":unknown(0))]");
 }
 
 TEST_F(ManifestTest, WriteAndReadBackKeepOrderDuplicatesAndMissingStyles) {
@@ -97,6 +100,19 @@ TEST_F(ManifestTest, MalformedFilesGiveNoManifestAndOneLine) {
          "expected a number for key 'style' (instead found KQString)"},
         {KQArray{KQDictionary{{"uuid", uuidN(1).UUIDString()}}, "stray"}, "unexpected element"},
     };
+    // One entry read on its own: its UUID and style, or the exception a malformed one raises.
+    KQUUID uuid;
+    std::optional<int64_t> style;
+    QELDCollectionManifest::_getUUIDBoxedStyleFromEntry(&uuid, &style, KQDictionary{{"uuid", uuidN(4).UUIDString()}, {"style", 6}});
+    EXPECT_EQ(uuid, uuidN(4));
+    EXPECT_EQ(style, 6);
+    for (const auto& c : cases) {
+        KQValue entry = c.content.arrayValue().lastObject();
+        if (!entry.isDictionary()) continue;  // a stray element is the file's fault, not an entry's
+        EXPECT_THROW(QELDCollectionManifest::_getUUIDBoxedStyleFromEntry(&uuid, &style, entry.dictionaryValue()),
+                     KQException)
+            << c.reason;
+    }
     size_t expected = 0;
     for (const auto& c : cases) {
         ASSERT_TRUE(KQPlist::write(c.content, file(), KQPlistFormat::XML));

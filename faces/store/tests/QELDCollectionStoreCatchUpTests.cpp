@@ -202,6 +202,34 @@ TEST_F(StoreCatchUpTest, ValidationHashIsTheMD5OfTheComposedText) {
     EXPECT_TRUE(log().containsLine("generated library collection store hash: " + hash));
 }
 
+TEST_F(StoreCatchUpTest, LongValidationTextIsLoggedInPartsCountedInCharacters) {
+    auto repeat = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += "\u00e9";  // two bytes, one character
+        return text;
+    };
+    // "QELFace [options={color=" is 24 characters: 600 more stay under 1023 characters though over
+    // 1023 bytes; 1100 more pass it, and part 2 starts 999 of them in, on a whole character.
+    for (auto [count, part2] : {std::pair{600, std::string()}, std::pair{1100, repeat(101) + "}"}}) {
+        SCOPED_TRACE(count);
+        auto store = open();
+        store->addFaceForUUID(makeFace(1, repeat(count)), uuidN(1));
+        store->synchronize();
+        log().clear();
+        bool computed = false;
+        store->flushAndComputeValidationHashWithObserverCallback([&](const std::string&) { computed = true; });
+        runUntilIdle();
+        ASSERT_TRUE(computed);
+        EXPECT_EQ(log().contains("collection store string, part 2: "), !part2.empty());
+        if (!part2.empty()) {
+            EXPECT_TRUE(log().contains("collection store string, part 2: " + part2));
+        }
+        EXPECT_FALSE(log().contains("collection store string, part 3: "));
+        store->removeFaceForUUID(uuidN(1));
+        store->synchronize();
+    }
+}
+
 TEST_F(StoreCatchUpTest, EnumerationListsTheLibraryFirstAndCleanupRemovesDepartedWatches) {
     for (const auto& id : {"Alpha", "LibraryFaces", "Zeta"}) {
         open(id, std::nullopt)->synchronize();

@@ -34,7 +34,7 @@ protected:
     };
     Outcome unpack(const KQData& data) {
         Outcome outcome;
-        QELDCreateFaceFromArchiveData(data, nullptr, false,
+        QELDCreateFaceFromZippedData(data, nullptr, false,
                                      [&](const std::shared_ptr<QELFace>& face, const std::optional<std::string>& folder) {
                                          ++outcome.calls;
                                          outcome.face = face;
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(FaceArchiveTest, FacesRoundTripWithAndWithoutResources) {
     auto plain = makeFace(3, "blue");
-    auto data = QELDFaceArchiveDataForFace(plain);
+    auto data = QELDZippedDataForFace(plain);
     ASSERT_TRUE(data);
     auto back = unpack(*data);
     EXPECT_EQ(back.calls, 1);
@@ -63,12 +63,12 @@ TEST_F(FaceArchiveTest, FacesRoundTripWithAndWithoutResources) {
     write(resources + "/images/photo.jpg", "jpeg");
     auto withResources = makeFace(4);
     withResources->setResourceDirectory(resources);
-    auto restored = unpack(*QELDFaceArchiveDataForFace(withResources));
+    auto restored = unpack(*QELDZippedDataForFace(withResources));
     ASSERT_TRUE(restored.face);
     ASSERT_TRUE(restored.face->resourceDirectory());
     EXPECT_EQ(*restored.face->resourceDirectory(), *restored.folder + "/Resources");
     EXPECT_EQ(files()->contentsAtPath(*restored.folder + "/Resources/images/photo.jpg"), KQData({'j', 'p', 'e', 'g'}));
-    EXPECT_FALSE(QELDFaceArchiveDataForFace(nullptr));
+    EXPECT_FALSE(QELDZippedDataForFace(nullptr));
 }
 
 TEST_F(FaceArchiveTest, EveryFailureAnswersNoneOnceAndRemovesItsFolder) {

@@ -100,13 +100,20 @@ void QELValidateDictionary(const KQValue& dictionary, std::initializer_list<QELV
     }
 }
 
-std::string QELFaceStyleDescription(int64_t faceStyle) {
-    static const std::map<int64_t, const char*> kStyles = {
-        {0, "utility"}, {1, "modular"}, {2, "simple"}, {3, "color"}, {4, "chronograph"},
-        {5, "motion"},  {6, "photos"},  {7, "astronomy"}, {8, "timelapse"}, {9, "numerals"},
+std::optional<std::string> QELFaceStyleTitle(int64_t faceStyle) {
+    static const std::map<int64_t, std::string> titles{
+        {1, "Simple"},     {3, "Color"},         {4, "Modular"},          {7, "Time-Lapse"},      {9, "Astronomy"},
+        {14, "Tavrek"},    {18, "Numerals"},     {19, "Laurex Analog"},   {22, "Photos"},         {23, "Kaleidoscope"},
+        {27, "Breathe"},   {28, "Smoke"},        {29, "Glenmoor Digital"}, {30, "Glenmoor Analog"}, {31, "Metallic"},
+        {32, "Fire and Water"},
     };
-    auto it = kStyles.find(faceStyle);
-    return it != kStyles.end() ? it->second : "unknown(" + std::to_string(faceStyle) + ")";
+    auto found = titles.find(faceStyle);
+    if (found == titles.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string QELFaceStyleDescription(int64_t faceStyle) {
+    return QELFaceStyleTitle(faceStyle).value_or("unknown(" + std::to_string(faceStyle) + ")");
 }
 
 std::shared_ptr<QELMemoryPressureMonitor> QELMemoryPressureMonitor::sharedMemoryPressureMonitor() {

@@ -51,7 +51,10 @@ void QELValidateArray(const KQValue& array, std::initializer_list<QELValueClass>
 void QELValidateDictionary(const KQValue& dictionary, std::initializer_list<QELValueClass> keyClasses,
                            std::initializer_list<QELValueClass> valueClasses);
 
-// "utility", "modular", ... for the known styles; "unknown(<n>)" otherwise.
+// The title of a face style as the face screens show it ("Photos"); none for
+// a style the framework does not know.
+std::optional<std::string> QELFaceStyleTitle(int64_t faceStyle);
+// The style's title, or "unknown(<n>)".
 std::string QELFaceStyleDescription(int64_t faceStyle);
 
 // Process-wide count of the daemon's open transactions, which the memory

@@ -42,6 +42,11 @@ private:
     mutable Facts facts_;
 };
 
+// From the first call on, each change of the registry's active watch posts
+// ZLVActiveDeviceChangedNotification on the main queue, so that a process
+// without a rendering context still hears of it. Later calls do nothing.
+void ZLVDeviceBeginActiveDeviceChangeNotifications();
+
 // The registry device's pairing ID, which names its face stores.
 std::optional<KQUUID> ZLVDeviceUUIDForVXDevice(const std::shared_ptr<const VXDevice>& device);
 // The watch's OS version as major << 16 | minor << 8 | patch; 0 without a device or version.

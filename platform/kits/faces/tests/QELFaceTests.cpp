@@ -78,6 +78,13 @@ TEST_F(QELFaceTest, ValidatorsRaiseOnForeignElements) {
     EXPECT_FALSE(QELEqualStrings(std::string("a"), std::nullopt));
 }
 
+TEST_F(QELFaceTest, StyleDescriptionsNameTheDaemonsOwnStyleNumbers) {
+    EXPECT_EQ(QELFaceStyleDescription(22), "Photos");  // the photos face the daemon curates
+    EXPECT_EQ(QELFaceStyleDescription(1), "Simple");
+    EXPECT_EQ(QELFaceStyleDescription(4), "Modular");
+    EXPECT_EQ(QELFaceStyleDescription(6), "unknown(6)");
+}
+
 }  // namespace
 
 #include "platform/archive/KQKeyedArchiver.h"
