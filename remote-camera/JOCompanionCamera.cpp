@@ -1,5 +1,6 @@
 #include "remote-camera/JOCompanionCamera.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/core/KQFormat.h"
@@ -503,7 +504,12 @@ std::shared_ptr<JOCameraStateChangedRequest> JOCompanionCamera::_fetchCurrentCam
                          int(showingLivePreview),
                          S::shallowDepthOfFieldStatusAsString(JOWireShallowDepthOfFieldStatusFromCameraApp(depthStatus)));
             auto state = S::init();
-            for (const KQValue& mode : modes) state->addSupportedCaptureModes(JOWireCaptureModeFromCameraApp(mode.integerValue()));
+            // An ordered set: each mode once, where it first comes.
+            for (const KQValue& mode : modes) {
+                const int32_t wire = JOWireCaptureModeFromCameraApp(mode.integerValue());
+                const auto& kept = state->supportedCaptureModes();
+                if (std::find(kept.begin(), kept.end(), wire) == kept.end()) state->addSupportedCaptureModes(wire);
+            }
             if (orientation >= 1 && orientation <= 4) state->setOrientation(JOWireOrientationFromCameraApp(orientation));
             state->setCaptureMode(JOWireCaptureModeFromCameraApp(captureMode));
             state->setCapturing(capturing);

@@ -16,6 +16,7 @@
 #include "platform/kits/healthinterface/charts/XJChartingRuleSwitches.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
+#include "platform/stores/health/XJObjectType.h"
 #include "platform/ui/UXDeviceClass.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/kits/healthinterface/charts/XJChartSeriesPointMarkerMaker.h"
@@ -150,7 +151,8 @@ void QVInteractiveChartHeartRateViewController::overlayHeartRateContextTimeScope
     currentOverlayColor_ = std::move(overlayColor);
     XJDisplayTypeRef built;
     if (context >= 3 && context <= 6)
-        built = _buildHeartRateDistributionDisplayTypeForContextTimeScopeOverlayColor(context, timeScope, currentOverlayColor_);
+        built = _buildHeartRateDistributionDisplayTypeForContextTimeScopeOverrideStartDateOverrideEndDateOverlayColor(
+            context, timeScope, std::nullopt, std::nullopt, currentOverlayColor_);
     else if (context == 1 || context == 2)
         built = _buildReferenceValueDisplayTypeForContextTimeScopeOverlayColor(context, timeScope, currentOverlayColor_);
     if (!built) return;
@@ -171,8 +173,9 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_wrapSeriesForBaseDi
         std::move(series), *base, base->xj_interactiveChartsFormatterForTimeScope(timeScope), kOverlayDataTypeCode);
 }
 
-XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildHeartRateDistributionDisplayTypeForContextTimeScopeOverlayColor(
-    XJHeartRateContext context, XJTimeScope timeScope, const UXColorRef& color) {
+XJDisplayTypeRef
+QVInteractiveChartHeartRateViewController::_buildHeartRateDistributionDisplayTypeForContextTimeScopeOverrideStartDateOverrideEndDateOverlayColor(
+    XJHeartRateContext context, XJTimeScope timeScope, std::optional<KQDate>, std::optional<KQDate>, const UXColorRef& color) {
     const auto base = _baseHeartRateDisplayType();
     if (!base) return nullptr;
     const auto baseSeries = graphSeriesForDisplayTypeTimeScopeStackOffset(base, timeScope, 0);
@@ -244,15 +247,17 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     // The platform series orders its styles unselected, selected, highlighted.
     series->setPresentationStyles({unhighlighted, selected, highlighted});
     if (baseSeries) series->setYAxis(baseSeries->yAxis());
-    series->setDataSource(_dataSourceForDisplayTypeIdentifierTimeScope(
-        context == 1 ? QVRestingHeartRateDisplayTypeIdentifier : QVWalkingHeartRateAverageDisplayTypeIdentifier, timeScope));
+    series->setDataSource(_dataSourceForQuantityTypeTimeScope(
+        XJQuantityType::quantityTypeForIdentifier(context == 1 ? XJQuantityTypeIdentifierRestingHeartRate
+                                                               : XJQuantityTypeIdentifierWalkingHeartRateAverage),
+        timeScope));
     return _wrapSeriesForBaseDisplayType(series, base, timeScope);
 }
 
-XJGraphSeriesDataSourceRef QVInteractiveChartHeartRateViewController::_dataSourceForDisplayTypeIdentifierTimeScope(int64_t identifier,
-                                                                                                                 XJTimeScope timeScope) {
+XJGraphSeriesDataSourceRef QVInteractiveChartHeartRateViewController::_dataSourceForQuantityTypeTimeScope(
+    const XJObjectTypeRef& quantityType, XJTimeScope timeScope) {
     auto source = XJCacheBackedChartSeriesDataSource::init();
-    const auto displayType = profile()->displayTypeController()->displayTypeWithIdentifier(identifier);
+    const auto displayType = quantityType ? profile()->displayTypeController()->displayTypeForObjectType(quantityType) : nullptr;
     if (displayType) source->setChartCache(profile()->dataCacheController()->interactiveChartsCacheForDisplayTypeTimeScope(displayType, timeScope));
     return source;
 }
@@ -260,9 +265,9 @@ XJGraphSeriesDataSourceRef QVInteractiveChartHeartRateViewController::_dataSourc
 XJGraphSeriesDataSourceRef QVInteractiveChartHeartRateViewController::_dataSourceForContextTimeScope(XJHeartRateContext context,
                                                                                                   XJTimeScope timeScope) {
     switch (context) {
-    case 0: return _dataSourceForDisplayTypeIdentifierTimeScope(QVHeartRateDisplayTypeIdentifier, timeScope);
-    case 1: return _dataSourceForDisplayTypeIdentifierTimeScope(QVRestingHeartRateDisplayTypeIdentifier, timeScope);
-    case 2: return _dataSourceForDisplayTypeIdentifierTimeScope(QVWalkingHeartRateAverageDisplayTypeIdentifier, timeScope);
+    case 0: return _dataSourceForQuantityTypeTimeScope(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate), timeScope);
+    case 1: return _dataSourceForQuantityTypeTimeScope(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierRestingHeartRate), timeScope);
+    case 2: return _dataSourceForQuantityTypeTimeScope(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierWalkingHeartRateAverage), timeScope);
     case 3: case 4: case 5: case 6: return _heartRateHistogramSourceForContextTypeTimeScope(context, timeScope);
     default: return nullptr;
     }

@@ -137,14 +137,17 @@ private:
     static std::shared_ptr<QVInteractiveChartHeartRateViewController> _make(std::shared_ptr<QVProfile> profile, KQValue initialXValue,
                                                                             XJValueRangeRef fixedRange);
     XJDisplayTypeRef _baseHeartRateDisplayType() const;
-    XJDisplayTypeRef _buildHeartRateDistributionDisplayTypeForContextTimeScopeOverlayColor(XJHeartRateContext context,
-                                                                                          XJTimeScope timeScope, const UXColorRef& color);
+    // The override dates have no effect: the distribution covers what the chart shows.
+    XJDisplayTypeRef _buildHeartRateDistributionDisplayTypeForContextTimeScopeOverrideStartDateOverrideEndDateOverlayColor(
+        XJHeartRateContext context, XJTimeScope timeScope, std::optional<KQDate> overrideStartDate,
+        std::optional<KQDate> overrideEndDate, const UXColorRef& color);
     XJDisplayTypeRef _buildReferenceValueDisplayTypeForContextTimeScopeOverlayColor(XJHeartRateContext context, XJTimeScope timeScope,
                                                                                    const UXColorRef& color);
     XJDisplayTypeRef _wrapSeriesForBaseDisplayType(XJGraphSeriesRef series, const XJDisplayTypeRef& base, XJTimeScope timeScope) const;
     std::shared_ptr<XJCacheBackedChartSeriesDataSource> _heartRateHistogramSourceForContextTypeTimeScope(XJHeartRateContext context,
                                                                                                          XJTimeScope timeScope);
-    XJGraphSeriesDataSourceRef _dataSourceForDisplayTypeIdentifierTimeScope(int64_t identifier, XJTimeScope timeScope);
+    // A cache-backed source of the profile's display type for the quantity type.
+    XJGraphSeriesDataSourceRef _dataSourceForQuantityTypeTimeScope(const XJObjectTypeRef& quantityType, XJTimeScope timeScope);
 
     std::optional<std::vector<UXColorRef>> metricColors_;
     XJDisplayTypeRef overlayDisplayType_;

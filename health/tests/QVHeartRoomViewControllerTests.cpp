@@ -68,6 +68,16 @@ TEST_F(QVHeartRoomTest, DisplayTypesMapToTheirHeartRateContexts) {
 }
 
 // A tile names its context by the display type's short name, or by the platform's texts for sessions.
+TEST_F(QVHeartRoomTest, ADisplayDateSetBeforeTheViewLoadsIsWhereTheChartOpens) {
+    auto made = QVHeartRoomViewController::initWithProfileDisplayDate(profile, std::nullopt);
+    made->setDisplayDate(KQDate(5000));
+    navigation = UXNavigationController::initWithRootViewController(made);
+    layOut(*made, {375, 800});
+    runUntilIdle();
+    ASSERT_TRUE(made->heartChart());
+    EXPECT_EQ(made->heartChart()->initialXValue(), KQValue(KQDate(5000)));
+}
+
 TEST_F(QVHeartRoomTest, ContextTitlesAreTheShortNamesOfTheirDisplayTypes) {
     auto page = room();
     const auto name = [&](int64_t identifier) { return profile->displayTypeController()->displayTypeWithIdentifier(identifier); };

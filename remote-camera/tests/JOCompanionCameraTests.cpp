@@ -203,8 +203,8 @@ TEST_F(JOCompanionCameraTest, OpeningWithoutTheCameraAppLaunchesItAndSaysOpenOnl
     start();
     EXPECT_EQ(KQKelpraTesting::postedNames(), std::vector<std::string>{JOCameraDeviceConnectedNotification});
     KQHomeScreenTesting::setLocked(true);
-    // Out of ascending order, so that a sorted container would show.
-    app->state.supportedCaptureModes = numbers({4, 0, 1});
+    // Out of ascending order, so that a sorted container would show; the repeated 4 reaches the watch once.
+    app->state.supportedCaptureModes = numbers({4, 4, 0, 1});
     app->state.captureMode = 4;
     app->state.showingLivePreview = true;
 

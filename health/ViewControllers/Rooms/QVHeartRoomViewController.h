@@ -78,14 +78,19 @@ public:
     const std::vector<XJDisplayTypeContextItemRef>& heartRateContextItems() const { return items_; }
     void setHeartRateContextItems(std::vector<XJDisplayTypeContextItemRef> items) { items_ = std::move(items); }
     const XJHeartRateQueryUtilityRef& heartRateQueryUtility() const { return queryUtility_; }
+    void setHeartRateQueryUtility(XJHeartRateQueryUtilityRef utility) { queryUtility_ = std::move(utility); }
+    // Only the query of this identifier may hand its results to the room.
     const KQUUID& heartRateQueryUUID() const { return queryUUID_; }
+    void setHeartRateQueryUUID(const KQUUID& uuid) { queryUUID_ = uuid; }
     XJTimeScope currentHeartChartTimeScope() const { return timeScope_; }
     void setCurrentHeartChartTimeScope(XJTimeScope scope) { timeScope_ = scope; }
     const std::optional<std::pair<KQDate, KQDate>>& currentHeartChartDateInterval() const { return interval_; }
     void setCurrentHeartChartDateInterval(std::optional<std::pair<KQDate, KQDate>> interval) { interval_ = interval; }
     int64_t currentSelectedContextIndex() const { return selectedIndex_; }
     void setCurrentSelectedContextIndex(int64_t index) { selectedIndex_ = index; }
+    // The date the heart chart opens on; read when the view loads.
     const std::optional<KQDate>& displayDate() const { return displayDate_; }
+    void setDisplayDate(std::optional<KQDate> date) { displayDate_ = std::move(date); }
     std::shared_ptr<QVInteractiveChartHeartRateViewController> heartChart() const;
 
 protected:
