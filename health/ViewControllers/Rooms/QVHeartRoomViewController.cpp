@@ -180,7 +180,8 @@ void QVHeartRoomViewController::applyPreferredDisplayType() {
 
 void QVHeartRoomViewController::selectContextItemAtIndexAnimated(int64_t, bool) {
     if (auto view = _contextView(); view && selectedIndex_ >= 0 && selectedIndex_ < int64_t(view->items().size()))
-        view->selectItemAtIndex(selectedIndex_);
+        // Centred for a display type asked for, else left where the user scrolled the strip.
+        view->selectItemAtIndexScrollPosition(selectedIndex_, preferred_ ? 16 : 0);
     applyPreferredDisplayType();
     preferred_ = nullptr;
 }

@@ -185,21 +185,29 @@ void XJDisplayTypeContextView::setItems(std::vector<std::string> items, std::vec
 }
 
 void XJDisplayTypeContextView::selectItemAtIndex(int64_t index) {
+    selectItemAtIndexScrollPosition(index, -1);
+}
+
+void XJDisplayTypeContextView::selectItemAtIndexScrollPosition(int64_t index, int64_t scrollPosition) {
     if (index < 0 || index >= int64_t(items_.size())) return;
     selectedIndex_ = index;
-    scrollToSelected_ = true;
+    scrollToSelected_ = scrollPosition == 0 ? Scroll::None : scrollPosition == 16 ? Scroll::Centre : Scroll::IntoSight;
     setNeedsLayout();
     if (auto delegate = delegate_.lock()) delegate->displayTypeContextViewDidSelectItemAtIndex(*this, index);
 }
 
-void XJDisplayTypeContextView::_scrollSelectedTileIntoSight() {
+void XJDisplayTypeContextView::_scrollSelectedTile(Scroll how) {
     const double width = bounds().size.width;
-    if (selectedIndex_ < 0 || size_t(selectedIndex_) >= buttons_.size() || width <= 0) return;
+    if (how == Scroll::None || selectedIndex_ < 0 || size_t(selectedIndex_) >= buttons_.size() || width <= 0) return;
     const GRRect tile = buttons_[size_t(selectedIndex_)]->frame();
     double x = contentOffset().x;
-    // The tile and the margin beside it, moving no further than that.
-    if (tile.maxX() + kMargin > x + width) x = tile.maxX() + kMargin - width;
-    if (tile.minX() - kMargin < x) x = tile.minX() - kMargin;
+    if (how == Scroll::Centre) {
+        x = tile.midX() - width / 2;
+    } else {
+        // The tile and the margin beside it, moving no further than that.
+        if (tile.maxX() + kMargin > x + width) x = tile.maxX() + kMargin - width;
+        if (tile.minX() - kMargin < x) x = tile.minX() - kMargin;
+    }
     x = std::clamp(x, 0.0, std::max(0.0, contentSize().width - width));
     if (x != contentOffset().x) setContentOffset({x, 0});
 }
@@ -252,7 +260,7 @@ void XJDisplayTypeContextView::layoutSubviews() {
                                           : UXColor::colorWithRedGreenBlueAlpha(0.95, 0.95, 0.97, 1));
     }
     if (contentOffset().x > std::max(0.0, contentSize().width - size.width)) setContentOffset({std::max(0.0, contentSize().width - size.width), 0});
-    if (std::exchange(scrollToSelected_, false)) _scrollSelectedTileIntoSight();
+    _scrollSelectedTile(std::exchange(scrollToSelected_, Scroll::None));
 }
 
 std::shared_ptr<XJDisplayTypeContextTableViewCell> XJDisplayTypeContextTableViewCell::initWithReuseIdentifier(

@@ -154,8 +154,11 @@ public:
     // `withInfo` marks those that carry an info button.
     void setItems(std::vector<std::string> items, std::vector<bool> withInfo = {});
     int64_t selectedIndex() const { return selectedIndex_; }
-    // Selects the item and tells the delegate; an index outside the items does nothing.
+    // Selects the item and tells the delegate; an index outside the items does nothing. The tile is brought
+    // into sight.
     void selectItemAtIndex(int64_t index);
+    // The same, scrolled as the position says (the platform's numbers): 0 not at all, 16 to the centre.
+    void selectItemAtIndexScrollPosition(int64_t index, int64_t scrollPosition);
     double preferredHeight() const { return items_.empty() ? 0 : kRowHeight; }
     GRSize sizeThatFits(GRSize size) const override { return {size.width, preferredHeight()}; }
     const std::vector<std::shared_ptr<UXButton>>& tiles() const { return buttons_; }
@@ -167,14 +170,15 @@ protected:
     XJDisplayTypeContextView() = default;
 
 private:
-    void _scrollSelectedTileIntoSight();
+    enum class Scroll { None, IntoSight, Centre };
+    void _scrollSelectedTile(Scroll how);
 
     std::weak_ptr<XJDisplayTypeContextViewDelegate> delegate_;
     std::vector<std::string> items_;
     std::vector<std::shared_ptr<UXButton>> buttons_;
     std::vector<std::shared_ptr<UXButton>> infoButtons_;
     int64_t selectedIndex_ = -1;
-    bool scrollToSelected_ = false;
+    Scroll scrollToSelected_ = Scroll::None;
 };
 
 // The context strip as a table row.

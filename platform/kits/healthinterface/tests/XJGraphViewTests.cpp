@@ -802,6 +802,18 @@ TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTel
     strip->selectItemAtIndex(0);
     window->layoutIfNeeded();
     EXPECT_GE(inWindow(tiles[0]).minX(), 0) << "a selection from code scrolls its tile back into sight";
+
+    // A selection that asks for no scroll leaves the strip where it is; one that asks for the centre centres it.
+    strip->setContentOffset({0, 0});
+    strip->selectItemAtIndexScrollPosition(4, 0);
+    window->layoutIfNeeded();
+    EXPECT_EQ(strip->contentOffset().x, 0);
+    EXPECT_EQ(strip->selectedIndex(), 4);
+    strip->selectItemAtIndexScrollPosition(2, 16);
+    window->layoutIfNeeded();
+    const double centred = std::clamp(tiles[2]->frame().midX() - strip->bounds().width() / 2, 0.0,
+                                      std::max(0.0, strip->contentSize().width - strip->bounds().width()));
+    EXPECT_DOUBLE_EQ(strip->contentOffset().x, centred);
 }
 
 #include "platform/kits/healthinterface/XJSleepAnalysis.h"
