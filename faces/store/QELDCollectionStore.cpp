@@ -966,14 +966,15 @@ std::string QELDCollectionStore::_queue_computeValidationHash() {
     }
     text += uuidText(selectedUUID_);
     KQLogDefault(logStore(), "collection store string: %@", text);
-    // Option values are free text: the part lines count characters (UTF-16 units) and
-    // cut only between whole characters, never inside a multi-byte sequence.
-    static const size_t kParts[] = {1023, 2046, 3069, 4092, 5115};
-    size_t part = 0, units = 0;
-    for (size_t at = 0; at < text.size() && part < 5;) {
-        if (units >= kParts[part]) {
-            KQLogDefault(logStore(), KQFormat("collection store string, part %d: %%@", int(part + 2)), text.substr(at));
-            ++part;
+    // A long text is logged again from each of these characters on, since a log line is cut short. Option
+    // values are free text, so the count is in UTF-16 units and a tail starts only on a whole character,
+    // never inside a multi-byte sequence.
+    static const size_t kTailStarts[] = {1023, 2046, 3069, 4092, 5115};
+    size_t tail = 0, units = 0;
+    for (size_t at = 0; at < text.size() && tail < 5;) {
+        if (units >= kTailStarts[tail]) {
+            KQLogDefault(logStore(), KQFormat("collection store string, part %d: %%@", int(tail + 2)), text.substr(at));
+            ++tail;
             continue;
         }
         const KQUTF8Character character = KQUTF8CharacterAt(text, at);

@@ -62,7 +62,7 @@ TEST_F(QVChartExperimentsDataTest, RelativeDatesReadDaysBackThenTheTimeOfDay) {
     for (const auto& c : cases) EXPECT_EQ(QVChartExperimentRelativeDate(c.text), c.expected) << c.text;
 }
 
-TEST_F(QVChartExperimentsDataTest, TheLineSpecificationSkipsItemsThatAreNotOnePairWithANumber) {
+TEST_F(QVChartExperimentsDataTest, ALineSourceSkipsItemsThatAreNotOnePairWithANumber) {
     const auto source = QVChartExperimentsLineSource::initWithData("0:5|12.5,3:2,1|2|3,0:6|abc");
     ASSERT_EQ(source->chartPoints().size(), 1u);
     const auto& point = *source->chartPoints()[0];

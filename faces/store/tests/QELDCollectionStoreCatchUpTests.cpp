@@ -202,14 +202,14 @@ TEST_F(StoreCatchUpTest, ValidationHashIsTheMD5OfTheComposedText) {
     EXPECT_TRUE(log().containsLine("generated library collection store hash: " + hash));
 }
 
-TEST_F(StoreCatchUpTest, LongValidationTextIsLoggedInPartsCountedInCharacters) {
+TEST_F(StoreCatchUpTest, LongValidationTextIsLoggedAgainByCharactersNotBytes) {
     auto repeat = [](int n) {
         std::string text;
         for (int i = 0; i < n; ++i) text += "\u00e9";  // two bytes, one character
         return text;
     };
     // "QELFace [options={color=" is 24 characters: 600 more stay under 1023 characters though over
-    // 1023 bytes; 1100 more pass it, and part 2 starts 999 of them in, on a whole character.
+    // 1023 bytes; 1100 more pass it, and the second line starts 999 of them in, on a whole character.
     for (auto [count, part2] : {std::pair{600, std::string()}, std::pair{1100, repeat(101) + "}"}}) {
         SCOPED_TRACE(count);
         auto store = open();
