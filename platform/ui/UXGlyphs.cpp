@@ -63,6 +63,17 @@ void circle(cairo_t* cr, double x, double y, double r)
     cairo_arc(cr, x, y, r, 0, 2 * kPi);
 }
 
+// A filled disc filling the glyph with a stroke of `width` cut out of it (the cut shows what lies beneath).
+void discWithCutOut(cairo_t* cr, double w, double h, double width, const std::function<void()>& cut)
+{
+    circle(cr, w / 2, h / 2, w / 2 - 0.5);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    strokeWidth(cr, width);
+    cut();
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
 // An ellipse of radii (rx, ry) about (x, y), turned by `angle` radians, as a path of its own.
 void ellipse(cairo_t* cr, double x, double y, double rx, double ry, double angle = 0)
 {
@@ -193,24 +204,18 @@ const std::vector<Glyph>& glyphs()
         // A choice's two states: chosen is a disc with the check cut out of it, not chosen its empty ring.
         {"CheckMarkInDisc", {22, 22},
          [](cairo_t* cr, double w, double h) {
-             circle(cr, w / 2, h / 2, w / 2 - 0.5);
-             cairo_fill(cr);
-             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-             strokeWidth(cr, 2);
-             cairo_move_to(cr, w * 0.28, h * 0.52);
-             cairo_line_to(cr, w * 0.44, h * 0.68);
-             cairo_line_to(cr, w * 0.72, h * 0.34);
-             cairo_stroke(cr);
-             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+             discWithCutOut(cr, w, h, 2, [&] {
+                 cairo_move_to(cr, w * 0.28, h * 0.52);
+                 cairo_line_to(cr, w * 0.44, h * 0.68);
+                 cairo_line_to(cr, w * 0.72, h * 0.34);
+                 cairo_stroke(cr);
+             });
          }},
         {"CrossInDisc", {19, 19},
          [](cairo_t* cr, double w, double h) {
-             circle(cr, w / 2, h / 2, w / 2 - 0.5);
-             cairo_fill(cr);
-             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-             strokeWidth(cr, 1.8);
-             strokeLines(cr, w, h, {{{0.33, 0.33}, {0.67, 0.67}}, {{0.67, 0.33}, {0.33, 0.67}}});
-             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+             discWithCutOut(cr, w, h, 1.8, [&] {
+                 strokeLines(cr, w, h, {{{0.33, 0.33}, {0.67, 0.67}}, {{0.67, 0.33}, {0.33, 0.67}}});
+             });
          }},
         {"Ring", {22, 22},
          [](cairo_t* cr, double w, double h) {
