@@ -454,10 +454,7 @@ KZStatus performConfigChange(KZTypeRef device, uint64_t action, KZHALConfigChang
 }
 
 KZStatus carDevice_PerformConfigChange(KZTypeRef device, uint64_t action, KZHALConfigChangeRecord* record) {
-    if (!record) {
-        KZErrorLog(kKZParamErr, __func__);
-        return kKZParamErr;
-    }
+    if (!record) return kzcar::reported(kKZParamErr, __func__);
     const KZStatus status = performConfigChange(device, action, record);
     if (status != 0) KZErrorLog(status, __func__);
     ZanthHALAudioConfigChangeDisposeRecord(record);

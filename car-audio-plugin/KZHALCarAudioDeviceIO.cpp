@@ -146,10 +146,7 @@ KZStatus kzcar::carDevice_StopIO(KZTypeRef device) {
 KZStatus kzcar::carDevice_WillDoIOOperation(KZTypeRef device, uint32_t operation, bool* willDo, bool* willDoInPlace) {
     const DeviceStorage* d = deviceOf(device);
     const SharedState* shared = sharedStateOf(d->sharedState);
-    if (!shared->ioStarted) {
-        KZErrorLog(kKZHALNotRunningError, __func__);
-        return kKZHALNotRunningError;
-    }
+    if (!shared->ioStarted) return kzcar::reported(kKZHALNotRunningError, __func__);
     bool answer = false;
     if (operation == kKZIOOperationReadInput) answer = d->inputStream && shared->inputStarted;
     if (operation == kKZIOOperationWriteMix) answer = d->outputStream && shared->outputStarted;

@@ -22,6 +22,12 @@ extern KQ_BUNDLE_EXPORT KQLogCategory gLogCategory_KZHALCarAudioStream;
 
 namespace kzcar {
 
+// A failure exit: the status goes to the error logger with the function it leaves, and back to the caller.
+inline KZStatus reported(KZStatus status, const char* function) {
+    KZErrorLog(status, function);
+    return status;
+}
+
 inline constexpr uint32_t kAudioTypeDefault = KZFourCC("atdf");
 inline constexpr uint32_t kAudioTypeMedia = KZFourCC("atme");
 inline constexpr uint32_t kAudioTypeTelephony = KZFourCC("atte");

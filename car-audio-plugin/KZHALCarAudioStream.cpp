@@ -178,10 +178,7 @@ KZStatus carStream_PerformConfigChange(KZTypeRef stream, uint64_t action, KZHALC
     StreamStorage* s = streamOf(stream);
     SharedState* shared = sharedStateOf(s->sharedState);
     KZStatus status = 0;
-    if (!record) {
-        KZErrorLog(kKZParamErr, __func__);
-        return kKZParamErr;
-    }
+    if (!record) return kzcar::reported(kKZParamErr, __func__);
     if (action == kActionInputFormat || action == kActionOutputFormat) {
         KZStreamBasicDescription format;
         std::memcpy(&format, record->payload, sizeof format);
@@ -300,26 +297,17 @@ KZStatus carStream_DoIOOperation(KZTypeRef stream, uint32_t operation, uint32_t 
                                  void* mainBuffer, void*) {
     StreamStorage* s = streamOf(stream);
     const SharedState* shared = sharedStateOf(s->sharedState);
-    if (!shared->ioStarted) {
-        KZErrorLog(kKZHALNotRunningError, __func__);
-        return kKZHALNotRunningError;
-    }
+    if (!shared->ioStarted) return kzcar::reported(kKZHALNotRunningError, __func__);
     if (!s->isActive) return 0;
     const size_t bytes = size_t(shared->ioHALFormat.bytesPerFrame) * frames;
     KZIOCycleInfo copy = *cycle;
     if (!s->isInput) {
-        if (operation != kKZIOOperationWriteMix) {
-            KZErrorLog(kKZHALUnsupportedOperationError, __func__);
-            return kKZHALUnsupportedOperationError;
-        }
+        if (operation != kKZIOOperationWriteMix) return kzcar::reported(kKZHALUnsupportedOperationError, __func__);
         const KZStatus status = writeOutput(s, mainBuffer, bytes, frames, copy);
         if (status != 0) KZErrorLog(status, __func__);
         return status;
     }
-    if (operation != kKZIOOperationReadInput) {
-        KZErrorLog(kKZHALUnsupportedOperationError, __func__);
-        return kKZHALUnsupportedOperationError;
-    }
+    if (operation != kKZIOOperationReadInput) return kzcar::reported(kKZHALUnsupportedOperationError, __func__);
     s->lastSampleTime = cycle->inputTime.sampleTime + frames;
     s->hasLastSampleTime = true;
     bool read = false;
@@ -343,10 +331,7 @@ KZStatus carStream_DoIOOperation(KZTypeRef stream, uint32_t operation, uint32_t 
 
 KZStatus carStream_GetCurrentFormat(KZTypeRef stream, KZStreamBasicDescription* format) {
     const SharedState* shared = sharedStateOf(streamOf(stream)->sharedState);
-    if (!shared->formatInfo || !format) {
-        KZErrorLog(kKZHALUnspecifiedError, __func__);
-        return kKZHALUnspecifiedError;
-    }
+    if (!shared->formatInfo || !format) return kzcar::reported(kKZHALUnspecifiedError, __func__);
     *format = KZDashloAudioFormatInfoGetHALDescription(shared->formatInfo);
     return 0;
 }
@@ -372,16 +357,10 @@ const KZHALAudioClassTable* kzcar::streamClassTable() { return &kStreamClassTabl
 KZStatus KZHALCarAudioStreamCreate(KZAllocatorRef allocator, KZHALObjectMapperRef mapper, const KZHALHost* host,
                                    uint32_t owningDeviceID, KZTypeRef endpointStream, bool isInput,
                                    KZTypeRef sharedState, KZTypeRef* out) {
-    if (!mapper || !host || !endpointStream || !sharedState || !out || owningDeviceID == 0) {
-        KZErrorLog(kKZParamErr, __func__);
-        return kKZParamErr;
-    }
+    if (!mapper || !host || !endpointStream || !sharedState || !out || owningDeviceID == 0) return kzcar::reported(kKZParamErr, __func__);
     KZTypeRef stream = nullptr;
     KZStatus status = KZDerivedObjectCreate(allocator, &kStreamClassTable, ZanthHALAudioStreamGetClassID(), &stream);
-    if (status != 0) {
-        KZErrorLog(status, __func__);
-        return status;
-    }
+    if (status != 0) return kzcar::reported(status, __func__);
     StreamStorage* s = streamOf(stream);
     s->host = host;
     s->mapper = mapper;
